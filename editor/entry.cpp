@@ -1,0 +1,133 @@
+// Typing the frame values and matrix file names: a small line editor drawn
+// with the 8 by 8 font.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "editor/graph.h"
+#include "editor/zentx.h"
+#include "pc/input.h"
+
+namespace {
+
+enum class Key { Char, Backspace, Enter, Escape, None };
+
+// Reads one key; a key without a character arrives as 0 and its scan code,
+// and both halves are dropped so that no NUL or stray letter enters a text.
+int ReadKey() {
+    for (;;) {
+        const int ch = pc::con_getch();
+        if (ch != 0) return ch;
+        pc::con_getch();
+    }
+}
+
+void DiscardWaitingKeys() {
+    while (pc::con_kbhit()) pc::con_getch();
+}
+
+void Cursor(int x, int y, int colour) {
+    setcolor(colour);
+    line(x, y + 9, x + 8, y + 9);
+}
+
+// The line editor shared by both kinds of entry. `accept` says whether a key
+// may enter the text; `upper` folds letters to capitals first; `escape`
+// allows cancelling. Returns false when cancelled.
+bool EditLine(int x, int y, std::string& text, size_t limit, bool (*accept)(int), bool upper, bool escape) {
+    DiscardWaitingKeys();
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    setcolor(15);
+    MouseOff();
+    for (;;) {
+        Cursor(x, y, 0);
+        int ch = ReadKey();
+        if (upper && ch >= 'a' && ch <= 'z') ch = ch - 'a' + 'A';
+        if (escape && ch == 27) return false;
+        if (accept(ch) && text.size() < limit) {
+            Cursor(x, y, 14);
+            const char glyph[2] = {static_cast<char>(ch), 0};
+            setcolor(15);
+            outtextxy(x, y, glyph);
+            text.push_back(static_cast<char>(ch));
+            x += 8;
+        }
+        if (ch == 8 && !text.empty()) {
+            text.pop_back();
+            Cursor(x, y, 14);
+            x -= 8;
+            setfillstyle(SOLID_FILL, 14);
+            bar(x, y, x + 8, y + 10);
+        }
+        if (ch == 13) return true;
+    }
+}
+
+bool IsDigit(int ch) { return ch >= '0' && ch <= '9'; }
+bool IsNameChar(int ch) { return ch != '.' && ch != 8 && ch != 13; }
+
+}  // namespace
+
+int FrameValue(long typed) {
+    if (typed > 255) return 255;
+    if (typed < 1) return 1;
+    return static_cast<int>(typed);
+}
+
+int GetNumber() {
+    std::string digits;
+    EditLine(getx(), gety(), digits, 3, IsDigit, false, false);
+    const int value = FrameValue(std::strtol(digits.c_str(), nullptr, 10));
+    MouseOn();
+    return value;
+}
+
+void GetString(char* string3) {
+    std::string name;
+    const bool entered = EditLine(206, 262, name, 34, IsNameChar, true, true);
+    std::memset(string3, 0, 50);
+    if (entered) std::snprintf(string3, 50, "%s.MTX", name.c_str());
+    MouseOn();
+}
+
+bool CorrectFrames(bool redraw) {
+    bool any = false;
+    auto correct = [&](bool applies, int16_t& value, int16_t to) {
+        if (!applies) return;
+        value = to;
+        any = true;
+        if (redraw) {
+            MouseOff();
+            DrawMenu();
+            MouseOn();
+        }
+    };
+    correct(Start_Frame > Total_Frames, Start_Frame, Total_Frames);
+    correct(End_Frame > Total_Frames, End_Frame, Total_Frames);
+    correct(Start_Frame > End_Frame, Start_Frame, End_Frame);
+    return any;
+}
+
+void GetValue(int Location) {
+    const int top = 271 + 25 * (Location - 3);
+    MouseOff();
+    setfillstyle(SOLID_FILL, 14);
+    bar(141, top, 189, top + 13);
+    MouseOn();
+    moveto(155, top + 3);
+    const int Number = GetNumber();
+    MouseOff();
+    setfillstyle(SOLID_FILL, 14);
+    bar(141, top, 189, top + 13);
+    char text[8];
+    std::snprintf(text, sizeof text, "%d", Number);
+    setcolor(15);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    outtextxy(155, top + 3, text);
+    MouseOn();
+    int16_t* const values[] = {&Total_Frames, &Start_Frame, &End_Frame};
+    *values[Location - 3] = static_cast<int16_t>(Number);
+    CorrectFrames(true);
+}

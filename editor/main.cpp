@@ -1,0 +1,3 @@
+#include "editor/zentx.h"
+
+int main(int argc, char** argv) { return zentx_main(argc, argv); }

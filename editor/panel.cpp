@@ -1,0 +1,196 @@
+// The menu panel below the pictures and the turning of mouse clicks into
+// action codes for the main loop.
+#include <cstdio>
+
+#include "editor/graph.h"
+#include "editor/zentx.h"
+#include "pc/input.h"
+
+namespace {
+
+struct Box {
+    int left, top, right, bottom;
+};
+
+struct Button {
+    Box shadow;  // the face lies 2 pixels further right and down
+    int label_x, label_y;
+    const char* label;
+};
+
+// Shadows in the order they are drawn; the labels of the format and mode
+// buttons change, so they are written separately.
+constexpr Button kButtons[] = {
+    {{15, 220, 106, 233}, 18, 225, "Load Matrix"},   {{15, 245, 106, 258}, 18, 250, "Save Matrix"},
+    {{15, 270, 114, 283}, 18, 275, "Total Frames"},  {{15, 295, 130, 308}, 18, 300, "Starting Frame"},
+    {{15, 320, 114, 333}, 18, 325, "Ending Frame"},  {{140, 220, 180, 233}, 146, 225, "Quit"},
+    {{140, 245, 180, 258}, 155, 250, "Go"},          {{200, 320, 240, 333}, 210, 325, nullptr},
+    {{250, 320, 306, 333}, 260, 325, nullptr},       {{316, 320, 364, 333}, 326, 325, "Flip"},
+};
+
+struct ValueBox {
+    Box outer, face;
+    int text_y;
+};
+constexpr ValueBox kValueBoxes[] = {
+    {{140, 270, 190, 285}, {141, 271, 189, 284}, 275},
+    {{140, 295, 190, 310}, {141, 296, 189, 309}, 300},
+    {{140, 320, 190, 335}, {141, 321, 189, 334}, 325},
+};
+constexpr Box kMessageShadow{200, 230, 600, 310};
+constexpr Box kMessageFace{202, 232, 602, 312};
+
+// Hit boxes: strictly inside, in the order they are tested.
+struct Hit {
+    Box box;
+    int code;
+};
+constexpr int kModeCode = 100, kFlipCode = 101;
+constexpr Hit kHits[] = {
+    {{15, 220, 108, 235}, 1},  {{15, 245, 108, 260}, 2},    {{15, 270, 116, 285}, 3},
+    {{15, 295, 132, 310}, 4},  {{15, 320, 116, 335}, 5},    {{140, 220, 182, 235}, 0},
+    {{140, 245, 182, 260}, 6}, {{-1, -1, 320, 200}, 7},     {{319, -1, 1 << 20, 200}, 8},
+    {{202, 322, 242, 335}, 9}, {{252, 322, 308, 335}, kModeCode}, {{318, 322, 366, 335}, kFlipCode},
+};
+
+bool Inside(const Box& b, int x, int y) { return b.left < x && x < b.right && b.top < y && y < b.bottom; }
+
+void Bar(const Box& b) { bar(b.left, b.top, b.right, b.bottom); }
+
+void Text(int x, int y, const char* text) { outtextxy(x, y, text); }
+
+void Number(int x, int y, int value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%d", value);
+    outtextxy(x, y, text);
+}
+
+void ModeLabel() {
+    if (Mode == 1) Text(260, 325, "Morph");
+    if (Mode == 0) Text(264, 325, "Warp");
+}
+
+void SwitchMode() {
+    Mode = static_cast<int16_t>(1 - Mode);
+    MouseOff();
+    setfillstyle(SOLID_FILL, 14);
+    bar(252, 322, 308, 335);
+    setcolor(15);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    ModeLabel();
+    MouseOn();
+}
+
+void FlipMatrices() {
+    for (int i = 1; i <= Max_X; ++i) {
+        for (int j = 1; j <= Max_Y; ++j) {
+            const int16_t x1 = Matrix_X[1][i][j], x2 = Matrix_X[2][i][j];
+            Matrix_X[1][i][j] = static_cast<int16_t>(x2 - 320);
+            Matrix_X[2][i][j] = static_cast<int16_t>(x1 + 320);
+            std::swap(Matrix_Y[1][i][j], Matrix_Y[2][i][j]);
+        }
+    }
+    DrawMatrix();
+}
+
+// Right-button zones on the pictures: every matching zone is served in order.
+void RightButtonZones(int x, int y) {
+    if (y <= 200) {
+        if (312 < x && x < 320) AddLine(1, 2, 2, x, y);
+        if (x < 320 && y < 4) AddLine(1, 1, 1, x, y);
+        if (x > 632) AddLine(2, 2, 2, x, y);
+        if (x > 319 && y < 4) AddLine(2, 1, 1, x, y);
+        if (x < 6) AddLine(1, 1, 2, x, y);
+        if (x < 320 && y > 194) AddLine(1, 2, 1, x, y);
+        if (319 < x && x < 328) AddLine(2, 1, 2, x, y);
+        if (x > 319 && y > 194) AddLine(2, 2, 1, x, y);
+    }
+    DrawMatrix();
+    MouseOn();
+}
+
+}  // namespace
+
+void MouseOff() { pc::mouse_hide(); }
+void MouseOn() { pc::mouse_show(); }
+
+int PanelDraws;
+
+void DrawMenu() {
+    ++PanelDraws;
+    setfillstyle(SLASH_FILL, 15);
+    bar(0, 200, 639, 349);
+    setfillstyle(SOLID_FILL, 8);
+    bar(5, 205, 635, 344);
+
+    setcolor(14);
+    settextstyle(TRIPLEX_FONT, HORIZ_DIR, 2);
+    Text(200, 203, "ZENTIX Version 0.3!");
+
+    setfillstyle(SOLID_FILL, 0);
+    for (const Button& b : kButtons) Bar(b.shadow);
+    Bar(kMessageShadow);
+    for (const ValueBox& v : kValueBoxes) Bar(v.outer);
+    setfillstyle(SOLID_FILL, 14);
+    for (const Button& b : kButtons)
+        bar(b.shadow.left + 2, b.shadow.top + 2, b.shadow.right + 2, b.shadow.bottom + 2);
+    Bar(kMessageFace);
+    for (const ValueBox& v : kValueBoxes) Bar(v.face);
+
+    setcolor(15);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    for (const Button& b : kButtons)
+        if (b.label) Text(b.label_x, b.label_y, b.label);
+    if (OutFormat >= 1 && OutFormat <= 3) Text(210, 325, Format[OutFormat]);
+    ModeLabel();
+    Number(155, 275, Total_Frames);
+    Number(155, 300, Start_Frame);
+    Number(155, 325, End_Frame);
+
+    settextstyle(SANS_SERIF_FONT, HORIZ_DIR, 1);
+    Text(205, 228, "Messages:");
+    // Every later clear of a panel area is a solid bar in the face colour.
+    setfillstyle(SOLID_FILL, 14);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+}
+
+void IncFormat() {
+    OutFormat = static_cast<int16_t>(OutFormat % 3 + 1);
+    MouseOff();
+    setfillstyle(SOLID_FILL, 14);
+    bar(202, 322, 242, 335);
+    setcolor(15);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    Text(210, 325, Format[OutFormat]);
+    MouseOn();
+}
+
+int GetMouseAction() {
+    pc::MouseState m;
+    // Closing the window is the Quit button.
+    do {
+        if (pc::take_close_requests() > 0) return 0;
+        m = pc::mouse_state();
+    } while (m.buttons != 0);
+    do {
+        if (pc::take_close_requests() > 0) return 0;
+        m = pc::mouse_state();
+    } while (m.buttons == 0);
+
+    int result = 255;
+    if (m.buttons == 1) {
+        for (const Hit& h : kHits) {
+            if (!Inside(h.box, m.x, m.y)) continue;
+            if (h.code == kModeCode)
+                SwitchMode();
+            else if (h.code == kFlipCode)
+                FlipMatrices();
+            else
+                result = h.code;
+            break;
+        }
+    } else if (m.buttons == 2) {
+        RightButtonZones(m.x, m.y);
+    }
+    return result;
+}

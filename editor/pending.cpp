@@ -1,0 +1,3 @@
+// TEMPORARY until the frame loop lands.
+#include "editor/zentx.h"
+__attribute__((weak)) void GoMorph() {}

@@ -1,0 +1,157 @@
+// Start-up, the main loop and the way out of the editor.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "editor/graph.h"
+#include "editor/zentx.h"
+#include "pc/display.h"
+#include "pc/dosfs.h"
+#include "pc/input.h"
+
+namespace {
+
+void Banner() {
+    std::fputs("\nZentix 0.3: picture morphing for the PC.\n", stdout);
+    std::fputs("Lay matching grids over two pictures and watch one turn into the other.\n\n", stdout);
+    std::fputs("Usage:  ZENTX filename.TGA filename.TGA\n", stdout);
+}
+
+// 0 when the screen is ready, 1 when no mouse answers, 2 when a picture failed.
+int Initprgm() {
+    Total_Frames = 25;
+    Start_Frame = 1;
+    End_Frame = 25;
+    if (pc::mouse_reset() == 0) return 1;
+    for (int xoffset : {0, 320}) {
+        if (SCREENLOAD(xoffset == 0 ? loadfilename1 : loadfilename2, xoffset) != 0) {
+            closegraph();
+            std::fputs("Invalid .TGA file.  Must be 320x200x24bit uncompressed.\n\n", stdout);
+            return 2;
+        }
+    }
+    XCFIRST();
+    DrawMenu();
+    MouseOn();
+    return 0;
+}
+
+// True when the user answers yes; a second close of the window answers yes too.
+bool ReallyQuit() {
+    MouseOff();
+    setcolor(15);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    outtextxy(210, 275, "You haven't saved the matrix since it has been");
+    outtextxy(210, 285, "changed.  Are you sure you want to exit?");
+    bool yes = false;
+    for (;;) {
+        if (pc::take_close_requests() > 0) {
+            yes = true;
+            break;
+        }
+        if (!pc::con_kbhit()) continue;
+        const int ch = pc::con_getch();
+        if (ch == 'y' || ch == 'Y' || ch == 'n' || ch == 'N') {
+            yes = ch == 'y' || ch == 'Y';
+            break;
+        }
+    }
+    setfillstyle(SOLID_FILL, 14);
+    bar(210, 275, 600, 310);
+    MouseOn();
+    return yes;
+}
+
+bool CopyName(char (&dest)[80], const char* name) {
+    if (std::strlen(name) >= sizeof dest) return false;
+    std::strcpy(dest, name);
+    return true;
+}
+
+}  // namespace
+
+int zentx_main(int argc, char** argv) {
+    ResetGlobals();
+    const std::string cwd = pc::dos_getcwd();
+    std::snprintf(curdir, sizeof curdir, "%s", cwd.c_str());
+    std::strcpy(Format[1], "TGA");
+    std::strcpy(Format[2], "GIF");
+    std::strcpy(Format[3], "FLI");
+
+    if (argc < 3) {
+        Banner();
+        return 1;
+    }
+    // The names are kept in 80-byte texts; a longer one cannot be held.
+    for (int i = 1; i <= 2; ++i) {
+        if (!CopyName(i == 1 ? loadfilename1 : loadfilename2, argv[i])) {
+            std::printf("File name too long: %s\n\n", argv[i]);
+            return 1;
+        }
+    }
+    for (const char* name : {loadfilename1, loadfilename2}) {
+        if (!pc::dos_exists(name)) {
+            std::printf("Bad file name: %s\n\n", name);
+            return 1;
+        }
+    }
+    StartingMatrices();
+
+    int gdriver = VGA, gmode = VGAMED;
+    initgraph(&gdriver, &gmode, "");
+    if (graphresult() != grOk) {
+        std::printf("Unable to open the display: %s\n", graph_error().c_str());
+        return 1;
+    }
+    palettetype pal{};
+    getpalette(&pal);
+    for (int x = 0; x < pal.size; ++x) setrgbpalette(pal.colors[x], 4 * x, 4 * x, 4 * x);
+    setrgbpalette(pal.colors[15], 63, 63, 0);
+
+    const int xmem = GETXMEM();
+    if (xmem != 0) {
+        closegraph();
+        if (xmem == 1)
+            std::fputs("Sorry, you don't have an XMS driver installed.\n\n", stdout);
+        else
+            std::fputs("Sorry, you don't have enough extended ram available.\nYou need about 938k.\n\n", stdout);
+        return 1;
+    }
+    const int rvalue = Initprgm();
+    if (rvalue == 1) {
+        closegraph();
+        std::fputs("This program requires a mouse!  Please install a mouse driver!\n", stdout);
+        FREEXMEM();
+        return 1;
+    }
+    if (rvalue == 2) {
+        FREEXMEM();
+        return 1;
+    }
+    DrawMatrix();
+    setrgbpalette(pal.colors[15], 63, 0, 0);
+
+    int Mouse;
+    do {
+        Mouse = GetMouseAction();
+        switch (Mouse) {
+            case 0:
+                if (Change && !ReallyQuit()) Mouse = 255;
+                break;
+            case 1: LoadMatrix(); break;
+            case 2: SaveMatrix(); break;
+            case 3: case 4: case 5: GetValue(Mouse); break;
+            case 6: GoMorph(); break;
+            case 7: NewPoint(1); break;
+            case 8: NewPoint(2); break;
+            case 9: IncFormat(); break;
+            default: break;
+        }
+    } while (Mouse != 0);
+
+    closegraph();
+    std::fputs("\n\n\nThanks for using Zentix!\n\n", stdout);
+    FREEXMEM();
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,89 @@
+// The editor's program-wide values and the operations its parts share.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "pc/xms.h"
+
+// ---- Matrix model ----
+// [matrix][column][row], columns and rows from 1; matrix 0 is the in-between
+// one, 1 the first picture's, 2 the second picture's (x in screen columns 320..639).
+extern int16_t Matrix_X[3][33][33];
+extern int16_t Matrix_Y[3][33][33];
+extern int16_t Max_X, Max_Y;
+extern int16_t Total_Frames, Start_Frame, End_Frame;
+extern int16_t Mode;       // 1 Morph, 0 Warp
+extern int16_t OutFormat;  // 1 TGA, 2 GIF, 3 FLI
+extern char Format[4][4];
+extern int16_t Change;
+extern char loadfilename1[80], loadfilename2[80];
+extern char curdir[100];
+
+// Sets every value above to its state before start-up (the program may run
+// more than once in one process, as the tests do).
+void ResetGlobals();
+void StartingMatrices();
+
+// ---- Extended-memory store ----
+constexpr uint32_t kStoreBytes = 960512;
+constexpr uint32_t kSlotBytes = 192000;
+constexpr uint32_t SlotOffset(int slot) { return static_cast<uint32_t>(slot) * kSlotBytes; }
+extern uint16_t XmsHandle;
+int GETXMEM();       // 0 block reserved, 1 no driver, 2 refused
+void FREEXMEM();
+bool XMSMOVE(const pc::XmsMove& m);
+// Convenience moves between the store and ordinary memory.
+void StoreRead(uint32_t offset, uint8_t* dst, uint32_t length);
+void StoreWrite(uint32_t offset, const uint8_t* src, uint32_t length);
+
+// ---- Pictures and the screen ----
+int SCREENLOAD(const char* name, int xoffset);  // 0 ok, 1 failure
+// Checks and loads a picture into a store slot without showing it (0 ok, 1 failure).
+int LoadPicture(const char* name, int slot);
+void SHOWPIC(int slot, int right_half);
+void XCFIRST();
+void XCOPY();
+void SLINE(int x1, int y1, int x2, int y2);
+void XLINE(int x1, int y1, int x2, int y2);
+inline int GreyLevel(int b, int g, int r) { return (b + g + r + 1) / 52; }
+
+// ---- Panel and mouse ----
+void DrawMenu();
+// How many times the whole panel was drawn (value entry redraws it after each correction).
+extern int PanelDraws;
+int GetMouseAction();
+void MouseOff();
+void MouseOn();
+void IncFormat();
+
+// ---- Matrix editing ----
+void DrawMatrix();
+void NewPoint(int Matrix);
+void AddLine(int Matrix, int Side, int x_or_y, int x, int y);
+
+// ---- Value and text entry ----
+void GetValue(int Location);
+int GetNumber();
+void GetString(char* string3);  // 50-byte buffer
+// A typed frame value: above 255 gives 255, 0 (or nothing) gives 1.
+int FrameValue(long typed);
+// Pulls Start_Frame and End_Frame into order below Total_Frames, redrawing
+// the panel after each correction when asked. True when anything changed.
+bool CorrectFrames(bool redraw);
+
+// ---- Matrix files ----
+void SaveMatrix();
+void LoadMatrix();
+// The file text of the current matrices and frame settings.
+std::string MatrixText();
+// 0 written, 1 cannot be created, 2 a write failed (the old file is kept).
+int WriteMatrixFile(const char* name);
+// Reads, checks and takes a matrix file: 0 taken, 1 cannot be opened or
+// read, 2 refused (nothing changed); `error` says why.
+int ReadMatrixFile(const char* name, std::string& error);
+
+// ---- Rendering run ----
+void GoMorph();
+
+// ---- Entry ----
+int zentx_main(int argc, char** argv);

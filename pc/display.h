@@ -1,0 +1,53 @@
+// The display stand-in: an indexed screen with pages and a 6-bit DAC, shown in
+// a real window (SDL2) or kept in memory only (headless back end, for tests).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+// Opens a screen of width x height pixels with the given number of pages
+// (page 0 is shown). All pages start at colour 0, the DAC at black.
+// Returns false and fills `why` when no display can be opened.
+bool display_open(int width, int height, int pages, const char* title, std::string& why);
+void display_close();
+bool display_is_open();
+
+int screen_width();
+int screen_height();
+int page_count();
+
+// Page memory: width * height bytes, one colour index per pixel, top row first.
+// Programs write it directly; the layer notices changes when it presents.
+uint8_t* page(int n);
+
+// DAC: 256 entries of red, green, blue; only the low 6 bits of a value count.
+void set_dac(int index, int r, int g, int b);
+void set_dac_block(int first, int count, const uint8_t* triples);
+std::array<uint8_t, 3> get_dac(int index);
+
+// 6-bit DAC value shown in 8 bits.
+inline uint8_t dac_to_8bit(uint8_t v) {
+    v &= 63;
+    return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
+
+// The picture as the user sees it: page 0 through the DAC, with the mouse
+// driver's pointer drawn over it while the driver shows it. RGB, 3 bytes a pixel.
+std::vector<uint8_t> shown_rgb();
+
+// Saves shown_rgb() at the screen's own resolution as a PNG. Returns false on failure.
+bool save_png(const std::string& path);
+bool save_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
+
+// Pumps window events into the input state and presents when something
+// changed and a display frame is due. Called from every poll and wait of the
+// layer; programs need not call it themselves.
+void pump();
+
+// Name of the last screenshot written by Ctrl+F12 (empty when none).
+std::string last_screenshot();
+
+}  // namespace pc

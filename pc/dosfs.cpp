@@ -1,0 +1,263 @@
+// DOS names on the host file system: drive C: is the host root, separators
+// may be backslashes, and names are found without regard to case.
+#include "pc/dosfs.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+
+namespace pc {
+namespace {
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_blind(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
+bool is_sep(char c) { return c == '\\' || c == '/'; }
+
+// Takes a drive prefix off `name`. False for any drive but C:.
+bool strip_drive(std::string_view& name) {
+    if (name.size() >= 2 && name[1] == ':') {
+        if (fold(name[0]) != 'c') return false;
+        name.remove_prefix(2);
+    }
+    return true;
+}
+
+std::string join(const std::string& dir, std::string_view leaf) {
+    if (dir.empty()) return std::string(leaf);
+    std::string out = dir;
+    if (out.back() != '/') out += '/';
+    out += leaf;
+    return out;
+}
+
+// Names in a host directory, sorted, without "." and "..".
+std::vector<std::string> list_dir(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return names;
+    while (const dirent* e = readdir(d)) {
+        std::string_view n = e->d_name;
+        if (n == "." || n == "..") continue;
+        names.emplace_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool entry_exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st;
+    return stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The entry of `dir` that `leaf` names: as written when it exists, else the
+// first case-blind match in sorted order. Empty when there is none.
+std::string match_entry(const std::string& dir, std::string_view leaf, bool want_directory) {
+    std::string exact = join(dir, leaf);
+    if (entry_exists(exact) && (!want_directory || is_directory(exact))) return std::string(leaf);
+    for (const std::string& n : list_dir(dir)) {
+        if (!same_blind(n, leaf)) continue;
+        if (want_directory && !is_directory(join(dir, n))) continue;
+        return n;
+    }
+    return {};
+}
+
+// DOS-style wildcard match without regard to case: '*' takes any run of
+// characters, '?' one character other than the dot, or nothing where the
+// name's part ends; a pattern ending in ".*" also takes names without a dot.
+bool wild(std::string_view p, std::string_view n) {
+    while (!p.empty()) {
+        char c = p.front();
+        if (c == '*') {
+            p.remove_prefix(1);
+            for (size_t k = 0; k <= n.size(); ++k)
+                if (wild(p, n.substr(k))) return true;
+            return false;
+        }
+        if (c == '?') {
+            if (!n.empty() && n.front() != '.' && wild(p.substr(1), n.substr(1))) return true;
+            if (n.empty() || n.front() == '.') {
+                p.remove_prefix(1);
+                continue;
+            }
+            return false;
+        }
+        if (n.empty() || fold(c) != fold(n.front())) return false;
+        p.remove_prefix(1);
+        n.remove_prefix(1);
+    }
+    return n.empty();
+}
+
+bool wild_match(std::string_view pattern, std::string_view name) {
+    if (wild(pattern, name)) return true;
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+        name.find('.') == std::string_view::npos)
+        return wild(pattern.substr(0, pattern.size() - 2), name);
+    return false;
+}
+
+bool same_file(const std::string& a, const char* b) {
+    struct stat sa, sb;
+    if (stat(a.empty() ? "." : a.c_str(), &sa) != 0 || stat(b, &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+bool dos_resolve(std::string_view name, std::string& host, bool for_create) {
+    host.clear();
+    if (name.empty() || name.find('\0') != std::string_view::npos) return false;
+    if (!strip_drive(name)) return false;
+
+    std::string path;
+    if (!name.empty() && is_sep(name.front())) path = "/";
+
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || is_sep(name[i])) {
+            if (i > start) parts.push_back(name.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+
+    for (size_t i = 0; i < parts.size(); ++i) {
+        bool last = i + 1 == parts.size();
+        std::string found = match_entry(path, parts[i], !last);
+        if (found.empty()) {
+            // A new file keeps its name as written, in a directory that exists.
+            if (!(last && for_create && is_directory(path))) return false;
+            found = std::string(parts[i]);
+        }
+        path = join(path, found);
+    }
+    host = path.empty() ? "." : path;
+    return true;
+}
+
+FilePtr dos_fopen(std::string_view name, const char* mode) {
+    if (!mode) return nullptr;
+    std::string_view m = mode;
+    bool creates = m.find('w') != std::string_view::npos || m.find('a') != std::string_view::npos;
+    std::string host;
+    if (!dos_resolve(name, host, creates)) return nullptr;
+    FilePtr f(std::fopen(host.c_str(), mode));
+    // The host opens a directory for reading; DOS does not.
+    struct stat st;
+    if (f && (fstat(fileno(f.get()), &st) != 0 || S_ISDIR(st.st_mode))) f.reset();
+    return f;
+}
+
+bool dos_fclose_checked(FilePtr& f) {
+    if (!f) return false;
+    bool ok = std::fflush(f.get()) == 0 && !std::ferror(f.get());
+    if (std::fclose(f.release()) != 0) ok = false;
+    return ok;
+}
+
+bool dos_exists(std::string_view name) {
+    std::string host;
+    return dos_resolve(name, host) && access(host.c_str(), F_OK) == 0;
+}
+
+bool dos_delete(std::string_view name) {
+    std::string host;
+    return dos_resolve(name, host) && unlink(host.c_str()) == 0;
+}
+
+bool dos_rename(std::string_view from, std::string_view to) {
+    std::string src, dst;
+    if (!dos_resolve(from, src) || !dos_resolve(to, dst, true)) return false;
+    return std::rename(src.c_str(), dst.c_str()) == 0;
+}
+
+bool dos_chdir(std::string_view name) {
+    if (name.empty()) return false;
+    std::string_view rest = name;
+    if (!strip_drive(rest)) return false;
+    if (rest.empty()) return true;  // "C:" alone selects the drive we are on
+    std::string host;
+    return dos_resolve(name, host) && is_directory(host) && chdir(host.c_str()) == 0;
+}
+
+std::string dos_getcwd() {
+    std::error_code ec;
+    std::string cwd = std::filesystem::current_path(ec).string();
+    if (ec || cwd.empty() || cwd.front() != '/') return {};
+    std::string out = "C:\\";
+    for (size_t i = 1; i < cwd.size(); ++i) out += cwd[i] == '/' ? '\\' : cwd[i];
+    return out;
+}
+
+int dos_getdrive() { return 2; }
+
+bool drive_is_valid(int drive) { return drive == 2; }
+
+bool dos_findfirst(std::string_view pattern, uint8_t attrib, FindState& st, FindData& out) {
+    st.entries.clear();
+    st.next = 0;
+    if (pattern.empty() || pattern.find('\0') != std::string_view::npos) return false;
+
+    std::string_view rest = pattern;
+    if (!strip_drive(rest)) return false;
+    size_t cut = rest.find_last_of("\\/");
+    std::string_view leaf = cut == std::string_view::npos ? rest : rest.substr(cut + 1);
+    if (leaf.empty()) return false;
+
+    std::string dir;
+    if (cut == std::string_view::npos) {
+        dir = ".";
+    } else if (cut == 0) {
+        dir = "/";
+    } else if (!dos_resolve(rest.substr(0, cut), dir)) {
+        return false;
+    }
+    if (!is_directory(dir)) return false;
+
+    bool want_dirs = (attrib & kAttrDirectory) != 0;
+    if (want_dirs && !same_file(dir, "/")) {
+        for (const char* dots : {".", ".."})
+            if (wild_match(leaf, dots)) st.entries.push_back({dots, kAttrDirectory, 0});
+    }
+    for (const std::string& n : list_dir(dir)) {
+        if (!wild_match(leaf, n)) continue;
+        struct stat s;
+        if (stat(join(dir, n).c_str(), &s) != 0) continue;
+        if (S_ISDIR(s.st_mode)) {
+            if (want_dirs) st.entries.push_back({n, kAttrDirectory, 0});
+        } else if (S_ISREG(s.st_mode)) {
+            // Devices and pipes are left out: opening one could block.
+            uint64_t size = static_cast<uint64_t>(s.st_size);
+            uint32_t dos_size = static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
+            st.entries.push_back({n, 0, dos_size});
+        }
+    }
+    return dos_findnext(st, out);
+}
+
+bool dos_findnext(FindState& st, FindData& out) {
+    if (st.next >= st.entries.size()) return false;
+    out = st.entries[st.next++];
+    return true;
+}
+
+}  // namespace pc

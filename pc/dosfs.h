@@ -1,0 +1,57 @@
+// Files and directories in DOS style on the host file system.
+// Names may use backslashes and a drive prefix; C: is the root of the host
+// file system and the only drive. A name that does not exist as written is
+// matched without regard to case, component by component.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+// Host path for a DOS name. With for_create, the last component need not
+// exist (its directory must). False when the name cannot name a host file
+// (another drive, a missing directory, an empty name).
+bool dos_resolve(std::string_view name, std::string& host, bool for_create = false);
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// fopen through dos_resolve; modes as fopen ("rb", "wb", "r+b", "ab").
+// Null on failure.
+FilePtr dos_fopen(std::string_view name, const char* mode);
+// Closes and reports whether everything written reached the file.
+bool dos_fclose_checked(FilePtr& f);
+
+bool dos_exists(std::string_view name);   // access(name, 0)
+bool dos_delete(std::string_view name);   // unlink
+bool dos_rename(std::string_view from, std::string_view to);  // replaces `to`
+bool dos_chdir(std::string_view name);    // drive prefix allowed
+std::string dos_getcwd();                 // "%c:\%s": C:\ and the path without a leading backslash
+int dos_getdrive();                       // 2 (C:)
+bool drive_is_valid(int drive);           // only 2 (C:)
+
+constexpr uint8_t kAttrDirectory = 0x10;
+
+struct FindData {
+    std::string name;  // as on the host
+    uint8_t attrib = 0;
+    uint32_t size = 0;
+};
+struct FindState {
+    std::vector<FindData> entries;
+    size_t next = 0;
+};
+// Wildcards * and ? in the last component, matched without regard to case
+// the DOS way ("*.*" matches names without a dot too). Directories are
+// listed only when attrib has kAttrDirectory. "." and ".." are listed for
+// directories other than the root, as DOS does.
+bool dos_findfirst(std::string_view pattern, uint8_t attrib, FindState& st, FindData& out);
+bool dos_findnext(FindState& st, FindData& out);
+
+}  // namespace pc

@@ -1,0 +1,47 @@
+// The headless back end: same interface as the window, no display needed.
+// Input comes from a script, time from a virtual clock that advances while
+// the program waits, so timed behaviour runs in milliseconds.
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace pc::headless {
+
+struct Options {
+    bool mouse = true;           // a mouse driver answers the reset
+    bool xms = true;             // an XMS driver is installed
+    int xms_free_kb = 4096;      // extended memory it can grant
+    bool display_fails = false;  // display_open fails with display_error
+    std::string display_error = "no display";
+};
+
+// Makes every later display_open headless and resets input, clock and pools.
+void enable(const Options& options = {});
+void disable();
+bool enabled();
+
+// Thrown from a wait when the script is used up and the program has idled
+// for a minute of virtual time: a test that forgot an event ends instead of hanging.
+struct ScriptEnded : std::runtime_error {
+    ScriptEnded() : std::runtime_error("headless input script ended") {}
+};
+
+// ---- The script: events are delivered one per poll, in order ----
+void move(int x, int y);
+void press(int button_mask);    // buttons go down (bit 0 left, bit 1 right)
+void release(int button_mask);  // buttons go up
+void click(int x, int y, int button_mask = 1);  // move, press, release
+void key(uint16_t word);        // a BIOS key word
+void type(std::string_view text);  // characters as the US keyboard gives them
+void close_window();
+void wait(int ms);              // the following events come only after ms of virtual time
+size_t pending();
+// How many times a display was opened since enable().
+int display_opens();
+
+// Key word of a printable character on a US keyboard (0 when there is none).
+uint16_t key_word_for(char c);
+
+}  // namespace pc::headless

@@ -1,0 +1,46 @@
+// Mouse driver and BIOS keyboard stand-ins.
+#pragma once
+#include <cstdint>
+
+namespace pc {
+
+// ---- Mouse driver ----
+// Function 0: 0xFFFF when a mouse is present (pointer hidden with the show
+// counter at -1, centred, ranges the whole screen), 0 without one.
+int mouse_reset();
+void mouse_show();  // function 1: counter + 1, never above 0; drawn at 0
+void mouse_hide();  // function 2: counter - 1
+int mouse_show_counter();
+
+struct MouseState {
+    int x = 0, y = 0;  // screen pixels, inside the ranges
+    int buttons = 0;   // bit 0 left, bit 1 right, bit 2 middle
+};
+MouseState mouse_state();  // function 3; pumps, and sleeps briefly when nothing is new
+
+// Functions 7 and 8: the position is kept inside the range; a minimum above
+// the maximum is swapped.
+void mouse_set_xrange(int lo, int hi);
+void mouse_set_yrange(int lo, int hi);
+// Function 0Bh: motion since the last call in mickeys (4 a screen pixel).
+void mouse_motion(int& dx, int& dy);
+
+// ---- BIOS keyboard ----
+// Key words: scan code in the high byte, character in the low byte.
+bool kb_hit();              // INT 16h AH=01h: a key is waiting (pumps; sleeps briefly when not)
+uint16_t kb_peek();         // the waiting key without taking it, 0 when none
+uint16_t kb_read();         // INT 16h AH=00h: waits for a key and takes it
+int kb_shift_state();       // INT 16h AH=02h: bit 0/1 shift, bit 2 Ctrl, bit 3 Alt
+void kb_push(uint16_t word);  // adds to the type-ahead queue (15 keys; extra keys are lost)
+
+// ---- Console reads of the C run time ----
+bool con_kbhit();           // a key is waiting
+int con_getch();            // read without echo; a key without a character gives 0, then its scan code
+
+// ---- Window ----
+// Number of times the user asked to close the window since the last call.
+// Like the other reads of driver state it does not poll: only mouse_state,
+// kb_hit, kb_read and the console reads take in new events.
+int take_close_requests();
+
+}  // namespace pc

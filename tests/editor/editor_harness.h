@@ -1,0 +1,177 @@
+// Shared pieces of the editor tests: a scratch directory, TGA fixtures
+// written by our own code, and whole editor runs under the headless back end.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "editor/graph.h"
+#include "editor/zentx.h"
+#include "pc/display.h"
+#include "pc/headless.h"
+#include "pc/input.h"
+
+namespace edtest {
+
+namespace hl = pc::headless;
+
+// Runs each test in a fresh directory and goes back afterwards.
+class ScratchDir {
+public:
+    ScratchDir() {
+        old_ = std::filesystem::current_path();
+        char name[] = "/tmp/zentix-ed-XXXXXX";
+        path_ = mkdtemp(name);
+        std::filesystem::current_path(path_);
+    }
+    ~ScratchDir() {
+        std::filesystem::current_path(old_);
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path old_, path_;
+};
+
+struct TgaOptions {
+    int id_length = 0;
+    int colour_map_type = 0;
+    int image_type = 2;
+    int width = 320, height = 200, bpp = 24;
+    int descriptor = 0;  // bit 5: top row first; bit 4: right to left
+};
+
+using Pixel = std::array<uint8_t, 3>;  // blue, green, red
+using PixelFn = std::function<Pixel(int x, int y)>;
+
+// Writes a TGA whose picture pixel (x, y), top row first and left to right,
+// is f(x, y); the rows are stored in the order the descriptor says.
+inline void WriteTga(const std::string& name, const PixelFn& f, const TgaOptions& o = {}) {
+    std::vector<uint8_t> bytes(18, 0);
+    bytes[0] = static_cast<uint8_t>(o.id_length);
+    bytes[1] = static_cast<uint8_t>(o.colour_map_type);
+    bytes[2] = static_cast<uint8_t>(o.image_type);
+    bytes[12] = static_cast<uint8_t>(o.width);
+    bytes[13] = static_cast<uint8_t>(o.width >> 8);
+    bytes[14] = static_cast<uint8_t>(o.height);
+    bytes[15] = static_cast<uint8_t>(o.height >> 8);
+    bytes[16] = static_cast<uint8_t>(o.bpp);
+    bytes[17] = static_cast<uint8_t>(o.descriptor);
+    for (int i = 0; i < o.id_length; ++i) bytes.push_back(static_cast<uint8_t>(0xA0 + i));
+    const int bytes_per_pixel = o.bpp / 8;
+    for (int r = 0; r < o.height; ++r) {
+        const int y = (o.descriptor & 0x20) ? r : o.height - 1 - r;
+        for (int c = 0; c < o.width; ++c) {
+            const int x = (o.descriptor & 0x10) ? o.width - 1 - c : c;
+            const Pixel p = f(x, y);
+            for (int k = 0; k < bytes_per_pixel; ++k) bytes.push_back(k < 3 ? p[k] : 255);
+        }
+    }
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+// A picture with something to see: grey levels that change along both axes.
+inline Pixel Ramp(int x, int y) {
+    return {static_cast<uint8_t>(x * 255 / 319), static_cast<uint8_t>(y * 255 / 199), static_cast<uint8_t>((x + y) & 255)};
+}
+
+inline std::vector<uint8_t> ReadFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    bool script_ended = false;
+};
+
+// Runs the whole editor on the scripted input queued so far.
+inline RunResult RunEditor(std::vector<std::string> args) {
+    args.insert(args.begin(), "ZENTX");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    RunResult r;
+    ::testing::internal::CaptureStdout();
+    try {
+        r.status = zentx_main(static_cast<int>(args.size()), argv.data());
+    } catch (const hl::ScriptEnded&) {
+        r.script_ended = true;
+        closegraph();
+        FREEXMEM();
+    }
+    r.out = ::testing::internal::GetCapturedStdout();
+    return r;
+}
+
+// The centre of a panel button, where a click certainly lands.
+struct Point {
+    int x, y;
+};
+constexpr Point kLoad{60, 228}, kSave{60, 252}, kTotal{60, 278}, kStart{60, 302}, kEnd{60, 328};
+constexpr Point kQuit{160, 228}, kGo{160, 252}, kFormat{222, 328}, kMode{280, 328}, kFlip{340, 328};
+
+// A click a moment after whatever came before, as a hand makes it: the
+// program has finished with the previous event when it comes.
+inline void Click(Point p, int buttons = 1) {
+    hl::wait(20);
+    hl::click(p.x, p.y, buttons);
+}
+
+// Keys typed a moment later, after the program has started to wait for them
+// (entry fields throw away keys that are already waiting).
+inline void Type(std::string_view text) {
+    hl::wait(20);
+    hl::type(text);
+}
+
+// Opens the editing screen without the main loop: display, grey palette,
+// store, both pictures, panel and matrices, as start-up leaves them.
+inline void OpenEditingScreen(const std::string& first, const std::string& second) {
+    ResetGlobals();
+    std::strcpy(Format[1], "TGA");
+    std::strcpy(Format[2], "GIF");
+    std::strcpy(Format[3], "FLI");
+    std::snprintf(loadfilename1, sizeof loadfilename1, "%s", first.c_str());
+    std::snprintf(loadfilename2, sizeof loadfilename2, "%s", second.c_str());
+    StartingMatrices();
+    Total_Frames = 25;
+    Start_Frame = 1;
+    End_Frame = 25;
+    int d = VGA, m = VGAMED;
+    initgraph(&d, &m, "");
+    ASSERT_EQ(graphresult(), grOk);
+    for (int x = 0; x < 16; ++x) setrgbpalette(x, 4 * x, 4 * x, 4 * x);
+    setrgbpalette(15, 63, 0, 0);
+    ASSERT_EQ(GETXMEM(), 0);
+    pc::mouse_reset();
+    ASSERT_EQ(SCREENLOAD(loadfilename1, 0), 0);
+    ASSERT_EQ(SCREENLOAD(loadfilename2, 320), 0);
+    XCFIRST();
+    DrawMenu();
+    MouseOn();
+    DrawMatrix();
+}
+
+inline void CloseEditingScreen() {
+    closegraph();
+    FREEXMEM();
+}
+
+inline uint8_t Pixel0(int x, int y) { return pc::page(0)[y * 640 + x]; }
+
+}  // namespace edtest

@@ -1,0 +1,198 @@
+// Clicks on the panel and the pictures, the small buttons, and quitting.
+#include "editor_harness.h"
+
+namespace {
+
+using namespace edtest;
+
+class Panel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hl::enable();
+        WriteTga("A.TGA", Ramp);
+        WriteTga("B.TGA", [](int x, int y) { return Ramp(319 - x, y); });
+        OpenEditingScreen("A.TGA", "B.TGA");
+    }
+    void TearDown() override {
+        CloseEditingScreen();
+        hl::disable();
+    }
+    int ActionAt(int x, int y, int buttons = 1) {
+        hl::click(x, y, buttons);
+        return GetMouseAction();
+    }
+    std::vector<uint8_t> Screen() const { return {pc::page(0), pc::page(0) + 640 * 350}; }
+    ScratchDir dir;
+};
+
+TEST_F(Panel, ClicksBecomeActionCodes) {
+    struct Case {
+        int x, y, buttons, code;
+    };
+    const Case cases[] = {
+        {60, 228, 1, 1},   {16, 221, 1, 1},  {107, 234, 1, 1},  {15, 228, 1, 255},  {108, 228, 1, 255},
+        {60, 252, 1, 2},   {60, 278, 1, 3},  {60, 302, 1, 4},   {131, 309, 1, 4},   {60, 328, 1, 5},
+        {160, 228, 1, 0},  {181, 234, 1, 0}, {182, 228, 1, 255}, {160, 252, 1, 6},  {100, 100, 1, 7},
+        {0, 0, 1, 7},      {319, 199, 1, 7}, {320, 0, 1, 8},    {639, 199, 1, 8},   {222, 328, 1, 9},
+        {165, 278, 1, 255},  // value box
+        {2, 250, 1, 255},    // hatched frame
+        {400, 270, 1, 255},  // message area
+        {160, 228, 3, 255},  // both buttons
+        {160, 228, 2, 255},  // right button on a button
+        {320, 200, 1, 255},  // below the second picture
+    };
+    for (const Case& c : cases) EXPECT_EQ(ActionAt(c.x, c.y, c.buttons), c.code) << c.x << "," << c.y;
+}
+
+TEST_F(Panel, TheActionIsTakenAtThePressNotTheRelease) {
+    hl::move(160, 252);
+    hl::press(1);
+    EXPECT_EQ(GetMouseAction(), 6);
+    EXPECT_EQ(pc::mouse_state().buttons & 1, 1);  // still held for the handler
+}
+
+TEST_F(Panel, ModeSwitchesAndRepaintsOnlyItsButton) {
+    const std::vector<uint8_t> before = Screen();
+    EXPECT_EQ(ActionAt(kMode.x, kMode.y), 255);
+    EXPECT_EQ(Mode, 0);
+    const std::vector<uint8_t> warp = Screen();
+    for (int y = 0; y < 350; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const bool in_face = x >= 252 && x <= 308 && y >= 322 && y <= 335;
+            if (!in_face) {
+                ASSERT_EQ(warp[y * 640 + x], before[y * 640 + x]) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_NE(warp, before);
+    EXPECT_EQ(ActionAt(kMode.x, kMode.y), 255);
+    EXPECT_EQ(Mode, 1);
+    EXPECT_EQ(Screen(), before);
+}
+
+TEST_F(Panel, FlipTwiceRestoresBothMatrices) {
+    Max_X = 3;
+    Max_Y = 3;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            Matrix_X[1][i][j] = static_cast<int16_t>(i * 100 - 100 + j);
+            Matrix_Y[1][i][j] = static_cast<int16_t>(j * 90 - 90 + i);
+            Matrix_X[2][i][j] = static_cast<int16_t>(320 + i * 90 - 90 + j);
+            Matrix_Y[2][i][j] = static_cast<int16_t>(j * 95 - 95);
+        }
+    int16_t x0[3][33][33], y0[3][33][33];
+    std::memcpy(x0, Matrix_X, sizeof x0);
+    std::memcpy(y0, Matrix_Y, sizeof y0);
+    EXPECT_EQ(ActionAt(kFlip.x, kFlip.y), 255);
+    EXPECT_EQ(Matrix_X[1][2][3], x0[2][2][3] - 320);
+    EXPECT_EQ(Matrix_X[2][2][3], x0[1][2][3] + 320);
+    EXPECT_EQ(Matrix_Y[1][2][3], y0[2][2][3]);
+    EXPECT_EQ(Matrix_Y[2][2][3], y0[1][2][3]);
+    EXPECT_EQ(Change, 0);
+    ActionAt(kFlip.x, kFlip.y);
+    EXPECT_EQ(std::memcmp(x0, Matrix_X, sizeof x0), 0);
+    EXPECT_EQ(std::memcmp(y0, Matrix_Y, sizeof y0), 0);
+}
+
+TEST_F(Panel, FormatButtonCyclesThroughTheThreeOutputs) {
+    const std::vector<uint8_t> tga = Screen();
+    const int expected[] = {2, 3, 1, 2};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(ActionAt(kFormat.x, kFormat.y), 9);
+        IncFormat();
+        EXPECT_EQ(OutFormat, expected[k]);
+        if (k == 2) {
+            EXPECT_EQ(Screen(), tga);  // back to the "TGA" label
+        }
+    }
+    EXPECT_NE(Screen(), tga);
+}
+
+TEST_F(Panel, RightClickInTheMiddleChangesNothingButRedraws) {
+    int16_t x0[3][33][33];
+    std::memcpy(x0, Matrix_X, sizeof x0);
+    pc::page(0)[100 * 640 + 100] = 15;  // a stray pixel that the redraw removes
+    EXPECT_EQ(ActionAt(150, 100, 2), 255);
+    EXPECT_EQ(std::memcmp(x0, Matrix_X, sizeof x0), 0);
+    EXPECT_EQ(Max_X, 2);
+    EXPECT_NE(Pixel0(100, 100), 15);
+    EXPECT_EQ(pc::mouse_show_counter(), 0);
+}
+
+// ---- Whole runs: quitting ----
+
+class Quit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hl::enable();
+        WriteTga("A.TGA", Ramp);
+    }
+    void TearDown() override { hl::disable(); }
+    // A press on the top left corner point picks it: the matrix counts as changed.
+    static void ChangeTheMatrix() { Click({1, 1}); }
+    ScratchDir dir;
+};
+
+const std::string kThanks = "\n\n\nThanks for using Zentix!\n\n";
+
+TEST_F(Quit, WithoutAChangeTheEditorEndsAtOnce) {
+    Click(kQuit);
+    const RunResult r = RunEditor({"A.TGA", "A.TGA"});
+    EXPECT_FALSE(r.script_ended);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kThanks);
+}
+
+TEST_F(Quit, AfterAChangeTheQuestionGuardsTheWork) {
+    ChangeTheMatrix();
+    Click(kQuit);
+    hl::wait(10);
+    hl::type("xN");  // other keys do nothing; N goes back to editing
+    Click(kQuit);     // asks again
+    hl::wait(10);
+    hl::type("y");
+    const RunResult r = RunEditor({"A.TGA", "A.TGA"});
+    EXPECT_FALSE(r.script_ended);
+    EXPECT_EQ(r.out, kThanks);
+    EXPECT_EQ(hl::pending(), 0u);
+}
+
+TEST_F(Quit, TheQuestionIsClearedAfterNo) {
+    ChangeTheMatrix();
+    Click(kQuit);
+    hl::wait(10);
+    hl::type("n");
+    hl::wait(10);
+    // Look at the screen while the editor waits for the next click.
+    hl::close_window();
+    hl::wait(10);
+    hl::close_window();
+    const RunResult r = RunEditor({"A.TGA", "A.TGA"});
+    EXPECT_EQ(r.out, kThanks);
+}
+
+TEST_F(Quit, KeysTypedBeforeTheQuestionAnswerIt) {
+    hl::type("Y");
+    ChangeTheMatrix();
+    Click(kQuit);
+    const RunResult r = RunEditor({"A.TGA", "A.TGA"});
+    EXPECT_FALSE(r.script_ended);
+    EXPECT_EQ(r.out, kThanks);
+}
+
+TEST_F(Quit, ClosingTheWindowIsQuitAndClosingAgainAnswersYes) {
+    hl::close_window();
+    RunResult r = RunEditor({"A.TGA", "A.TGA"});
+    EXPECT_EQ(r.out, kThanks);
+
+    hl::enable();
+    ChangeTheMatrix();
+    hl::close_window();
+    hl::wait(10);
+    hl::close_window();
+    r = RunEditor({"A.TGA", "A.TGA"});
+    EXPECT_FALSE(r.script_ended);
+    EXPECT_EQ(r.out, kThanks);
+}
+
+}  // namespace

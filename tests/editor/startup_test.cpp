@@ -1,0 +1,235 @@
+// Start-up, the pictures in grey, the panel's buttons and the way out.
+#include "editor_harness.h"
+#include "pc/xms.h"
+
+namespace {
+
+using namespace edtest;
+
+const std::string kTgaMessage = "Invalid .TGA file.  Must be 320x200x24bit uncompressed.\n\n";
+const std::string kThanks = "\n\n\nThanks for using Zentix!\n\n";
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override { hl::enable(); }
+    void TearDown() override { hl::disable(); }
+    ScratchDir dir;
+};
+
+TEST_F(Startup, FailuresPrintTheirMessagesAndEnd) {
+    WriteTga("A.TGA", Ramp);
+    WriteTga("B.TGA", Ramp);
+    WriteTga("WIDE.TGA", Ramp, {.width = 320, .height = 240});
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        hl::Options options;
+        std::string expected;  // the whole output, or its end for the banner
+        bool display_opened;
+    };
+    hl::Options no_xms, small_xms, no_mouse, no_display;
+    no_xms.xms = false;
+    small_xms.xms_free_kb = 900;
+    no_mouse.mouse = false;
+    no_display.display_fails = true;
+    no_display.display_error = "no window system";
+    const Case cases[] = {
+        {"one name", {"A.TGA"}, {}, "Usage:  ZENTX filename.TGA filename.TGA\n", false},
+        {"both missing", {"X.TGA", "Y.TGA"}, {}, "Bad file name: X.TGA\n\n", false},
+        {"second missing", {"A.TGA", "Y.TGA"}, {}, "Bad file name: Y.TGA\n\n", false},
+        {"no xms driver", {"A.TGA", "B.TGA"}, no_xms, "Sorry, you don't have an XMS driver installed.\n\n", true},
+        {"not enough xms", {"A.TGA", "B.TGA"}, small_xms,
+         "Sorry, you don't have enough extended ram available.\nYou need about 938k.\n\n", true},
+        {"no mouse", {"A.TGA", "B.TGA"}, no_mouse, "This program requires a mouse!  Please install a mouse driver!\n", true},
+        {"first not a picture", {"WIDE.TGA", "B.TGA"}, {}, kTgaMessage, true},
+        {"second not a picture", {"A.TGA", "WIDE.TGA"}, {}, kTgaMessage, true},
+        {"no display", {"A.TGA", "B.TGA"}, no_display, "Unable to open the display: no window system\n", false},
+    };
+    for (const Case& c : cases) {
+        hl::enable(c.options);
+        const RunResult r = RunEditor(c.args);
+        EXPECT_EQ(r.status, 1) << c.what;
+        if (std::string(c.what) == "one name") {
+            EXPECT_NE(r.out.find("Zentix"), std::string::npos);
+            EXPECT_NE(r.out.find("0.3"), std::string::npos);
+            ASSERT_GE(r.out.size(), c.expected.size());
+            EXPECT_EQ(r.out.substr(r.out.size() - c.expected.size()), c.expected) << c.what;
+        } else {
+            EXPECT_EQ(r.out, c.expected) << c.what;
+        }
+        EXPECT_EQ(hl::display_opens(), c.display_opened ? 1 : 0) << c.what;
+        EXPECT_FALSE(pc::display_is_open()) << c.what;
+    }
+}
+
+TEST_F(Startup, EveryWayOutAfterTheStoreWasReservedFreesIt) {
+    WriteTga("A.TGA", Ramp);
+    WriteTga("BAD.TGA", Ramp, {.bpp = 32});
+    hl::Options o;
+    o.xms_free_kb = 1000;  // room for one block only
+    for (const auto& args : std::vector<std::vector<std::string>>{{"A.TGA", "BAD.TGA"}, {"A.TGA", "A.TGA"}}) {
+        hl::enable(o);
+        Click(kQuit);
+        RunEditor(args);
+        uint16_t handle = 0;
+        EXPECT_EQ(pc::xms_alloc(938, handle), 1) << args[1];
+    }
+    hl::Options no_mouse = o;
+    no_mouse.mouse = false;
+    hl::enable(no_mouse);
+    RunEditor({"A.TGA", "A.TGA"});
+    uint16_t handle = 0;
+    EXPECT_EQ(pc::xms_alloc(938, handle), 1);
+}
+
+TEST_F(Startup, NamesMatchWithoutRegardToCase) {
+    WriteTga("first.tga", Ramp);
+    WriteTga("second.tga", Ramp);
+    Click(kQuit);
+    const RunResult r = RunEditor({"FIRST.TGA", "SECOND.TGA"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kThanks);
+}
+
+TEST_F(Startup, TooLongANameIsRefused) {
+    const std::string name(90, 'A');
+    const RunResult r = RunEditor({name, name});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "File name too long: " + name + "\n\n");
+}
+
+TEST_F(Startup, TheEditingScreenShowsPicturesPanelAndMatrices) {
+    WriteTga("A.TGA", [](int, int) { return Pixel{255, 255, 255}; });
+    WriteTga("B.TGA", [](int, int) { return Pixel{0, 0, 0}; });
+    OpenEditingScreen("A.TGA", "B.TGA");
+    // Grey ramp 0..14 and red lines.
+    for (int c = 0; c < 15; ++c) EXPECT_EQ(pc::get_dac(c), (std::array<uint8_t, 3>{uint8_t(4 * c), uint8_t(4 * c), uint8_t(4 * c)}));
+    EXPECT_EQ(pc::get_dac(15), (std::array<uint8_t, 3>{63, 0, 0}));
+    EXPECT_EQ(Pixel0(100, 100), 14);  // white picture
+    EXPECT_EQ(Pixel0(420, 100), 0);   // black picture
+    EXPECT_EQ(Pixel0(0, 100), 15);    // the matrix border over the left edge
+    EXPECT_EQ(Pixel0(100, 0), 15);
+    EXPECT_EQ(Pixel0(319, 100), 15);
+    EXPECT_EQ(Pixel0(100, 199), 15);
+    EXPECT_EQ(pc::page(1)[100 * 640 + 0], 14);  // the backup page has no lines
+    int hatch[16] = {};
+    for (int y = 200; y < 205; ++y)
+        for (int x = 0; x < 190; ++x) ++hatch[Pixel0(x, y)];
+    EXPECT_GT(hatch[0], 0);  // the hatched frame: red lines on black, nothing else
+    EXPECT_GT(hatch[15], 0);
+    EXPECT_EQ(hatch[0] + hatch[15], 5 * 190);
+    EXPECT_EQ(Pixel0(8, 210), 8);     // panel inside
+    EXPECT_EQ(Pixel0(20, 223), 14);   // Load face
+    EXPECT_EQ(Pixel0(16, 221), 0);    // Load shadow
+    EXPECT_EQ(Pixel0(300, 240), 14);  // message area face
+    EXPECT_EQ(pc::mouse_show_counter(), 0);
+    CloseEditingScreen();
+}
+
+TEST_F(Startup, PicturesLoadTheSameWhateverTheirRowOrder) {
+    const PixelFn f = [](int x, int y) {
+        return Pixel{static_cast<uint8_t>(x * 200 / 319), static_cast<uint8_t>(y), static_cast<uint8_t>(x < 160 ? 30 : 230)};
+    };
+    WriteTga("BOTTOMUP.TGA", f, {.descriptor = 0});
+    WriteTga("TOPDOWN.TGA", f, {.descriptor = 0x20});
+    WriteTga("IDFIELD.TGA", f, {.id_length = 255});
+    WriteTga("MIRROR.TGA", [&](int x, int y) { return f(319 - x, y); }, {.descriptor = 0x30});
+    OpenEditingScreen("BOTTOMUP.TGA", "TOPDOWN.TGA");
+    std::vector<uint8_t> expected(kSlotBytes);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) std::memcpy(&expected[(y * 320 + x) * 3], f(x, y).data(), 3);
+    std::vector<uint8_t> slot(kSlotBytes);
+    for (int s : {3, 4}) {
+        StoreRead(SlotOffset(s), slot.data(), kSlotBytes);
+        EXPECT_EQ(slot, expected) << "slot " << s;
+    }
+    ASSERT_EQ(LoadPicture("IDFIELD.TGA", 3), 0);
+    StoreRead(SlotOffset(3), slot.data(), kSlotBytes);
+    EXPECT_EQ(slot, expected) << "255-byte ID field";
+    // A picture stored right to left is mirrored back.
+    ASSERT_EQ(LoadPicture("MIRROR.TGA", 3), 0);
+    StoreRead(SlotOffset(3), slot.data(), kSlotBytes);
+    EXPECT_EQ(std::memcmp(&slot[0], f(319, 0).data(), 3), 0);
+    EXPECT_EQ(std::memcmp(&slot[(7 * 320 + 5) * 3], f(314, 7).data(), 3), 0);
+    CloseEditingScreen();
+}
+
+TEST_F(Startup, UnsuitablePicturesAreRefused) {
+    struct Case {
+        const char* what;
+        TgaOptions o;
+    };
+    const Case cases[] = {
+        {"run-length compressed", {.image_type = 10}},
+        {"32-bit", {.bpp = 32}},
+        {"colour-mapped", {.colour_map_type = 1, .image_type = 1, .bpp = 8}},
+        {"320 by 240", {.height = 240}},
+        {"200 by 320", {.width = 200, .height = 320}},
+    };
+    OpenEditingScreen(([] { WriteTga("OK.TGA", Ramp); return "OK.TGA"; })(), "OK.TGA");
+    for (const Case& c : cases) {
+        WriteTga("BAD.TGA", Ramp, c.o);
+        EXPECT_EQ(SCREENLOAD("BAD.TGA", 0), 1) << c.what;
+    }
+    EXPECT_EQ(SCREENLOAD("MISSING.TGA", 0), 1);
+    std::ofstream("SHORT.TGA") << "TGA";
+    EXPECT_EQ(SCREENLOAD("SHORT.TGA", 0), 1);
+    CloseEditingScreen();
+}
+
+TEST_F(Startup, GreyLevelsFollowTheSumOfTheChannels) {
+    const Pixel pixels[] = {{20, 20, 10}, {20, 20, 11}, {255, 255, 255}, {0, 0, 0}, {100, 100, 110}};
+    const int levels[] = {0, 1, 14, 0, 5};
+    WriteTga("G.TGA", [&](int x, int y) {
+        if (y == 199 && x == 319) return Pixel{255, 255, 255};
+        return pixels[std::min(x / 10, 4)];
+    });
+    OpenEditingScreen("G.TGA", "G.TGA");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(pc::page(1)[50 * 640 + i * 10 + 5], levels[i]) << i;
+    EXPECT_EQ(pc::page(1)[199 * 640 + 319], 14);  // the bottom-right pixel of each picture is drawn
+    EXPECT_EQ(pc::page(1)[199 * 640 + 639], 14);
+    CloseEditingScreen();
+}
+
+TEST_F(Startup, LinePrimitiveDrawsAndErasesTheSamePixels) {
+    WriteTga("A.TGA", Ramp);
+    OpenEditingScreen("A.TGA", "A.TGA");
+    XCOPY();
+    const std::vector<uint8_t> clean(pc::page(0), pc::page(0) + 640 * 200);
+    auto set_pixels = [&] {
+        std::vector<std::pair<int, int>> out;
+        for (int i = 0; i < 640 * 200; ++i)
+            if (pc::page(0)[i] != clean[i]) out.emplace_back(i % 640, i / 640);
+        return out;
+    };
+    SLINE(0, 0, 319, 0);
+    auto px = set_pixels();
+    const int sum0 = std::count_if(clean.begin(), clean.begin() + 319, [](uint8_t c) { return c == 15; });
+    EXPECT_EQ(static_cast<int>(px.size()) + sum0, 319);
+    EXPECT_EQ(pc::page(0)[318], 15);
+    EXPECT_EQ(pc::page(0)[319], clean[319]);  // the far end is not drawn
+    XLINE(319, 0, 0, 0);
+    EXPECT_TRUE(set_pixels().empty());
+
+    SLINE(10, 10, 10, 10);
+    EXPECT_TRUE(set_pixels().empty());
+
+    struct Case {
+        int x1, y1, x2, y2, count;
+    };
+    for (const Case& c : {Case{5, 7, 105, 40, 100}, Case{300, 190, 250, 20, 170}, Case{400, 10, 402, 150, 140}}) {
+        SLINE(c.x1, c.y1, c.x2, c.y2);
+        std::vector<uint8_t> drawn(pc::page(0), pc::page(0) + 640 * 200);
+        XCOPY();
+        SLINE(c.x2, c.y2, c.x1, c.y1);  // either order covers the same pixels
+        EXPECT_EQ(std::vector<uint8_t>(pc::page(0), pc::page(0) + 640 * 200), drawn);
+        int n = 0;
+        for (int i = 0; i < 640 * 200; ++i) n += drawn[i] == 15;
+        EXPECT_EQ(n, c.count);
+        XLINE(c.x1, c.y1, c.x2, c.y2);
+        EXPECT_TRUE(set_pixels().empty());
+    }
+    CloseEditingScreen();
+}
+
+}  // namespace

@@ -1,0 +1,292 @@
+#include "pc/dosfs.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_file(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// "C:\..." for a host path.
+std::string dos_name(const std::string& host) {
+    std::string out = "C:";
+    for (char c : host) out += c == '/' ? '\\' : c;
+    return out;
+}
+
+// A scratch directory with mixed-case names, made the current directory.
+class DosFs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/dosfs_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        old_cwd_ = fs::current_path();
+        fs::current_path(root_);
+        write_file("mesh.mtx", "mesh");
+        write_file("demo.fli", "0123456789");
+        write_file("Other.FLI", "x");
+        write_file("readme", "r");
+        fs::create_directory("Sub");
+        write_file("Sub/file.txt", "inner");
+        write_file("Sub/Dup.txt", "upper");
+        write_file("Sub/dUp.txt", "lower");
+    }
+    void TearDown() override {
+        fs::current_path(old_cwd_);
+        fs::remove_all(root_);
+    }
+    std::string root_;
+    fs::path old_cwd_;
+};
+
+TEST_F(DosFs, ResolvesNamesWithoutRegardToCase) {
+    struct Case {
+        const char* name;
+        bool for_create;
+        bool ok;
+        const char* host;
+    };
+    const Case cases[] = {
+        {"MESH.MTX", false, true, "mesh.mtx"},
+        {"mesh.mtx", false, true, "mesh.mtx"},
+        {"C:mesh.mtx", false, true, "mesh.mtx"},
+        {"sub\\FILE.TXT", false, true, "Sub/file.txt"},
+        {"SUB/File.Txt", false, true, "Sub/file.txt"},
+        {"sub\\DUP.TXT", false, true, "Sub/Dup.txt"},  // several match: first in sorted order
+        {"sub\\dUp.txt", false, true, "Sub/dUp.txt"},  // as written wins
+        {"C:\\tmp", false, true, "/tmp"},
+        {"c:/TMP", false, true, "/tmp"},
+        {"\\tmp", false, true, "/tmp"},
+        {"D:\\tmp", false, false, ""},
+        {"d:mesh.mtx", false, false, ""},
+        {"", false, false, ""},
+        {"", true, false, ""},
+        {"missing.txt", false, false, ""},
+        {"missing.txt", true, true, "missing.txt"},
+        {"sub\\NEW.TXT", true, true, "Sub/NEW.TXT"},
+        {"sub\\FILE.TXT", true, true, "Sub/file.txt"},
+        {"NODIR\\new.txt", true, false, ""},
+        {"mesh.mtx\\new.txt", true, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string host = "stale";
+        EXPECT_EQ(pc::dos_resolve(c.name, host, c.for_create), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(host, c.host) << c.name;
+        }
+    }
+    std::string host;
+    ASSERT_TRUE(pc::dos_resolve(dos_name(root_) + "\\SUB\\FILE.TXT", host));
+    EXPECT_EQ(host, root_ + "/Sub/file.txt");
+}
+
+TEST_F(DosFs, OddNamesFailWithoutHarm) {
+    const std::string long_leaf(5000, 'A');
+    std::string long_path;
+    for (int i = 0; i < 1500; ++i) long_path += "ab\\";
+    const std::string odd[] = {long_leaf, long_path + "x", std::string("mesh.mtx\0x", 10), "\\\\\\",
+                               "C:\\\\"};
+    for (const std::string& name : odd) {
+        pc::FindState st;
+        pc::FindData fd;
+        EXPECT_FALSE(pc::dos_fopen(name, "wb")) << name.substr(0, 20);
+        EXPECT_FALSE(pc::dos_fopen(name, "rb")) << name.substr(0, 20);
+        EXPECT_FALSE(pc::dos_findfirst(name, pc::kAttrDirectory, st, fd)) << name.substr(0, 20);
+        EXPECT_FALSE(pc::dos_delete(name)) << name.substr(0, 20);
+    }
+    EXPECT_FALSE(pc::dos_exists(long_leaf));
+    EXPECT_FALSE(pc::dos_chdir(long_path));
+    EXPECT_EQ(names_in("."),
+              (std::vector<std::string>{"Other.FLI", "Sub", "demo.fli", "mesh.mtx", "readme"}));
+}
+
+TEST_F(DosFs, OpensExistingFilesUnderAnyCase) {
+    pc::FilePtr f = pc::dos_fopen("MESH.MTX", "rb");
+    ASSERT_TRUE(f);
+    char buf[8] = {};
+    EXPECT_EQ(std::fread(buf, 1, sizeof buf, f.get()), 4u);
+    EXPECT_EQ(std::string(buf, 4), "mesh");
+    f.reset();
+
+    // Writing a name that exists under another case replaces that file.
+    f = pc::dos_fopen("Mesh.Mtx", "wb");
+    ASSERT_TRUE(f);
+    std::fputs("new", f.get());
+    EXPECT_TRUE(pc::dos_fclose_checked(f));
+    EXPECT_EQ(read_file("mesh.mtx"), "new");
+
+    f = pc::dos_fopen("sub\\OUT.DAT", "wb");
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(pc::dos_fclose_checked(f));
+    EXPECT_EQ(names_in("Sub"), (std::vector<std::string>{"Dup.txt", "OUT.DAT", "dUp.txt", "file.txt"}));
+    EXPECT_EQ(names_in("."),
+              (std::vector<std::string>{"Other.FLI", "Sub", "demo.fli", "mesh.mtx", "readme"}));
+
+    EXPECT_FALSE(pc::dos_fopen("missing.dat", "r+b"));
+    EXPECT_FALSE(pc::dos_fopen("mesh.mtx", nullptr));
+}
+
+TEST_F(DosFs, CreateInMissingDirectoryFails) {
+    EXPECT_FALSE(pc::dos_fopen("NODIR\\X.TXT", "wb"));
+    EXPECT_FALSE(pc::dos_fopen("NODIR\\X.TXT", "ab"));
+    EXPECT_FALSE(pc::dos_rename("MESH.MTX", "NODIR\\M.MTX"));
+    EXPECT_EQ(names_in("."),
+              (std::vector<std::string>{"Other.FLI", "Sub", "demo.fli", "mesh.mtx", "readme"}));
+}
+
+// Names found, each with a trailing backslash when listed as a directory.
+std::vector<std::string> find_all(const std::string& pattern, uint8_t attrib) {
+    std::vector<std::string> out;
+    pc::FindState st;
+    pc::FindData fd;
+    for (bool more = pc::dos_findfirst(pattern, attrib, st, fd); more; more = pc::dos_findnext(st, fd))
+        out.push_back(fd.name + ((fd.attrib & pc::kAttrDirectory) ? "\\" : ""));
+    return out;
+}
+
+TEST_F(DosFs, FindsNamesByWildcard) {
+    using V = std::vector<std::string>;
+    const V all_with_dirs = {".\\", "..\\", "Other.FLI", "Sub\\", "demo.fli", "mesh.mtx", "readme"};
+    struct Case {
+        const char* pattern;
+        uint8_t attrib;
+        V expected;
+    };
+    const Case cases[] = {
+        {"*.FLI", 0, {"Other.FLI", "demo.fli"}},
+        {"*.fli", pc::kAttrDirectory, {"Other.FLI", "demo.fli"}},
+        {"*.*", 0, {"Other.FLI", "demo.fli", "mesh.mtx", "readme"}},
+        {"*.*", pc::kAttrDirectory, all_with_dirs},
+        {"C:*", pc::kAttrDirectory, all_with_dirs},
+        {"SUB\\*.TXT", 0, {"Dup.txt", "dUp.txt", "file.txt"}},
+        {"sub/FILE.*", 0, {"file.txt"}},
+        {"DEMO.?LI", 0, {"demo.fli"}},
+        {"README.*", 0, {"readme"}},
+        {"READ??.*", 0, {"readme"}},
+        {"MESH????.MTX", 0, {"mesh.mtx"}},
+        {"SU?", pc::kAttrDirectory, {"Sub\\"}},
+        {"SUB", 0, {}},
+        {"nothing*", pc::kAttrDirectory, {}},
+        {"NODIR\\*.*", pc::kAttrDirectory, {}},
+        {"D:*.*", pc::kAttrDirectory, {}},
+        {"", pc::kAttrDirectory, {}},
+        {"sub\\", pc::kAttrDirectory, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(find_all(c.pattern, c.attrib), c.expected) << c.pattern;
+
+    pc::FindState st;
+    pc::FindData fd;
+    ASSERT_TRUE(pc::dos_findfirst("DEMO.FLI", 0, st, fd));
+    EXPECT_EQ(fd.size, 10u);
+    EXPECT_EQ(fd.attrib, 0);
+    EXPECT_FALSE(pc::dos_findnext(st, fd));
+    EXPECT_FALSE(pc::dos_findnext(st, fd));
+}
+
+TEST_F(DosFs, RootListsNoDotEntries) {
+    std::vector<std::string> root = find_all("C:\\*.*", pc::kAttrDirectory);
+    EXPECT_NE(std::find(root.begin(), root.end(), "tmp\\"), root.end());
+    EXPECT_EQ(std::find(root.begin(), root.end(), ".\\"), root.end());
+    EXPECT_EQ(std::find(root.begin(), root.end(), "..\\"), root.end());
+    for (std::string& n : root)
+        if (n.back() == '\\') n.pop_back();
+    EXPECT_TRUE(std::is_sorted(root.begin(), root.end()));
+}
+
+TEST_F(DosFs, CurrentDirectoryInDosForm) {
+    std::string expected = "C:\\";
+    for (char c : root_.substr(1)) expected += c == '/' ? '\\' : c;
+    EXPECT_EQ(pc::dos_getcwd(), expected);
+    fs::current_path("/");
+    EXPECT_EQ(pc::dos_getcwd(), "C:\\");
+
+    EXPECT_EQ(pc::dos_getdrive(), 2);
+    const std::pair<int, bool> drives[] = {{-1, false}, {0, false}, {1, false},
+                                           {2, true},   {3, false}, {25, false}};
+    for (auto [drive, valid] : drives) EXPECT_EQ(pc::drive_is_valid(drive), valid) << drive;
+}
+
+TEST_F(DosFs, ChangesDirectoryAndBack) {
+    const std::string start = pc::dos_getcwd();
+    ASSERT_EQ(start, dos_name(root_));
+    EXPECT_TRUE(pc::dos_chdir("SUB"));
+    EXPECT_EQ(pc::dos_getcwd(), start + "\\Sub");
+    EXPECT_TRUE(pc::dos_chdir(".."));
+    EXPECT_EQ(pc::dos_getcwd(), start);
+    EXPECT_TRUE(pc::dos_chdir("C:"));
+    EXPECT_EQ(pc::dos_getcwd(), start);
+    EXPECT_TRUE(pc::dos_chdir("c:\\"));
+    EXPECT_EQ(pc::dos_getcwd(), "C:\\");
+    EXPECT_TRUE(pc::dos_chdir(start + "\\sub"));
+    EXPECT_EQ(pc::dos_getcwd(), start + "\\Sub");
+    EXPECT_TRUE(pc::dos_chdir(start));
+
+    for (const char* bad : {"", "D:", "D:\\", "nosuch", "mesh.mtx", "C:\\nosuch\\x"}) {
+        EXPECT_FALSE(pc::dos_chdir(bad)) << bad;
+        EXPECT_EQ(pc::dos_getcwd(), start) << bad;
+    }
+}
+
+TEST_F(DosFs, CloseReportsLostWrites) {
+    pc::FilePtr full = pc::dos_fopen("C:\\dev\\full", "wb");
+    ASSERT_TRUE(full);
+    const char data[100] = {};
+    std::fwrite(data, 1, sizeof data, full.get());
+    EXPECT_FALSE(pc::dos_fclose_checked(full));
+    EXPECT_FALSE(full);
+
+    pc::FilePtr ok = pc::dos_fopen("ok.dat", "wb");
+    ASSERT_TRUE(ok);
+    std::fwrite("abc", 1, 3, ok.get());
+    EXPECT_TRUE(pc::dos_fclose_checked(ok));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(read_file("ok.dat"), "abc");
+
+    pc::FilePtr none;
+    EXPECT_FALSE(pc::dos_fclose_checked(none));
+}
+
+TEST_F(DosFs, RenameReplacesAndDeleteRemoves) {
+    EXPECT_TRUE(pc::dos_exists("MESH.MTX"));
+    EXPECT_TRUE(pc::dos_exists("sub"));
+    EXPECT_FALSE(pc::dos_exists("nosuch"));
+    EXPECT_FALSE(pc::dos_exists(""));
+
+    EXPECT_TRUE(pc::dos_rename("MESH.MTX", "DEMO.FLI"));
+    EXPECT_EQ(read_file("demo.fli"), "mesh");
+    EXPECT_EQ(names_in("."), (std::vector<std::string>{"Other.FLI", "Sub", "demo.fli", "readme"}));
+
+    EXPECT_TRUE(pc::dos_rename("readme", "sub\\README.TXT"));
+    EXPECT_EQ(read_file("Sub/README.TXT"), "r");
+
+    EXPECT_FALSE(pc::dos_rename("nosuch", "x"));
+    EXPECT_FALSE(pc::dos_rename("", "x"));
+    EXPECT_FALSE(pc::dos_rename("demo.fli", ""));
+    EXPECT_TRUE(pc::dos_delete("Demo.Fli"));
+    EXPECT_FALSE(pc::dos_delete("Demo.Fli"));
+    EXPECT_EQ(names_in("."), (std::vector<std::string>{"Other.FLI", "Sub"}));
+}
+
+}  // namespace

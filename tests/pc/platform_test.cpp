@@ -1,0 +1,199 @@
+// The platform layer through its headless back end: scripted input, the
+// virtual clock, the mouse driver's rules and the BIOS key words.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "pc/clock.h"
+#include "pc/display.h"
+#include "pc/headless.h"
+#include "pc/input.h"
+#include "pc/keymap.h"
+
+namespace {
+
+namespace hl = pc::headless;
+
+class Platform : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hl::enable();
+        std::string why;
+        ASSERT_TRUE(pc::display_open(640, 350, 2, "test", why)) << why;
+    }
+    void TearDown() override { hl::disable(); }
+};
+
+TEST(KeyWords, BiosFormsOfKeysAndCombinations) {
+    struct Case {
+        int scan, mods;
+        uint16_t word;
+    };
+    const Case cases[] = {
+        {0x3B, 0, 0x3B00},           {0x48, 0, 0x4800},          {0x25, pc::kModCtrl, 0x250B},
+        {0x4E, 0, 0x4E2B},           {0x0E, 0, 0x0E08},          {0x01, 0, 0x011B},
+        {0x1E, 0, 0x1E61},           {0x1E, pc::kModShift, 0x1E41}, {0x1E, pc::kModAlt, 0x1E00},
+        {0x03, 0, 0x0332},           {0x03, pc::kModShift, 0x0340}, {0x02, pc::kModAlt, 0x7800},
+        {0x1C, pc::kModCtrl, 0x1C0A}, {0x0E, pc::kModCtrl, 0x0E7F}, {0x0F, pc::kModShift, 0x0F00},
+        {0x3B, pc::kModShift, 0x5400}, {0x44, pc::kModAlt, 0x7100}, {0x58, 0, 0x8600},
+        {0x58, pc::kModCtrl, 0x8A00}, {0x4B, pc::kModCtrl, 0x7300}, {0x49, pc::kModCtrl, 0x8400},
+        {0x4A, 0, 0x4A2D},           {0x0C, 0, 0x0C2D},          {0x53, 0, 0x537F},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pc::bios_key_word(c.scan, c.mods), c.word) << std::hex << "scan " << c.scan << " mods " << c.mods;
+    EXPECT_EQ(hl::key_word_for('a'), 0x1E61);
+    EXPECT_EQ(hl::key_word_for(':'), 0x273A);
+    EXPECT_EQ(hl::key_word_for('\r'), 0x1C0D);
+}
+
+TEST_F(Platform, ScriptedKeysArriveInOrderAndExtendedKeysReadAsTwoCalls) {
+    hl::type("Ab");
+    hl::key(0x4800);
+    EXPECT_EQ(pc::con_getch(), 'A');
+    EXPECT_EQ(pc::con_getch(), 'b');
+    EXPECT_EQ(pc::con_getch(), 0);
+    EXPECT_EQ(pc::con_getch(), 0x48);
+    EXPECT_FALSE(pc::con_kbhit());
+}
+
+TEST_F(Platform, TypeAheadHoldsFifteenKeys) {
+    for (int i = 0; i < 20; ++i) pc::kb_push(0x1E61);
+    int n = 0;
+    while (pc::kb_hit()) {
+        pc::kb_read();
+        ++n;
+    }
+    EXPECT_EQ(n, 15);
+}
+
+TEST_F(Platform, MouseResetShowHideNestAndRangesClamp) {
+    ASSERT_EQ(pc::mouse_reset(), 0xFFFF);
+    EXPECT_EQ(pc::mouse_show_counter(), -1);
+    pc::mouse_show();
+    pc::mouse_show();
+    EXPECT_EQ(pc::mouse_show_counter(), 0);  // showing a shown pointer changes nothing
+    pc::mouse_hide();
+    pc::mouse_hide();
+    pc::mouse_show();
+    EXPECT_EQ(pc::mouse_show_counter(), -1);
+
+    pc::mouse_set_xrange(300, 100);  // swapped by the driver
+    pc::mouse_set_yrange(10, 20);
+    hl::move(600, 300);
+    pc::MouseState m = pc::mouse_state();
+    EXPECT_EQ(m.x, 300);
+    EXPECT_EQ(m.y, 20);
+    hl::move(5, 5);
+    m = pc::mouse_state();
+    EXPECT_EQ(m.x, 100);
+    EXPECT_EQ(m.y, 10);
+    hl::press(1);
+    EXPECT_EQ(pc::mouse_state().buttons, 1);
+    hl::release(1);
+    EXPECT_EQ(pc::mouse_state().buttons, 0);
+}
+
+TEST_F(Platform, MotionCountersAreFourMickeysAPixel) {
+    pc::mouse_reset();
+    int dx = 0, dy = 0;
+    pc::mouse_motion(dx, dy);
+    hl::move(330, 170);  // from the centre (320, 175)
+    pc::mouse_state();
+    pc::mouse_motion(dx, dy);
+    EXPECT_EQ(dx, 40);
+    EXPECT_EQ(dy, -20);
+    pc::mouse_motion(dx, dy);
+    EXPECT_EQ(dx, 0);
+}
+
+TEST_F(Platform, NoMouseDriverAnswersZero) {
+    hl::Options o;
+    o.mouse = false;
+    hl::enable(o);
+    std::string why;
+    ASSERT_TRUE(pc::display_open(640, 350, 2, "test", why));
+    EXPECT_EQ(pc::mouse_reset(), 0);
+}
+
+TEST_F(Platform, VirtualClockRunsWhileTheProgramWaits) {
+    const uint32_t t0 = pc::ticks();
+    const uint64_t u0 = pc::now_us();
+    pc::delay_ms(1000);
+    EXPECT_EQ(pc::now_us() - u0, 1000000u);
+    EXPECT_NEAR(static_cast<double>(pc::ticks() - t0), 70.34, 1.0);
+    pc::wait_retrace();
+    EXPECT_TRUE(pc::in_retrace());
+    pc::wait_retrace_end();
+    EXPECT_FALSE(pc::in_retrace());
+}
+
+TEST_F(Platform, ScriptedWaitHoldsLaterEvents) {
+    hl::wait(500);
+    hl::key(0x011B);
+    const uint64_t before = pc::now_us();
+    EXPECT_EQ(pc::kb_read(), 0x011B);
+    EXPECT_GE(pc::now_us() - before, 500000u);
+}
+
+TEST_F(Platform, AnEmptyScriptEndsAWaitInsteadOfHanging) { EXPECT_THROW(pc::kb_read(), hl::ScriptEnded); }
+
+TEST_F(Platform, CloseRequestsAreCountedOnce) {
+    hl::close_window();
+    pc::mouse_state();
+    EXPECT_EQ(pc::take_close_requests(), 1);
+    EXPECT_EQ(pc::take_close_requests(), 0);
+}
+
+TEST_F(Platform, ShownPictureGoesThroughTheDacAndCarriesThePointer) {
+    pc::set_dac(3, 63, 32, 0x40 | 1);  // only the low 6 bits count
+    pc::page(0)[0] = 3;
+    pc::page(0)[641] = 3;
+    std::vector<uint8_t> rgb = pc::shown_rgb();
+    EXPECT_EQ(rgb[0], 255);
+    EXPECT_EQ(rgb[1], 130);
+    EXPECT_EQ(rgb[2], 4);
+
+    pc::mouse_reset();
+    hl::move(0, 0);
+    pc::mouse_state();
+    EXPECT_EQ(pc::shown_rgb()[641 * 3], 255);  // hidden pointer: the page shows
+    pc::mouse_show();
+    rgb = pc::shown_rgb();
+    EXPECT_EQ(rgb[0], 0);                  // the arrow's black rim at its hot spot
+    EXPECT_EQ(rgb[(2 * 640 + 1) * 3 + 1], 255);  // its white inside
+    EXPECT_EQ(pc::page(0)[0], 3);          // drawn over the picture, never into page memory
+}
+
+TEST_F(Platform, ScreenshotIsAPngOfTheShownScreen) {
+    char dir[] = "/tmp/zentix-png-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/shot.png";
+    ASSERT_TRUE(pc::save_png(path));
+    std::ifstream in(path, std::ios::binary);
+    std::string head(24, '\0');
+    in.read(head.data(), 24);
+    EXPECT_EQ(head.substr(1, 3), "PNG");
+    const auto be32 = [&](int at) {
+        return (static_cast<uint8_t>(head[at]) << 24) | (static_cast<uint8_t>(head[at + 1]) << 16) |
+               (static_cast<uint8_t>(head[at + 2]) << 8) | static_cast<uint8_t>(head[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 640);
+    EXPECT_EQ(be32(20), 350);
+    std::remove(path.c_str());
+    rmdir(dir);
+}
+
+TEST(Display, HeadlessOpenCanFailWithAReason) {
+    hl::Options o;
+    o.display_fails = true;
+    o.display_error = "no screen here";
+    hl::enable(o);
+    std::string why;
+    EXPECT_FALSE(pc::display_open(640, 350, 2, "test", why));
+    EXPECT_EQ(why, "no screen here");
+    EXPECT_EQ(pc::page(0), nullptr);
+    hl::disable();
+}
+
+}  // namespace
