@@ -5,7 +5,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: all deps build test demo asan format clean
+.PHONY: all deps build test demo bench asan format clean
 
 all: build
 
@@ -24,8 +24,17 @@ build: deps
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Renders the bundled faces into build/demo/MORPH.FLI without a window, then
+# opens the editor on them (click Load Matrix and type FACES to see the matrices).
 demo: build
-	cd samples && ../$(BUILD)/bin/ZENTX FIRST.TGA SECOND.TGA
+	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
+	cp samples/FIRST.TGA samples/SECOND.TGA samples/FACES.MTX $(BUILD)/demo/
+	cd $(BUILD)/demo && ../bin/ZENTX --render --matrix FACES.MTX --format fli FIRST.TGA SECOND.TGA
+	cd $(BUILD)/demo && ../bin/ZENTX FIRST.TGA SECOND.TGA
+
+# Whole-process timings against ImageMagick, side by side in one run.
+bench: build
+	RUNS=9 bash bench/render_bench.sh $(BUILD)/bin/ZENTX
 
 # The tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps

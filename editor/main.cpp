@@ -1,3 +1,13 @@
-#include "editor/zentx.h"
+#include <cstring>
 
-int main(int argc, char** argv) { return zentx_main(argc, argv); }
+#include "editor/zentx.h"
+#include "morph/batch.h"
+
+int main(int argc, char** argv) {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--render") == 0) return BatchRender(argc, argv);
+    return zentx_main(argc, argv);
+}

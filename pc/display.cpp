@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "pc/clock.h"
@@ -183,8 +184,21 @@ bool display_open(int width, int height, int pages, const char* title, std::stri
             return false;
         }
     } else {
+        // Without a window system SDL may fall back to the console's frame
+        // buffer or to nothing visible at all; a user asking for a specific
+        // video driver gets it, everyone else needs a desktop.
+        if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+            why = "no window system (DISPLAY and WAYLAND_DISPLAY are not set)";
+            return false;
+        }
+        if (!std::getenv("SDL_VIDEODRIVER")) {
+            std::string drivers;
+            if (std::getenv("WAYLAND_DISPLAY")) drivers = "wayland";
+            if (std::getenv("DISPLAY")) drivers += drivers.empty() ? "x11" : ",x11";
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        }
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            why = SDL_GetError();
+            why = std::string("cannot reach the window system (") + SDL_GetError() + ")";
             return false;
         }
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");

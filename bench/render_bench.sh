@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Times a whole-process batch render (25 frames, 32 by 32 matrix, Morph, TGA)
+# against ImageMagick's plain dissolve of the same two pictures into 25
+# pictures, in one run, and prints both times and their ratio (goal: 0.3 or less).
+#   bench/render_bench.sh [path/to/ZENTX] [first.tga second.tga]
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+zentx=$(realpath "${1:-$here/build/bin/ZENTX}")
+first=$(realpath "${2:-$here/samples/FIRST.TGA}")
+second=$(realpath "${3:-$here/samples/SECOND.TGA}")
+runs=${RUNS:-5}
+
+for tool in "$zentx" convert; do
+    command -v "$tool" >/dev/null || { echo "render_bench: $tool not found" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A 32 by 32 matrix pair in the matrix-file text form: a regular grid whose
+# inner points are pushed a little, differently over each picture, so that
+# every line of both pictures is really warped.
+awk 'BEGIN {
+    printf "1 25 25 32 32"
+    for (m = 1; m <= 2; m++)
+        for (j = 1; j <= 32; j++)
+            for (i = 1; i <= 32; i++) {
+                x = int((i - 1) * 319 / 31); y = int((j - 1) * 199 / 31)
+                if (i > 1 && i < 32) x += (i * 7 + j * 3 * m) % 5 - 2
+                if (j > 1 && j < 32) y += (i * 3 * m + j * 5) % 5 - 2
+                printf " %d %d", x + 320 * (m - 1), y
+            }
+}' > "$work/BENCH.MTX"
+
+# Best of several runs of a command in a fresh directory, in seconds.
+best_time() {
+    local best="" dir t0 t1 t
+    for _ in $(seq "$runs"); do
+        dir=$(mktemp -d -p "$work")
+        cd "$dir"
+        t0=$(date +%s%N)
+        "$@" >/dev/null
+        t1=$(date +%s%N)
+        cd "$work"
+        rm -rf "$dir"
+        t=$(( t1 - t0 ))
+        if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+    done
+    awk -v ns="$best" 'BEGIN { printf "%.4f", ns / 1e9 }'
+}
+
+z=$(best_time "$zentx" --render --quiet --matrix "$work/BENCH.MTX" --mode morph --format tga "$first" "$second")
+c=$(best_time convert "$first" "$second" -morph 23 'out%03d.tga')
+
+# Both must have written 25 pictures: check once more outside the timing.
+check=$(mktemp -d -p "$work")
+(cd "$check" && "$zentx" --render --quiet --matrix "$work/BENCH.MTX" "$first" "$second" && ls MORPH*.TGA | wc -l) |
+    grep -qx 25 || { echo "render_bench: ZENTX did not write 25 frames" >&2; exit 1; }
+
+echo "ZENTX --render, 25 frames, 32x32, Morph, TGA: ${z} s"
+echo "convert -morph 23 (25 pictures):               ${c} s"
+awk -v z="$z" -v c="$c" 'BEGIN { r = z / c; printf "ratio: %.3f (goal <= 0.3)%s\n", r, (r <= 0.3 ? "" : "  NOT MET") }'

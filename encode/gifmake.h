@@ -1,0 +1,13 @@
+// GIF writer: each rendered frame as a GIF87a picture of 320 x 200 with a
+// 256-colour palette of its own, compressed with variable-width LZW.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "encode/histogram.h"
+
+// The whole file for 64000 palette indices (top row first) and their palette.
+std::vector<uint8_t> EncodeGif(const Palette& pal, const uint8_t* indices);
+// Chooses the palette from `hist` (consuming it), remaps the 192,000-byte
+// frame and writes the file. 0 written, 1 failed (reported).
+int WriteGif(const char* fname, const uint8_t* bgr, Histogram& hist);

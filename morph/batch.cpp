@@ -1,0 +1,255 @@
+#include "morph/batch.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/zentx.h"
+#include "morph/frameloop.h"
+#include "morph/runview.h"
+#include "pc/dosfs.h"
+
+namespace {
+
+// No screen: progress on standard error, a bar on a terminal, a line a frame
+// otherwise, nothing when quiet. Failures are always printed.
+class BatchView : public RunView {
+  public:
+    BatchView(bool quiet, bool tty) : quiet_(quiet), tty_(tty), start_(std::chrono::steady_clock::now()) {}
+
+    void status(const char* text, int number, int) override {
+        if (quiet_ || text == nullptr) return;
+        if (number < 0) {
+            EndBar();
+            if (*text != '\0') std::fprintf(stderr, "%s\n", text);
+            return;
+        }
+        const int count = End_Frame - Start_Frame + 1;
+        const int done = number - Start_Frame;  // frames finished before this one
+        if (!tty_) {
+            std::fprintf(stderr, "%s%d (%d of %d)\n", text, number, done + 1, count);
+            return;
+        }
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        constexpr int kWidth = 30;
+        const int filled = count > 0 ? std::clamp(done * kWidth / count, 0, kWidth) : 0;
+        std::string bar(static_cast<size_t>(filled), '#');
+        bar.resize(kWidth, '.');
+        char estimate[48] = "";
+        if (done > 0 && done < count) {
+            std::snprintf(estimate, sizeof estimate, ", about %.1f s left", elapsed / done * (count - done));
+        }
+        std::fprintf(stderr, "\r[%s] %s%d (%d of %d)%s   ", bar.c_str(), text, number, done + 1, count,
+                     estimate);
+        std::fflush(stderr);
+        bar_open_ = true;
+    }
+    void clear_band(int) override {}
+    void dot(int, int) override {}
+    void restore() override {}
+    void show_frame() override {}
+    void pixel_done() override {}
+    void pixels_done(int) override {}
+    bool esc_waiting() override { return false; }
+    void failure(const char* text) override {
+        EndBar();
+        std::fprintf(stderr, "ZENTX: %s\n", text);
+        reported_ = true;
+    }
+    bool reported() const { return reported_; }
+    void EndBar() {
+        if (bar_open_) std::fputc('\n', stderr);
+        bar_open_ = false;
+    }
+
+  private:
+    bool quiet_, tty_;
+    bool bar_open_ = false;
+    bool reported_ = false;
+    std::chrono::steady_clock::time_point start_;
+};
+
+int Fail(const std::string& line) {
+    std::fprintf(stderr, "ZENTX: %s\n", line.c_str());
+    return 1;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A frame value as value entry takes it: decimal digits only, above 255
+// becomes 255, 0 becomes 1.
+bool ParseFrameValue(std::string_view text, int16_t& value) {
+    if (text.empty()) return false;
+    long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = std::min(v * 10 + (c - '0'), 1000L);
+    }
+    value = static_cast<int16_t>(FrameValue(v));
+    return true;
+}
+
+void CopyName(char (&dest)[80], const char* name) {
+    std::memset(dest, 0, sizeof dest);
+    std::strncpy(dest, name, sizeof dest - 1);
+}
+
+}  // namespace
+
+void PrintUsage(FILE* out) {
+    std::fprintf(out,
+                 "Zentix 0.3: morphs one 320x200 true-colour picture into another.\n"
+                 "Usage:  ZENTX filename.TGA filename.TGA\n"
+                 "        ZENTX --render [--matrix NAME.MTX] [--format tga|gif|fli] [--mode morph|warp]\n"
+                 "              [--total N] [--start N] [--end N] [--quiet] filename.TGA filename.TGA\n"
+                 "        ZENTX --help\n"
+                 "\n"
+                 "The first form opens the editor. --render writes the frames the \"Go\" button\n"
+                 "writes (MORPH001.TGA ..., MORPH001.GIF ... or MORPH.FLI) in the current\n"
+                 "directory without opening a window. Without --matrix the starting 2 by 2\n"
+                 "matrices and 25 frames are used; --total, --start and --end take 1 to 255.\n");
+}
+
+int BatchRender(int argc, char** argv) {
+    ResetGlobals();
+    std::strcpy(Format[1], "TGA");
+    std::strcpy(Format[2], "GIF");
+    std::strcpy(Format[3], "FLI");
+    StartingMatrices();
+    Total_Frames = 25;
+    Start_Frame = 1;
+    End_Frame = 25;
+
+    std::string matrix;
+    bool quiet = false;
+    std::vector<const char*> pictures;
+    // Frame values in the order given: each is corrected as value entry corrects it.
+    std::vector<std::pair<int, int16_t>> frame_values;
+    int i = 1;
+    if (i < argc && std::strcmp(argv[i], "--render") == 0) ++i;
+    for (; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::string_view value;
+        bool has_value = false;
+        if (arg.size() > 2 && arg.substr(0, 2) == "--") {
+            const size_t eq = arg.find('=');
+            if (eq != std::string_view::npos) {
+                value = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+                has_value = true;
+            }
+        }
+        auto need_value = [&]() -> bool {
+            if (has_value) return true;
+            if (i + 1 >= argc) return false;
+            value = argv[++i];
+            return true;
+        };
+        if (arg == "--help") {
+            PrintUsage(stdout);
+            return 0;
+        }
+        if (arg == "--quiet") {
+            quiet = true;
+        } else if (arg == "--matrix") {
+            if (!need_value() || value.empty()) return Fail("--matrix needs a file name");
+            matrix = std::string(value);
+        } else if (arg == "--format") {
+            if (!need_value()) return Fail("--format needs tga, gif or fli");
+            if (EqualsNoCase(value, "tga")) {
+                OutFormat = 1;
+            } else if (EqualsNoCase(value, "gif")) {
+                OutFormat = 2;
+            } else if (EqualsNoCase(value, "fli")) {
+                OutFormat = 3;
+            } else {
+                return Fail("--format needs tga, gif or fli, not \"" + std::string(value) + "\"");
+            }
+        } else if (arg == "--mode") {
+            if (!need_value()) return Fail("--mode needs morph or warp");
+            if (EqualsNoCase(value, "morph")) {
+                Mode = 1;
+            } else if (EqualsNoCase(value, "warp")) {
+                Mode = 0;
+            } else {
+                return Fail("--mode needs morph or warp, not \"" + std::string(value) + "\"");
+            }
+        } else if (arg == "--total" || arg == "--start" || arg == "--end") {
+            const int which = arg == "--total" ? 3 : (arg == "--start" ? 4 : 5);
+            int16_t number = 0;
+            if (!need_value() || !ParseFrameValue(value, number)) {
+                return Fail(std::string(arg) + " needs a number from 1 to 255");
+            }
+            frame_values.emplace_back(which, number);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Fail("unknown option " + std::string(arg) + " (ZENTX --help shows the usage)");
+        } else {
+            pictures.push_back(argv[i]);
+        }
+    }
+    if (pictures.size() != 2) return Fail("two picture names are needed (ZENTX --help shows the usage)");
+
+    if (!matrix.empty()) {
+        std::string error;
+        if (ReadMatrixFile(matrix.c_str(), error) != 0) return Fail(matrix + ": " + error);
+    }
+    for (const auto& [which, number] : frame_values) {
+        (which == 3 ? Total_Frames : which == 4 ? Start_Frame : End_Frame) = number;
+        CorrectFrames(false);
+    }
+
+    for (const char* name : pictures) {
+        if (!pc::dos_exists(name)) return Fail(std::string("Bad file name: ") + name);
+    }
+    CopyName(loadfilename1, pictures[0]);
+    CopyName(loadfilename2, pictures[1]);
+    std::strncpy(curdir, pc::dos_getcwd().c_str(), sizeof curdir - 1);
+
+    switch (GETXMEM()) {
+        case 0:
+            break;
+        case 1:
+            return Fail("Sorry, you don't have an XMS driver installed.");
+        default:
+            return Fail("Sorry, you don't have enough extended ram available.");
+    }
+    for (int p = 0; p < 2; ++p) {
+        if (LoadPicture(pictures[p], 3 + p) != 0) {
+            FREEXMEM();
+            return Fail(std::string(pictures[p]) +
+                        ": Invalid .TGA file.  Must be 320x200x24bit uncompressed.");
+        }
+    }
+
+    BatchView view(quiet, isatty(fileno(stderr)) != 0);
+    RunView* const previous = View;
+    View = &view;
+    const RunResult result = RunMorph();
+    view.EndBar();
+    View = previous;
+    FREEXMEM();
+
+    if (result.bad_settings) return Fail("frame settings out of range");
+    if (result.no_memory) return Fail("Not enough conventional ram to run program.");
+    if (result.failures > 0) {
+        if (view.reported()) return 1;
+        return Fail(result.frame_failures > 0 ? kMissingFramesText : kMissingTablesText);
+    }
+    return 0;
+}

@@ -1,0 +1,131 @@
+// Function-level timings of the output encoders over a run of dissolves
+// between two pictures (255 frames unless told otherwise): counting, the
+// palette choice, the remap table, remapping, both FLI encoders, the GIF
+// encoder, and ConvertFlic on disk. Not a test: it prints figures.
+//   encode_bench [first.tga second.tga [frames]]
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/zentx.h"
+#include "encode/encode.h"
+#include "encode/flimake.h"
+#include "encode/gifmake.h"
+#include "encode/histogram.h"
+#include "tests/encode/support.h"
+
+using namespace enc_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+double Seconds(const std::function<void()>& work) {
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The picture of a 24-bit TGA file, top row first; empty when unreadable.
+Frame ReadTgaPicture(const fs::path& p) {
+    const std::vector<uint8_t> file = ReadFile(p);
+    if (file.size() < 18 + file[0] + kPictureBytes) return {};
+    const uint8_t* px = file.data() + 18 + file[0];
+    Frame f(kPictureBytes);
+    const bool top_first = file[17] & 0x20;
+    for (int y = 0; y < 200; ++y) std::memcpy(&f[y * 960], px + (top_first ? y : 199 - y) * 960, 960);
+    return f;
+}
+
+Frame Synthetic(int seed) {
+    Frame f(kPictureBytes);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            SetPixel(f, x, y, static_cast<uint8_t>(x * 3 / 4 + seed), static_cast<uint8_t>(y + seed),
+                     static_cast<uint8_t>((x * y) >> 8));
+    return f;
+}
+
+void Line(const char* what, double seconds, int count) {
+    std::printf("%-34s %9.1f ms  %8.3f ms each (%d)\n", what, seconds * 1e3, seconds * 1e3 / count, count);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Frame a = argc >= 3 ? ReadTgaPicture(argv[1]) : Synthetic(0);
+    Frame b = argc >= 3 ? ReadTgaPicture(argv[2]) : Synthetic(60);
+    const int n = argc >= 4 ? std::atoi(argv[3]) : 255;
+    if (a.empty() || b.empty() || n < 1 || n > 255) {
+        std::fprintf(stderr, "usage: encode_bench [first.tga second.tga [frames 1..255]]\n");
+        return 2;
+    }
+    std::vector<Frame> frames(n, Frame(kPictureBytes));
+    for (int k = 0; k < n; ++k) {
+        const int w = (k + 1) * 256 / (n + 1);
+        for (size_t i = 0; i < kPictureBytes; ++i)
+            frames[k][i] = static_cast<uint8_t>((a[i] * (256 - w) + b[i] * w) / 256);
+    }
+
+    Histogram h{};
+    Line("AddPixels (histogram)", Seconds([&] {
+             for (const Frame& f : frames) AddPixels(h, f.data(), kPicturePixels);
+         }),
+         n);
+    Palette pal;
+    RemapTable table;
+    Line("PICKPAL", Seconds([&] { PICKPAL(h, pal); }), 1);
+    Line("MAKEREMAP", Seconds([&] { MAKEREMAP(pal, table); }), 1);
+    std::vector<std::vector<uint8_t>> idx(n, std::vector<uint8_t>(kPicturePixels));
+    Line("RemapPixels", Seconds([&] {
+             for (int k = 0; k < n; ++k) RemapPixels(table, frames[k].data(), kPicturePixels, idx[k].data());
+         }),
+         n);
+    std::vector<uint8_t> out(kSegmentBytes);
+    Line("ByteRunEncode", Seconds([&] {
+             for (int k = 0; k < n; ++k) ByteRunEncode(idx[k].data(), out.data());
+         }),
+         n);
+    Line("LineDeltaEncode", Seconds([&] {
+             for (int k = 1; k < n; ++k) LineDeltaEncode(idx[k].data(), idx[k - 1].data(), out.data());
+         }),
+         std::max(1, n - 1));
+    size_t gif_bytes = 0;
+    Line("EncodeGif", Seconds([&] {
+             for (int k = 0; k < n; ++k) gif_bytes += EncodeGif(pal, idx[k].data()).size();
+         }),
+         n);
+
+    // ConvertFlic on disk, from temporary frames written beforehand.
+    const fs::path home = fs::current_path();
+    std::string dir = (fs::temp_directory_path() / "encode-bench-XXXXXX").string();
+    if (!mkdtemp(dir.data())) return 1;
+    fs::current_path(dir);
+    WriteTga("FIRST.TGA", a);
+    WriteTga("SECOND.TGA", b);
+    Hist.fill(0);
+    for (int k = 0; k < n; ++k) {
+        WriteTga(TempFrameName(k + 1), frames[k]);
+        AddPixels(Hist, frames[k].data(), kPicturePixels);
+    }
+    Start_Frame = 1;
+    End_Frame = static_cast<int16_t>(n);
+    Mode = 1;
+    std::strcpy(loadfilename1, "FIRST.TGA");
+    std::strcpy(loadfilename2, "SECOND.TGA");
+    RunBlock block(kRunBlockBytes);
+    int rc = 0;
+    Line("ConvertFlic (whole, on disk)", Seconds([&] { rc = ConvertFlic(block); }), n);
+    const auto fli_bytes = fs::exists("MORPH.FLI") ? fs::file_size("MORPH.FLI") : 0;
+    fs::current_path(home);
+    fs::remove_all(dir);
+    std::printf("MORPH.FLI %ju bytes (result %d); GIFs %.0f bytes on average\n",
+                static_cast<uintmax_t>(fli_bytes), rc, static_cast<double>(gif_bytes) / n);
+    return rc;
+}

@@ -1,0 +1,352 @@
+// Our GIF and FLI files read by decoders that no one here wrote: ffmpeg,
+// ImageMagick and the giflib tools, run as programs. A test whose tool is
+// missing is skipped with a message that names it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "editor/zentx.h"
+#include "encode/encode.h"
+#include "encode/flimake.h"
+#include "encode/gifmake.h"
+#include "morph/frameloop.h"
+#include "pc/dosfs.h"
+#include "pc/fli_format.h"
+#include "tests/encode/support.h"
+
+using namespace enc_test;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+bool HaveTool(const std::string& name) {
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+#define REQUIRE_TOOL(tool, package)                                         \
+    if (!HaveTool(tool))                                                    \
+    GTEST_SKIP() << tool << " is not installed (Debian package " << package \
+                 << "): this interoperability check did not run"
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+// Pixels through an 8-bit palette, red, green, blue.
+Bytes Rgb(const Bytes& pal, const Bytes& indices) {
+    Bytes out;
+    out.reserve(indices.size() * 3);
+    for (uint8_t i : indices) out.insert(out.end(), pal.begin() + i * 3, pal.begin() + i * 3 + 3);
+    return out;
+}
+
+// Where two pictures first differ, for a readable failure.
+std::string FirstDifference(const Bytes& got, const Bytes& want) {
+    if (got.size() != want.size())
+        return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
+    for (size_t i = 0; i < got.size(); i += 3) {
+        if (std::memcmp(&got[i], &want[i], 3) != 0) {
+            std::ostringstream s;
+            s << "pixel (" << (i / 3) % 320 << ", " << (i / 3) / 320 << "): got " << int(got[i]) << ","
+              << int(got[i + 1]) << "," << int(got[i + 2]) << " want " << int(want[i]) << ","
+              << int(want[i + 1]) << "," << int(want[i + 2]);
+            return s.str();
+        }
+    }
+    return "";
+}
+
+// ffmpeg widens the file's 6-bit colours to 8 bits as v * 4 + v / 16
+// (60 -> 243, 32 -> 130); found by decoding files of known colours.
+Bytes FfmpegPalette(const Palette& pal) {
+    Bytes out(768);
+    for (int i = 0; i < 768; ++i) {
+        const int v = pal[i] >> 2;
+        out[i] = static_cast<uint8_t>(v * 4 + v / 16);
+    }
+    return out;
+}
+
+// Every picture ffmpeg decodes from the file, in order.
+std::vector<Bytes> FfmpegFrames(const std::string& name) {
+    EXPECT_EQ(Shell("ffmpeg -nostdin -v error -i " + name +
+                    " -vsync passthrough -f rawvideo -pix_fmt rgb24 -y ffmpeg.raw"),
+              0);
+    const Bytes raw = ReadFile("ffmpeg.raw");
+    std::vector<Bytes> frames;
+    for (size_t at = 0; at + kPictureBytes <= raw.size(); at += kPictureBytes)
+        frames.emplace_back(raw.begin() + at, raw.begin() + at + kPictureBytes);
+    EXPECT_EQ(raw.size() % kPictureBytes, 0u);
+    return frames;
+}
+
+// ffmpeg shows every frame of the file: the pictures, the ring frame and,
+// for the closing frame that changes nothing, the ring picture once more.
+void ExpectFfmpegReads(const std::string& name, const Remapped& r, const std::vector<Bytes>& pictures) {
+    const std::vector<Bytes> frames = FfmpegFrames(name);
+    ASSERT_EQ(frames.size(), pictures.size() + 1);
+    const Bytes pal = FfmpegPalette(r.pal);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const Bytes& want = pictures[std::min(i, pictures.size() - 1)];
+        EXPECT_EQ(FirstDifference(frames[i], Rgb(pal, want)), "") << "frame " << i;
+    }
+}
+
+// ImageMagick: its colour map and the pixels it decodes.
+void ExpectImageMagickReads(const std::string& name, const Palette& pal, const Bytes& indices) {
+    ASSERT_EQ(Shell("identify -verbose " + name + " > identify.txt"), 0);
+    std::istringstream text(std::string(reinterpret_cast<const char*>(ReadFile("identify.txt").data()),
+                                        ReadFile("identify.txt").size()));
+    Bytes colours;
+    std::string line;
+    bool in_map = false;
+    while (std::getline(text, line)) {
+        if (line.find("Colormap entries:") != std::string::npos) {
+            EXPECT_NE(line.find("256"), std::string::npos) << line;
+            continue;
+        }
+        if (line.find("Colormap:") != std::string::npos) {
+            in_map = true;
+            continue;
+        }
+        if (!in_map) continue;
+        int index, r, g, b;
+        if (std::sscanf(line.c_str(), " %d: (%d,%d,%d)", &index, &r, &g, &b) != 4) break;
+        EXPECT_EQ(index, static_cast<int>(colours.size() / 3));
+        colours.insert(colours.end(),
+                       {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)});
+    }
+    EXPECT_EQ(colours, Bytes(pal.begin(), pal.end())) << "ImageMagick's colour map of " << name;
+
+    ASSERT_EQ(Shell("convert " + name + " -depth 8 rgb:magick.rgb"), 0);
+    EXPECT_EQ(FirstDifference(ReadFile("magick.rgb"), Rgb(Bytes(pal.begin(), pal.end()), indices)), "")
+        << "ImageMagick's pixels of " << name;
+}
+
+// giflib: gifbuild -d lists the colour map and every pixel's index.
+void ExpectGiflibReads(const std::string& name, const Palette& pal, const Bytes& indices) {
+    ASSERT_EQ(Shell("gifbuild -d " + name + " > gifbuild.txt"), 0);
+    const Bytes dump = ReadFile("gifbuild.txt");
+    std::istringstream text(std::string(dump.begin(), dump.end()));
+    Bytes colours, got;
+    std::string line;
+    bool in_bits = false;
+    while (std::getline(text, line)) {
+        int r, g, b;
+        if (!in_bits && std::sscanf(line.c_str(), " rgb %d %d %d", &r, &g, &b) == 3) {
+            colours.insert(colours.end(),
+                           {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)});
+        } else if (line.rfind("image bits", 0) == 0) {
+            EXPECT_NE(line.find("320 by 200"), std::string::npos) << line;
+            in_bits = true;
+        } else if (in_bits) {
+            if (line.empty() || line[0] == '#') break;
+            for (size_t i = 0; i + 1 < line.size(); i += 2)
+                got.push_back(static_cast<uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
+        }
+    }
+    EXPECT_EQ(colours, Bytes(pal.begin(), pal.end())) << "giflib's colour map of " << name;
+    ASSERT_EQ(got.size(), indices.size()) << "giflib's pixels of " << name;
+    EXPECT_TRUE(got == indices) << "giflib's pixels of " << name;
+}
+
+// Pictures with many colours, smooth enough to give delta frames.
+Frame FirstPicture() {
+    Frame f(kPictureBytes);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            SetPixel(f, x, y, static_cast<uint8_t>(x * 3 / 4), static_cast<uint8_t>(y),
+                     static_cast<uint8_t>(((x / 40 + y / 40) % 2) ? 200 : 40));
+    return f;
+}
+Frame SecondPicture() {
+    Frame f(kPictureBytes);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const bool disc = (x - 160) * (x - 160) + (y - 100) * (y - 100) < 60 * 60;
+            SetPixel(f, x, y, static_cast<uint8_t>(255 - y), static_cast<uint8_t>(x * 7 / 10),
+                     disc ? 250 : 90);
+        }
+    return f;
+}
+
+// A run of the frame loop: the store holds both pictures, their files lie
+// in the scratch directory, the view records.
+class RealRun : public ScratchDir {
+  protected:
+    void SetUp() override {
+        ScratchDir::SetUp();
+        ResetGlobals();
+        std::strcpy(Format[1], "TGA");
+        std::strcpy(Format[2], "GIF");
+        std::strcpy(Format[3], "FLI");
+        StartingMatrices();
+        Mode = 1;
+        std::strncpy(curdir, pc::dos_getcwd().c_str(), sizeof curdir - 1);
+        ASSERT_EQ(GETXMEM(), 0);
+        StoreWrite(SlotOffset(3), first.data(), kSlotBytes);
+        StoreWrite(SlotOffset(4), second.data(), kSlotBytes);
+        WriteTga("FIRST.TGA", first);
+        WriteTga("SECOND.TGA", second);
+        std::strcpy(loadfilename1, "FIRST.TGA");
+        std::strcpy(loadfilename2, "SECOND.TGA");
+    }
+    void TearDown() override {
+        FREEXMEM();
+        ScratchDir::TearDown();
+    }
+    // Renders frames 1..count as TGA files and returns them.
+    std::vector<Frame> RenderTga(int count) {
+        Total_Frames = End_Frame = static_cast<int16_t>(count);
+        Start_Frame = 1;
+        OutFormat = 1;
+        const RunResult result = RunMorph();
+        EXPECT_EQ(result.frames, count);
+        EXPECT_EQ(result.failures, 0);
+        std::vector<Frame> frames;
+        for (int k = 1; k <= count; ++k) {
+            char name[24];
+            std::snprintf(name, sizeof name, "MORPH%03d.TGA", k);
+            const Bytes file = ReadFile(name);
+            EXPECT_EQ(file.size(), 18 + kPictureBytes) << name;
+            frames.emplace_back(file.begin() + 18, file.end());
+        }
+        return frames;
+    }
+
+    const Frame first = FirstPicture(), second = SecondPicture();
+    ViewScope view;
+};
+
+TEST_F(RealRun, FfmpegDecodesEveryFrameOfMorphFli) {
+    REQUIRE_TOOL("ffmpeg", "ffmpeg");
+    const std::vector<Frame> rendered = RenderTga(6);
+    OutFormat = 3;
+    const RunResult result = RunMorph();
+    ASSERT_EQ(result.failures, 0);
+    ASSERT_TRUE(view.view.failures.empty());
+
+    std::vector<const Frame*> counted;
+    for (const Frame& f : rendered) counted.push_back(&f);
+    const Remapped r = PaletteFor(counted);
+    std::vector<Bytes> pictures = {Indices(r, first)};
+    for (const Frame& f : rendered) pictures.push_back(Indices(r, f));
+    pictures.push_back(Indices(r, second));
+    pictures.push_back(Indices(r, first));  // the ring frame
+    ExpectFfmpegReads("MORPH.FLI", r, pictures);
+}
+
+// GIF frames of a run read by ImageMagick and by giflib, each with the
+// palette of its own frame.
+TEST_F(RealRun, ImageMagickReadsEveryGif) {
+    REQUIRE_TOOL("identify", "imagemagick");
+    REQUIRE_TOOL("convert", "imagemagick");
+    const std::vector<Frame> rendered = RenderTga(3);
+    OutFormat = 2;
+    ASSERT_EQ(RunMorph().failures, 0);
+    for (int k = 1; k <= 3; ++k) {
+        const Remapped r = PaletteFor({&rendered[k - 1]});
+        ExpectImageMagickReads("MORPH00" + std::to_string(k) + ".GIF", r.pal, Indices(r, rendered[k - 1]));
+    }
+}
+
+TEST_F(RealRun, GiflibReadsEveryGif) {
+    REQUIRE_TOOL("gifbuild", "giflib-tools");
+    const std::vector<Frame> rendered = RenderTga(3);
+    OutFormat = 2;
+    ASSERT_EQ(RunMorph().failures, 0);
+    for (int k = 1; k <= 3; ++k) {
+        const Remapped r = PaletteFor({&rendered[k - 1]});
+        ExpectGiflibReads("MORPH00" + std::to_string(k) + ".GIF", r.pal, Indices(r, rendered[k - 1]));
+    }
+}
+
+// An FLI of our own TGA frames: a Warp run whose first picture is stored
+// bottom row first with an identification field, and whose middle frames
+// are noise, so that copy chunks appear beside line deltas.
+class OwnFrames : public ScratchDir {};
+
+TEST_F(OwnFrames, FfmpegDecodesCopyChunksAndFlippedPictures) {
+    REQUIRE_TOOL("ffmpeg", "ffmpeg");
+    const Frame first = FirstPicture();
+    WriteTga("FIRST.TGA", first, 0x10, "picture one");  // bottom-up, right to left
+    std::vector<Frame> frames = {SecondPicture(), NoiseFrame(1, kPicturePixels),
+                                 NoiseFrame(2, kPicturePixels), FirstPicture()};
+    Hist.fill(0);
+    for (size_t k = 0; k < frames.size(); ++k) {
+        WriteTga(TempFrameName(static_cast<int>(k) + 1), frames[k]);
+        AddPixels(Hist, frames[k].data(), kPicturePixels);
+    }
+    Start_Frame = 1;
+    End_Frame = static_cast<int16_t>(frames.size());
+    Mode = 0;
+    std::strcpy(loadfilename1, "FIRST.TGA");
+    RunBlock block(kRunBlockBytes);
+    ViewScope view;
+    ASSERT_EQ(ConvertFlic(block), 0);
+
+    std::vector<const Frame*> counted;
+    for (const Frame& f : frames) counted.push_back(&f);
+    const Remapped r = PaletteFor(counted);
+    const FliFile own = DecodeFli(ReadFile("MORPH.FLI"));
+    ASSERT_TRUE(own.ok) << own.error;
+    ASSERT_EQ(own.frame.size(), 7u);
+    EXPECT_EQ(own.frame[2].chunk[0].type, kFliCopy);
+    EXPECT_EQ(own.frame[3].chunk[0].type, kFliCopy);
+    EXPECT_EQ(own.frame[5].chunk[0].type, kFliLineDelta);  // the ring frame: nothing changed
+
+    std::vector<Bytes> pictures = {Indices(r, first)};
+    for (const Frame& f : frames) pictures.push_back(Indices(r, f));
+    pictures.push_back(Indices(r, first));
+    ExpectFfmpegReads("MORPH.FLI", r, pictures);
+}
+
+// The GIFs at the edges of the encoder: one colour, noise that fills the
+// string table again and again, data that fills its last sub-block, and an
+// end code at a width limit on a byte boundary.
+struct EdgeGif {
+    const char* name;
+    Frame frame;
+};
+std::vector<EdgeGif> EdgeGifs() {
+    std::vector<EdgeGif> gifs;
+    gifs.push_back({"white", SolidFrame(255, 255, 255)});
+    gifs.push_back({"noise", NoiseFrame(7, kPicturePixels)});
+    const int filled = FindNoise(3, 1000, 1600, FillsLastSubBlock);
+    EXPECT_GE(filled, 0);
+    gifs.push_back({"last sub-block full", NoiseFrame(3, filled)});
+    const int limit = FindNoise(1, 8300, 8360, EndsAtWidthLimitOnByteBoundary);
+    EXPECT_GE(limit, 0);
+    gifs.push_back({"end code at the width limit", NoiseFrame(1, limit)});
+    return gifs;
+}
+
+class EdgeFiles : public ScratchDir {
+  protected:
+    // Writes each edge GIF and hands its name, palette and indices to `check`.
+    template <typename Check>
+    void ForEachGif(Check check) {
+        for (const EdgeGif& e : EdgeGifs()) {
+            const Remapped r = PaletteFor({&e.frame});
+            Histogram h{};
+            AddPixels(h, e.frame.data(), kPicturePixels);
+            ASSERT_EQ(WriteGif("EDGE.GIF", e.frame.data(), h), 0) << e.name;
+            SCOPED_TRACE(e.name);
+            check("EDGE.GIF", r.pal, Indices(r, e.frame));
+        }
+    }
+};
+
+TEST_F(EdgeFiles, ImageMagickReadsEdgeGifs) {
+    REQUIRE_TOOL("identify", "imagemagick");
+    REQUIRE_TOOL("convert", "imagemagick");
+    ForEachGif(ExpectImageMagickReads);
+}
+
+TEST_F(EdgeFiles, GiflibReadsEdgeGifs) {
+    REQUIRE_TOOL("gifbuild", "giflib-tools");
+    ForEachGif(ExpectGiflibReads);
+}
+
+}  // namespace

@@ -1,0 +1,323 @@
+// Helpers for the encoder tests: a scratch directory, TGA frames written by
+// our own code, a view that records what the run shows, and small decoders
+// of GIF and FLI files written independently of the encoders.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "encode/gifmake.h"
+#include "encode/histogram.h"
+#include "morph/runview.h"
+
+namespace enc_test {
+
+namespace fs = std::filesystem;
+
+// Runs the test inside a fresh directory and removes it afterwards.
+class ScratchDir : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "zentix-encode-XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+        home_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(home_);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    fs::path dir_, home_;
+};
+
+inline std::vector<uint8_t> ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteFile(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A 320 x 200 frame of blue, green, red triples, top row first.
+using Frame = std::vector<uint8_t>;
+
+inline Frame SolidFrame(uint8_t r, uint8_t g, uint8_t b) {
+    Frame f(kPictureBytes);
+    for (size_t i = 0; i < kPictureBytes; i += 3) {
+        f[i] = b;
+        f[i + 1] = g;
+        f[i + 2] = r;
+    }
+    return f;
+}
+
+inline void SetPixel(Frame& f, int x, int y, uint8_t r, uint8_t g, uint8_t b) {
+    const size_t at = (static_cast<size_t>(y) * 320 + x) * 3;
+    f[at] = b;
+    f[at + 1] = g;
+    f[at + 2] = r;
+}
+
+// The colour of value v (0..255): 256 distinct histogram cells, so that
+// palette indices keep every equality and difference between pixels.
+inline void PutValue(Frame& f, int i, int v) {
+    f[i * 3] = 0x80;
+    f[i * 3 + 1] = static_cast<uint8_t>((v >> 4) << 4);
+    f[i * 3 + 2] = static_cast<uint8_t>((v & 15) << 4);
+}
+
+// `noise` random pixels of 256 colours, the rest one colour.
+inline Frame NoiseFrame(uint32_t seed, int noise) {
+    std::mt19937 rng(seed);
+    Frame f(kPictureBytes);
+    for (int i = 0; i < kPicturePixels; ++i) PutValue(f, i, i < noise ? static_cast<int>(rng() & 255) : 0);
+    return f;
+}
+
+// TGA file as the renderer writes it. The pixels are given top row first,
+// left to right; `descriptor` decides how they are stored.
+inline void WriteTga(const fs::path& p, const Frame& f, uint8_t descriptor = 0x20,
+                     const std::string& id = "") {
+    std::vector<uint8_t> bytes(18, 0);
+    bytes[0] = static_cast<uint8_t>(id.size());
+    bytes[2] = 2;
+    bytes[12] = 320 & 0xFF;
+    bytes[13] = 320 >> 8;
+    bytes[14] = 200;
+    bytes[16] = 24;
+    bytes[17] = descriptor;
+    bytes.insert(bytes.end(), id.begin(), id.end());
+    for (int row = 0; row < 200; ++row) {
+        const int y = (descriptor & 0x20) ? row : 199 - row;
+        for (int col = 0; col < 320; ++col) {
+            const int x = (descriptor & 0x10) ? 319 - col : col;
+            const size_t at = (static_cast<size_t>(y) * 320 + x) * 3;
+            bytes.insert(bytes.end(), f.begin() + at, f.begin() + at + 3);
+        }
+    }
+    WriteFile(p, bytes);
+}
+
+// The palette and indices both writers derive from a histogram of `frames`.
+struct Remapped {
+    Palette pal{};
+    RemapTable table{};
+};
+inline Remapped PaletteFor(const std::vector<const Frame*>& frames) {
+    Histogram h{};
+    for (const Frame* f : frames) AddPixels(h, f->data(), kPicturePixels);
+    Remapped r;
+    PICKPAL(h, r.pal);
+    MAKEREMAP(r.pal, r.table);
+    return r;
+}
+inline std::vector<uint8_t> Indices(const Remapped& r, const Frame& f) {
+    std::vector<uint8_t> out(kPicturePixels);
+    RemapPixels(r.table, f.data(), kPicturePixels, out.data());
+    return out;
+}
+
+// Records what a run shows.
+struct RecordingView : RunView {
+    std::vector<std::string> texts;  // status text, with the number when there is one
+    std::vector<std::string> failures;
+    int bands = 0;
+    void status(const char* text, int number, int clear_right) override {
+        std::string s = text;
+        if (number >= 0) s += std::to_string(number);
+        s += "|" + std::to_string(clear_right);
+        texts.push_back(s);
+    }
+    void clear_band(int) override { ++bands; }
+    void dot(int, int) override {}
+    void restore() override {}
+    void show_frame() override {}
+    void pixel_done() override {}
+    bool esc_waiting() override { return false; }
+    void failure(const char* text) override { failures.push_back(text); }
+};
+
+// Points View at a recording view for the length of a scope.
+struct ViewScope {
+    RecordingView view;
+    RunView* previous;
+    ViewScope() : previous(View) { View = &view; }
+    ~ViewScope() { View = previous; }
+};
+
+// ---- GIF reading, the standard decoder rules ----
+struct GifImage {
+    bool ok = false;
+    std::string error;
+    std::vector<uint8_t> header;   // the 13-byte screen descriptor
+    std::vector<uint8_t> palette;  // 768 bytes
+    std::vector<uint8_t> indices;
+    std::vector<int> codes;  // every code read, clear and end codes included
+    std::vector<int> widths;
+    std::vector<int> block_sizes;
+    size_t data_end = 0;  // offset of the 00 terminator
+};
+
+inline GifImage DecodeGif(const std::vector<uint8_t>& f) {
+    GifImage g;
+    if (f.size() < 13 + 768 + 11) {
+        g.error = "short";
+        return g;
+    }
+    g.header.assign(f.begin(), f.begin() + 13);
+    g.palette.assign(f.begin() + 13, f.begin() + 13 + 768);
+    size_t at = 13 + 768 + 11;
+    std::vector<uint8_t> data;
+    while (true) {
+        if (at >= f.size()) {
+            g.error = "no terminator";
+            return g;
+        }
+        const int n = f[at];
+        if (n == 0) break;
+        if (at + 1 + n > f.size()) {
+            g.error = "short block";
+            return g;
+        }
+        g.block_sizes.push_back(n);
+        data.insert(data.end(), f.begin() + at + 1, f.begin() + at + 1 + n);
+        at += 1 + n;
+    }
+    g.data_end = at;
+    size_t bitpos = 0;
+    int width = 9;
+    auto read = [&](int w, int& code) {
+        if (bitpos + w > data.size() * 8) return false;
+        code = 0;
+        for (int i = 0; i < w; ++i, ++bitpos) code |= ((data[bitpos / 8] >> (bitpos % 8)) & 1) << i;
+        return true;
+    };
+    // String table as prefix code and last pixel; `first` is each string's first pixel.
+    std::vector<int> prefix(4096, -1), first(4096, 0), last(4096, 0);
+    for (int i = 0; i < 256; ++i) first[i] = last[i] = i;
+    int entries = 258;
+    auto reset = [&] {
+        entries = 258;
+        width = 9;
+    };
+    auto string_of = [&](int code, std::vector<uint8_t>& s) {
+        s.clear();
+        for (int c = code; c >= 0; c = prefix[c]) s.push_back(static_cast<uint8_t>(last[c]));
+        std::reverse(s.begin(), s.end());
+    };
+    int prev = -1;
+    std::vector<uint8_t> s;
+    while (true) {
+        int code;
+        if (!read(width, code)) {
+            g.error = "data ended before the end code";
+            return g;
+        }
+        g.codes.push_back(code);
+        g.widths.push_back(width);
+        if (code == 256) {
+            reset();
+            prev = -1;
+            continue;
+        }
+        if (code == 257) break;
+        if (code < entries && (code < 256 || code >= 258)) {
+            string_of(code, s);
+        } else if (code == entries && prev >= 0) {
+            string_of(prev, s);
+            s.push_back(static_cast<uint8_t>(first[prev]));
+        } else {
+            g.error = "bad code " + std::to_string(code);
+            return g;
+        }
+        if (prev >= 0 && entries < 4096) {
+            prefix[entries] = prev;
+            first[entries] = first[prev];
+            last[entries] = s[0];
+            ++entries;
+        }
+        if (entries == (1 << width) && width < 12) ++width;
+        g.indices.insert(g.indices.end(), s.begin(), s.end());
+        if (g.indices.size() > 64000) {
+            g.error = "too many pixels";
+            return g;
+        }
+        prev = code;
+    }
+    // Only zero padding may follow the end code.
+    if ((data.size() * 8 - bitpos) >= 8) {
+        g.error = "bytes after the end code";
+        return g;
+    }
+    g.ok = true;
+    return g;
+}
+
+// The last string code leaves the decoder's table at a width limit (here
+// 1024) and the end code, at the old width, would end on a byte boundary.
+inline bool EndsAtWidthLimitOnByteBoundary(const GifImage& g) {
+    size_t last_clear = 0;
+    for (size_t i = 0; i < g.codes.size(); ++i)
+        if (g.codes[i] == 256) last_clear = i;
+    // Codes since the last clear, without the end code; the encoder has
+    // given out one fewer, so its next code is 257 + strings.
+    const size_t strings = g.codes.size() - 2 - last_clear;
+    int bits = 0;
+    for (size_t i = 0; i + 1 < g.widths.size(); ++i) bits += g.widths[i];
+    return 257 + strings == 1024 && (bits + 10) % 8 == 0;
+}
+
+// The first count of noise pixels in [from, to) whose frame (NoiseFrame(seed,
+// count)) gives a GIF for which `pick` holds; -1 when none does.
+inline int FindNoise(uint32_t seed, int from, int to, const std::function<bool(const GifImage&)>& pick) {
+    for (int noise = from; noise < to; ++noise) {
+        const Frame f = NoiseFrame(seed, noise);
+        const Remapped r = PaletteFor({&f});
+        const GifImage g = DecodeGif(EncodeGif(r.pal, Indices(r, f).data()));
+        if (!g.ok || g.indices != Indices(r, f)) {
+            ADD_FAILURE() << "noise " << noise << " does not decode: " << g.error;
+            return -1;
+        }
+        if (pick(g)) return noise;
+    }
+    return -1;
+}
+inline bool FillsLastSubBlock(const GifImage& g) { return g.block_sizes.back() == 255; }
+
+// ---- FLI reading ----
+struct FliChunkSeen {
+    uint16_t type;
+    uint32_t size;
+};
+struct FliFrameSeen {
+    uint32_t size = 0;
+    uint16_t chunks = 0;
+    std::vector<FliChunkSeen> chunk;
+    std::vector<uint8_t> pixels;   // picture after the frame
+    std::vector<uint8_t> palette;  // 6-bit colour map after the frame
+};
+struct FliFile {
+    bool ok = false;
+    std::string error;
+    uint32_t size = 0;
+    uint16_t magic = 0, frames = 0, width = 0, height = 0, depth = 0, flags = 0, speed = 0;
+    std::vector<FliFrameSeen> frame;
+};
+
+FliFile DecodeFli(const std::vector<uint8_t>& f);
+
+}  // namespace enc_test

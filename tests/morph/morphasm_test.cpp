@@ -1,0 +1,321 @@
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "tests/morph/morph_util.h"
+
+namespace {
+
+using namespace morphtest;
+
+// ---- Line resampler ----
+
+struct ResampleCase {
+    const char* what;
+    int n;
+    std::vector<uint16_t> s, t;
+    std::vector<int> expected;  // source pixel of each output pixel
+};
+
+TEST(ResampleLine, SegmentsMapSourceToTarget) {
+    const std::vector<ResampleCase> cases = {
+        {"source 0 against target 5 repeats one pixel",
+         10,
+         {0, 0, 9},
+         {0, 5, 9},
+         {0, 0, 0, 0, 0, 0, 2, 4, 6, 9}},
+        {"source 10 against target 1 skips nine",
+         12,
+         {0, 10, 11},
+         {0, 1, 11},
+         {0, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 11}},
+        {"target 0: no output, the source moves on",
+         10,
+         {0, 5, 9},
+         {0, 0, 9},
+         {5, 5, 5, 6, 6, 7, 7, 8, 8, 9}},
+        {"same crossings copy the line", 6, {0, 2, 5}, {0, 2, 5}, {0, 1, 2, 3, 4, 5}},
+        {"folded source stays on the line", 10, {0, 8, 2, 9}, {0, 3, 7, 9}, {0, 2, 5, 8, 9, 9, 9, 9, 9, 9}},
+        {"target beyond the line stops at its end", 10, {0, 9}, {0, 300}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"target short of the line repeats its last pixel",
+         10,
+         {0, 9},
+         {0, 4},
+         {0, 2, 4, 6, 9, 9, 9, 9, 9, 9}},
+        {"folded target", 8, {0, 3, 7}, {0, 7, 2}, {0, 0, 0, 1, 1, 2, 2, 3}},
+    };
+    for (const ResampleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> in(c.n * 3);
+        for (int i = 0; i < c.n; ++i) {
+            in[i * 3] = static_cast<uint8_t>(i);
+            in[i * 3 + 1] = static_cast<uint8_t>(100 + i);
+            in[i * 3 + 2] = static_cast<uint8_t>(200 - i);
+        }
+        std::vector<uint8_t> out((c.n + 4) * 3, 0xAB);  // the 4 pixels after the line must stay untouched
+        RecordingView counter;
+        RunView* const previous = View;
+        View = &counter;
+        ResampleLine(in.data(), out.data(), c.n, c.s.data(), c.t.data(), static_cast<int>(c.s.size()));
+        View = previous;
+        for (int i = 0; i < c.n; ++i) {
+            const int p = c.expected[i];
+            ASSERT_EQ(out[i * 3], p) << "pixel " << i;
+            ASSERT_EQ(out[i * 3 + 1], 100 + p) << "pixel " << i;
+            ASSERT_EQ(out[i * 3 + 2], 200 - p) << "pixel " << i;
+        }
+        for (size_t i = c.n * 3; i < out.size(); ++i) ASSERT_EQ(out[i], 0xAB);
+        EXPECT_EQ(counter.pixels, c.n);
+    }
+}
+
+// The error-term loop as it is described, for lines whose crossings run
+// from the first pixel to the last; a target segment of length 0 moves the
+// source on by its length.
+std::vector<int> ErrorLoop(int n, const std::vector<uint16_t>& s, const std::vector<uint16_t>& t) {
+    std::vector<int> out(n, -1);
+    int p = 0, q = 0;
+    for (size_t j = 0; j + 1 < s.size(); ++j) {
+        const int ls = std::abs(s[j + 1] - s[j]), lt = std::abs(t[j + 1] - t[j]);
+        if (lt == 0) p += ls;
+        int e = 0;
+        for (int i = 0; i < lt; ++i) {
+            out[q++] = p;
+            e += ls;
+            while (e >= lt) {
+                e -= lt;
+                ++p;
+            }
+        }
+    }
+    out[q] = p;
+    return out;
+}
+
+TEST(ResampleLine, WellFormedLinesFollowTheErrorLoop) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 300; ++round) {
+        const int n = round % 2 ? 320 : 200;
+        const int k = 2 + static_cast<int>(rng() % 31);
+        auto crossings = [&] {
+            std::vector<uint16_t> c(k);
+            for (int i = 1; i + 1 < k; ++i) c[i] = static_cast<uint16_t>(rng() % n);
+            c[k - 1] = static_cast<uint16_t>(n - 1);
+            std::sort(c.begin(), c.end());
+            return c;
+        };
+        const std::vector<uint16_t> s = crossings(), t = crossings();
+        std::vector<uint8_t> in(n * 3), out(n * 3);
+        for (int i = 0; i < n; ++i) {
+            in[i * 3] = static_cast<uint8_t>(i);
+            in[i * 3 + 1] = static_cast<uint8_t>(i >> 8);
+        }
+        ResampleLine(in.data(), out.data(), n, s.data(), t.data(), k);
+        const std::vector<int> expected = ErrorLoop(n, s, t);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(out[i * 3] | (out[i * 3 + 1] << 8), expected[i]) << round << " " << i;
+    }
+}
+
+// ---- Dissolve ----
+
+TEST(Dissolve, WeightsTheTwoPictures) {
+    struct Case {
+        int a, b, w, expected;
+    };
+    for (const Case& c : {Case{0, 255, 128, 127}, Case{255, 255, 128, 255}, Case{255, 0, 1, 254},
+                          Case{0, 255, 255, 254}, Case{100, 200, 64, 125}, Case{7, 7, 200, 7}}) {
+        uint8_t a = static_cast<uint8_t>(c.a);
+        const uint8_t b = static_cast<uint8_t>(c.b);
+        Dissolve(&a, &b, 1, c.w);
+        EXPECT_EQ(a, c.expected) << c.a << " " << c.b << " " << c.w;
+    }
+}
+
+TEST(Dissolve, HalfWeightHalvesTheSumRoundingDown) {
+    std::vector<uint8_t> a, b;
+    for (int x = 0; x < 256; ++x) {
+        for (int y = 0; y < 256; ++y) {
+            a.push_back(static_cast<uint8_t>(x));
+            b.push_back(static_cast<uint8_t>(y));
+        }
+    }
+    Dissolve(a.data(), b.data(), a.size(), 128);
+    for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], (i / 256 + i % 256) / 2) << i;
+}
+
+// ---- Frames ----
+
+using Morphasm = MorphTest;
+
+void WriteRunTables(int w) {
+    WriteTable("MTX1.DAT", 1, 0);
+    WriteTable("MTX2.DAT", 2, 0);
+    WarpMatrix(w);
+}
+
+TEST_F(Morphasm, BorderTablesGiveThePictureOrThePureDissolve) {
+    const Picture first = Gradient(0), second = Gradient(90);
+    SetSlot(3, first);
+    SetSlot(4, second);
+    WriteRunTables(128);
+    const std::vector<uint8_t> header = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x01, 0xC8, 0, 24, 0x20};
+    struct Case {
+        int mode, format;
+        const char* name;
+    };
+    for (const Case& c :
+         {Case{0, 1, "MORPH001.TGA"}, Case{1, 1, "MORPH002.TGA"}, Case{1, 3, "MORPH003.TFM"}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> block(kRunBlockBytes);
+        view.pixels = 0;
+        view.frames_shown = 0;
+        MORPHASM(c.name, Max_X, Max_Y, 128, block, c.format, c.mode);
+        Picture expected = first;
+        if (c.mode == 1) {
+            for (size_t i = 0; i < expected.size(); ++i)
+                expected[i] = static_cast<uint8_t>((first[i] + second[i]) / 2);
+        }
+        EXPECT_TRUE(Slot(0) == expected);
+        const std::vector<uint8_t> file = ReadFile(c.name);
+        ASSERT_EQ(file.size(), 192018u);
+        EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 18), header);
+        EXPECT_TRUE(std::equal(file.begin() + 18, file.end(), expected.begin()));
+        EXPECT_EQ(view.pixels, (c.mode == 1 ? 2 : 1) * 2 * 64000);
+        EXPECT_EQ(view.frames_shown, 1);
+        EXPECT_TRUE(Slot(3) == first);
+        EXPECT_TRUE(Slot(4) == second);
+    }
+    EXPECT_EQ(FrameFailures, 0);
+}
+
+// A white picture with black grid lines at x = 80, 160, 240 and y = 50, 100,
+// 150 (first) or x = 100, 200, 260 and y = 70, 140, 170 (second), and a 3 by
+// 3 matrix pair whose middle column and row lie on the middle grid lines.
+struct GridPair {
+    static Picture Grid(std::array<int, 3> xs, std::array<int, 3> ys) {
+        return MakePicture([=](int x, int y) {
+            const bool line =
+                x == xs[0] || x == xs[1] || x == xs[2] || y == ys[0] || y == ys[1] || y == ys[2];
+            const uint8_t v = line ? 0 : 255;
+            return std::array<uint8_t, 3>{v, v, v};
+        });
+    }
+    static void Matrices() {
+        Max_X = Max_Y = 3;
+        for (int m = 1; m <= 2; ++m) {
+            const int off = m == 2 ? 320 : 0;
+            for (int i = 1; i <= 3; ++i) {
+                Matrix_X[m][1][i] = static_cast<int16_t>(off);
+                Matrix_X[m][2][i] = static_cast<int16_t>(off + (m == 1 ? 160 : 200));
+                Matrix_X[m][3][i] = static_cast<int16_t>(off + 319);
+                Matrix_Y[m][i][1] = 0;
+                Matrix_Y[m][i][2] = static_cast<int16_t>(m == 1 ? 100 : 140);
+                Matrix_Y[m][i][3] = 199;
+            }
+        }
+    }
+};
+
+bool ColumnBlack(const std::vector<uint8_t>& pixels, int x) {
+    for (int y = 0; y < 200; ++y) {
+        if (pixels[(y * 320 + x) * 3] != 0 || pixels[(y * 320 + x) * 3 + 2] != 0) return false;
+    }
+    return true;
+}
+bool RowBlack(const std::vector<uint8_t>& pixels, int y) {
+    for (int x = 0; x < 320; ++x) {
+        if (pixels[(y * 320 + x) * 3] != 0 || pixels[(y * 320 + x) * 3 + 2] != 0) return false;
+    }
+    return true;
+}
+
+TEST_F(Morphasm, GridLinesLandWhereTheInBetweenMatrixPutsThem) {
+    GridPair::Matrices();
+    SetSlot(3, GridPair::Grid({80, 160, 240}, {50, 100, 150}));
+    SetSlot(4, GridPair::Grid({100, 200, 260}, {70, 140, 170}));
+    Total_Frames = 25;
+    for (int mode : {0, 1}) {
+        for (int a : {1, 12, 25}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " frame " << a);
+            Mode = static_cast<int16_t>(mode);
+            Start_Frame = End_Frame = static_cast<int16_t>(a);
+            const RunResult result = RunMorph();
+            ASSERT_EQ(result.frames, 1);
+            const int w = FrameWeight(a, 25);
+            const int xm = (160 * (256 - w) + 200 * w) / 256, ym = (100 * (256 - w) + 140 * w) / 256;
+            const std::vector<uint8_t> file = ReadFile(FrameName(a, 1));
+            ASSERT_EQ(file.size(), 192018u);
+            const std::vector<uint8_t> pixels(file.begin() + 18, file.end());
+            // The middle lines of both pictures land on the in-between lines.
+            EXPECT_TRUE(ColumnBlack(pixels, xm));
+            EXPECT_TRUE(RowBlack(pixels, ym));
+            EXPECT_FALSE(ColumnBlack(pixels, xm - 1));
+            EXPECT_FALSE(ColumnBlack(pixels, xm + 1));
+            EXPECT_FALSE(RowBlack(pixels, ym - 1));
+            EXPECT_FALSE(RowBlack(pixels, ym + 1));
+            if (mode == 0) {
+                // The first picture's quarter lines keep their share of the segments.
+                for (const auto& [source, middle] : {std::pair{80, 160}, std::pair{240, 160}}) {
+                    const int at = source < middle ? source * xm / middle
+                                                   : xm + (source - middle) * (319 - xm) / (319 - middle);
+                    bool near = false;
+                    for (int x = at - 1; x <= at + 1; ++x) near = near || ColumnBlack(pixels, x);
+                    EXPECT_TRUE(near) << "line from x " << source << " expected near " << at;
+                }
+                const int at = 50 * ym / 100;
+                EXPECT_TRUE(RowBlack(pixels, at - 1) || RowBlack(pixels, at) || RowBlack(pixels, at + 1));
+                // Warp mode leaves the second picture as loaded.
+                EXPECT_TRUE(Slot(1) == Slot(4));
+            }
+        }
+    }
+}
+
+TEST_F(Morphasm, MissingTablesLeaveThePictureUnwarpedOrWarpedAcrossOnly) {
+    GridPair::Matrices();
+    const Picture first = GridPair::Grid({80, 160, 240}, {50, 100, 150});
+    SetSlot(3, first);
+    SetSlot(4, first);
+    WriteRunTables(128);  // the middle lines move to x 180, y 120
+    std::vector<uint8_t> block(kRunBlockBytes);
+
+    std::filesystem::remove("MTX4.DAT");
+    MORPHASM("MORPH001.TGA", Max_X, Max_Y, 128, block, 1, 0);
+    Picture frame = Slot(0);
+    EXPECT_TRUE(ColumnBlack(frame, 180));
+    EXPECT_TRUE(RowBlack(frame, 100));
+    EXPECT_FALSE(RowBlack(frame, 120));
+
+    std::filesystem::remove("MTX3.DAT");
+    MORPHASM("MORPH002.TGA", Max_X, Max_Y, 128, block, 1, 0);
+    EXPECT_TRUE(Slot(0) == first);
+    EXPECT_EQ(ReadFile("MORPH002.TGA").size(), 192018u);
+
+    // A short table is taken as a missing one.
+    std::vector<uint8_t> table = ReadFile("MTX1.DAT");
+    table.resize(table.size() - 2);
+    WriteFile("MTX1.DAT", table);
+    WarpMatrix(128);
+    MORPHASM("MORPH003.TGA", Max_X, Max_Y, 128, block, 1, 0);
+    frame = Slot(0);
+    EXPECT_TRUE(ColumnBlack(frame, 180));
+    EXPECT_TRUE(RowBlack(frame, 100));
+}
+
+TEST_F(Morphasm, FrameFileThatCannotBeCreatedIsReportedAndTheFrameStillShown) {
+    SetSlot(3, Gradient(1));
+    SetSlot(4, Gradient(2));
+    WriteRunTables(9);
+    std::filesystem::create_directory("MORPH001.TGA");
+    std::vector<uint8_t> block(kRunBlockBytes);
+    MORPHASM("MORPH001.TGA", Max_X, Max_Y, 9, block, 1, 1);
+    MORPHASM("MORPH001.TGA", Max_X, Max_Y, 9, block, 1, 1);
+    EXPECT_EQ(FrameFailures, 2);
+    ASSERT_EQ(view.failures.size(), 1u);
+    EXPECT_EQ(view.failures[0], "Unable to write MORPH001.TGA");
+    EXPECT_EQ(view.frames_shown, 2);
+}
+
+}  // namespace
