@@ -1,6 +1,5 @@
 #include "pc/display.h"
 
-#include <SDL.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +10,7 @@
 
 #include "pc/clock.h"
 #include "pc/headless.h"
+#include "pc/sdl.h"
 #include "pc/state.h"
 
 namespace pc {
@@ -69,7 +69,7 @@ static void fit_view() {
     State& s = state();
     if (!s.window) return;
     int ww = 0, wh = 0;
-    SDL_GetWindowSize(s.window, &ww, &wh);
+    sdl().GetWindowSize(s.window, &ww, &wh);
     // Both modes were shown on 4:3 monitors, whatever their pixel counts.
     double w = ww, h = ww * 3.0 / 4.0;
     if (h > wh) {
@@ -90,24 +90,24 @@ static void present() {
     compose_rgb(rgb, true);
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(s.texture, nullptr, &pixels, &pitch) == 0) {
+    if (sdl().LockTexture(s.texture, nullptr, &pixels, &pitch) == 0) {
         for (int y = 0; y < s.height; ++y) {
             auto* row = static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch;
             std::memcpy(row, &rgb[static_cast<size_t>(y) * s.width * 3], static_cast<size_t>(s.width) * 3);
         }
-        SDL_UnlockTexture(s.texture);
+        sdl().UnlockTexture(s.texture);
     }
     int ww = 0, wh = 0, ow = 0, oh = 0;
-    SDL_GetWindowSize(s.window, &ww, &wh);
-    SDL_GetRendererOutputSize(s.renderer, &ow, &oh);
+    sdl().GetWindowSize(s.window, &ww, &wh);
+    sdl().GetRendererOutputSize(s.renderer, &ow, &oh);
     const double sx = ww > 0 ? static_cast<double>(ow) / ww : 1.0;
     const double sy = wh > 0 ? static_cast<double>(oh) / wh : 1.0;
     SDL_Rect dst{static_cast<int>(s.view_x * sx + 0.5), static_cast<int>(s.view_y * sy + 0.5),
                  static_cast<int>(s.view_w * sx + 0.5), static_cast<int>(s.view_h * sy + 0.5)};
-    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(s.renderer);
-    SDL_RenderCopy(s.renderer, s.texture, nullptr, &dst);
-    SDL_RenderPresent(s.renderer);
+    sdl().SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    sdl().RenderClear(s.renderer);
+    sdl().RenderCopy(s.renderer, s.texture, nullptr, &dst);
+    sdl().RenderPresent(s.renderer);
 }
 
 void present_if_due() {
@@ -137,7 +137,7 @@ void toggle_fullscreen() {
     State& s = state();
     if (!s.window) return;
     s.fullscreen = !s.fullscreen;
-    SDL_SetWindowFullscreen(s.window, s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    sdl().SetWindowFullscreen(s.window, s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     fit_view();
 }
 
@@ -168,6 +168,7 @@ void take_screenshot() {
 
 }  // namespace detail
 
+using detail::sdl;
 using detail::state;
 
 bool display_open(int width, int height, int pages, const char* title, std::string& why) {
@@ -191,19 +192,20 @@ bool display_open(int width, int height, int pages, const char* title, std::stri
             why = "no window system (DISPLAY and WAYLAND_DISPLAY are not set)";
             return false;
         }
+        if (!detail::sdl_load(why)) return false;
         if (!std::getenv("SDL_VIDEODRIVER")) {
             std::string drivers;
             if (std::getenv("WAYLAND_DISPLAY")) drivers = "wayland";
             if (std::getenv("DISPLAY")) drivers += drivers.empty() ? "x11" : ",x11";
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+            sdl().SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
         }
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            why = std::string("cannot reach the window system (") + SDL_GetError() + ")";
+        if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            why = std::string("cannot reach the window system (") + sdl().GetError() + ")";
             return false;
         }
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         SDL_Rect usable{0, 0, 1280, 960};
-        SDL_GetDisplayUsableBounds(0, &usable);
+        sdl().GetDisplayUsableBounds(0, &usable);
         // A comfortable 4:3 size that fits the desktop.
         int ww = 640, wh = 480;
         for (int cand : {1280, 1024, 960, 800}) {
@@ -213,28 +215,28 @@ bool display_open(int width, int height, int pages, const char* title, std::stri
                 break;
             }
         }
-        s.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
+        s.window = sdl().CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!s.window) {
-            why = SDL_GetError();
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            why = sdl().GetError();
+            sdl().QuitSubSystem(SDL_INIT_VIDEO);
             return false;
         }
-        s.renderer = SDL_CreateRenderer(s.window, -1, 0);
-        if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+        s.renderer = sdl().CreateRenderer(s.window, -1, 0);
+        if (!s.renderer) s.renderer = sdl().CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
         if (s.renderer)
-            s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width,
+            s.texture = sdl().CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width,
                                           height);
         if (!s.renderer || !s.texture) {
-            why = SDL_GetError();
-            if (s.renderer) SDL_DestroyRenderer(s.renderer);
-            SDL_DestroyWindow(s.window);
+            why = sdl().GetError();
+            if (s.renderer) sdl().DestroyRenderer(s.renderer);
+            sdl().DestroyWindow(s.window);
             s.window = nullptr;
             s.renderer = nullptr;
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            sdl().QuitSubSystem(SDL_INIT_VIDEO);
             return false;
         }
-        SDL_ShowCursor(SDL_DISABLE);
+        sdl().ShowCursor(SDL_DISABLE);
     }
     s.width = width;
     s.height = height;
@@ -259,11 +261,11 @@ bool display_open(int width, int height, int pages, const char* title, std::stri
 void display_close() {
     auto& s = state();
     if (!s.open) return;
-    if (s.texture) SDL_DestroyTexture(s.texture);
-    if (s.renderer) SDL_DestroyRenderer(s.renderer);
+    if (s.texture) sdl().DestroyTexture(s.texture);
+    if (s.renderer) sdl().DestroyRenderer(s.renderer);
     if (s.window) {
-        SDL_DestroyWindow(s.window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl().DestroyWindow(s.window);
+        sdl().QuitSubSystem(SDL_INIT_VIDEO);
     }
     s.texture = nullptr;
     s.renderer = nullptr;

@@ -1,6 +1,5 @@
 #include "pc/input.h"
 
-#include <SDL.h>
 
 #include <algorithm>
 #include <thread>
@@ -9,6 +8,7 @@
 #include "pc/display.h"
 #include "pc/headless.h"
 #include "pc/keymap.h"
+#include "pc/sdl.h"
 #include "pc/state.h"
 
 namespace pc {
@@ -107,7 +107,7 @@ bool pump_window() {
     if (!s.window) return false;
     bool any = false;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (sdl().PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT:
                 ++s.close_requests;

@@ -1,0 +1,29 @@
+// SDL2, loaded when the first window opens. Batch use never needs a window,
+// and loading SDL with its many libraries at start-up costs more than a
+// whole batch frame.
+#pragma once
+#include <SDL.h>
+
+#include <string>
+
+namespace pc::detail {
+
+#define PC_SDL_FUNCTIONS(X)                                                                              \
+    X(InitSubSystem) X(QuitSubSystem) X(SetHint) X(GetError) X(GetDisplayUsableBounds) X(CreateWindow) \
+    X(CreateRenderer) X(CreateTexture) X(DestroyTexture) X(DestroyRenderer) X(DestroyWindow)            \
+    X(ShowCursor) X(GetWindowSize) X(GetRendererOutputSize) X(LockTexture) X(UnlockTexture)             \
+    X(SetRenderDrawColor) X(RenderClear) X(RenderCopy) X(RenderPresent) X(SetWindowFullscreen)          \
+    X(PollEvent)
+
+struct Sdl {
+#define PC_SDL_MEMBER(name) decltype(&SDL_##name) name = nullptr;
+    PC_SDL_FUNCTIONS(PC_SDL_MEMBER)
+#undef PC_SDL_MEMBER
+};
+
+// The loaded functions; valid once sdl_load has succeeded.
+const Sdl& sdl();
+// Loads the library once. False with the reason when it cannot be had.
+bool sdl_load(std::string& why);
+
+}  // namespace pc::detail
