@@ -35,6 +35,7 @@ demo: build
 # Whole-process timings against ImageMagick, side by side in one run.
 bench: build
 	RUNS=9 bash bench/render_bench.sh $(BUILD)/bin/ZENTX
+	bash bench/output_bench.sh $(BUILD)
 
 # The tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps

@@ -205,6 +205,7 @@ void idle_poll() {
     present_if_due();
     if (s.event_arrived) {
         s.event_arrived = false;
+        s.event_arrived_since_idle = true;
         return;
     }
     if (s.headless) {
@@ -214,7 +215,11 @@ void idle_poll() {
             throw headless::ScriptEnded();
         }
     } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Quick answers while the user is busy, fewer wake-ups once things are quiet.
+        const uint64_t now = now_us();
+        if (s.event_arrived_since_idle) s.last_activity_us = now;
+        s.event_arrived_since_idle = false;
+        std::this_thread::sleep_for(std::chrono::microseconds(now - s.last_activity_us < 250000 ? 1000 : 4000));
     }
 }
 

@@ -52,6 +52,8 @@ struct State {
     uint64_t hold_until_us = 0;
     uint64_t last_event_us = 0;
     bool event_arrived = false;  // something new since the last idle poll
+    bool event_arrived_since_idle = false;
+    uint64_t last_activity_us = 0;  // the window's last input, for the length of idle sleeps
 
     // presentation (window only)
     SDL_Window* window = nullptr;
