@@ -15,22 +15,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$here"/samples/FIRST.TGA "$here"/samples/SECOND.TGA "$here"/samples/FACES.MTX "$work"/
 
-# Best of several runs in a fresh directory, in seconds.
-best_time() {
-    local best="" dir t0 t1 t
-    for _ in $(seq "$runs"); do
-        dir=$(mktemp -d -p "$work")
-        cd "$dir"
-        t0=$(date +%s%N)
-        "$@" >/dev/null
-        t1=$(date +%s%N)
-        cd "$work"
-        rm -rf "$dir"
-        t=$(( t1 - t0 ))
-        if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-    done
-    awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }'
-}
+. "$here/bench/best_time.sh"
 
 render() { "$zentx" --render --quiet --matrix "$work/FACES.MTX" --total 255 --end 255 --format "$1" "$work/FIRST.TGA" "$work/SECOND.TGA"; }
 tga=$(best_time render tga)

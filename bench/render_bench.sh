@@ -33,22 +33,7 @@ awk 'BEGIN {
             }
 }' > "$work/BENCH.MTX"
 
-# Best of several runs of a command in a fresh directory, in seconds.
-best_time() {
-    local best="" dir t0 t1 t
-    for _ in $(seq "$runs"); do
-        dir=$(mktemp -d -p "$work")
-        cd "$dir"
-        t0=$(date +%s%N)
-        "$@" >/dev/null
-        t1=$(date +%s%N)
-        cd "$work"
-        rm -rf "$dir"
-        t=$(( t1 - t0 ))
-        if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-    done
-    awk -v ns="$best" 'BEGIN { printf "%.4f", ns / 1e9 }'
-}
+. "$here/bench/best_time.sh"
 
 z=$(best_time "$zentx" --render --quiet --matrix "$work/BENCH.MTX" --mode morph --format tga "$first" "$second")
 c=$(best_time convert "$first" "$second" -morph 23 'out%03d.tga')
