@@ -31,7 +31,7 @@ void bar(int left, int top, int right, int bottom);  // inclusive, no outline
 void line(int x1, int y1, int x2, int y2);           // both ends drawn
 void putpixel(int x, int y, int colour);
 void settextstyle(int font, int direction, int size);
-void outtextxy(int x, int y, const char* text);       // top left corner at (x, y)
+void outtextxy(int x, int y, const char* text);  // top left corner at (x, y)
 void moveto(int x, int y);
 int getx();
 int gety();

@@ -17,11 +17,11 @@ void LineToNeighbours(int m, int i, int j, int x, int y, void (*draw)(int, int, 
 // The eight segments around an interior point, which share pixels with the
 // erased segments at the neighbouring points.
 void RedrawRing(int m, int i, int j) {
-    static constexpr int kRing[8][4] = {{-1, -1, 0, -1}, {0, -1, 1, -1}, {1, -1, 1, 0}, {1, 0, 1, 1},
-                                        {1, 1, 0, 1},   {0, 1, -1, 1},  {-1, 1, -1, 0}, {-1, 0, -1, -1}};
+    static constexpr int kRing[8][4] = {{-1, -1, 0, -1}, {0, -1, 1, -1}, {1, -1, 1, 0},  {1, 0, 1, 1},
+                                        {1, 1, 0, 1},    {0, 1, -1, 1},  {-1, 1, -1, 0}, {-1, 0, -1, -1}};
     for (const auto& r : kRing) {
-        SLINE(Matrix_X[m][i + r[0]][j + r[1]], Matrix_Y[m][i + r[0]][j + r[1]], Matrix_X[m][i + r[2]][j + r[3]],
-              Matrix_Y[m][i + r[2]][j + r[3]]);
+        SLINE(Matrix_X[m][i + r[0]][j + r[1]], Matrix_Y[m][i + r[0]][j + r[1]],
+              Matrix_X[m][i + r[2]][j + r[3]], Matrix_Y[m][i + r[2]][j + r[3]]);
     }
 }
 
@@ -32,7 +32,8 @@ void DrawMatrix() {
     XCOPY();
     for (int m = 1; m <= 2; ++m)
         for (int i = 1; i <= Max_X; ++i)
-            for (int j = 1; j <= Max_Y; ++j) LineToNeighbours(m, i, j, Matrix_X[m][i][j], Matrix_Y[m][i][j], SLINE);
+            for (int j = 1; j <= Max_Y; ++j)
+                LineToNeighbours(m, i, j, Matrix_X[m][i][j], Matrix_Y[m][i][j], SLINE);
     MouseOn();
 }
 
@@ -114,8 +115,8 @@ void AddLine(int Matrix, int Side, int x_or_y, int x, int y) {
             if (Matrix_X[Matrix][k][S] < x && x < Matrix_X[Matrix][k + 1][S]) InBetween = k;
         if (InBetween == 0) return;
         const int k = InBetween;
-        const float ratio_x =
-            static_cast<float>(x - Matrix_X[Matrix][k][S]) / static_cast<float>(Matrix_X[Matrix][k + 1][S] - Matrix_X[Matrix][k][S]);
+        const float ratio_x = static_cast<float>(x - Matrix_X[Matrix][k][S]) /
+                              static_cast<float>(Matrix_X[Matrix][k + 1][S] - Matrix_X[Matrix][k][S]);
         for (int m = 1; m <= 2; ++m)
             for (int c = Max_X; c >= k + 1; --c)
                 for (int j = 1; j <= Max_Y; ++j) {
@@ -127,9 +128,11 @@ void AddLine(int Matrix, int Side, int x_or_y, int x, int y) {
             for (int j = 1; j <= Max_Y; ++j) {
                 // The 16-bit difference times the float ratio is exact in double.
                 Matrix_X[m][k + 1][j] = static_cast<int16_t>(
-                    Matrix_X[m][k][j] + std::trunc((Matrix_X[m][k + 2][j] - Matrix_X[m][k][j]) * static_cast<double>(ratio_x)));
+                    Matrix_X[m][k][j] +
+                    std::trunc((Matrix_X[m][k + 2][j] - Matrix_X[m][k][j]) * static_cast<double>(ratio_x)));
                 Matrix_Y[m][k + 1][j] = static_cast<int16_t>(
-                    Matrix_Y[m][k][j] + std::trunc((Matrix_Y[m][k + 2][j] - Matrix_Y[m][k][j]) * static_cast<double>(ratio_x)));
+                    Matrix_Y[m][k][j] +
+                    std::trunc((Matrix_Y[m][k + 2][j] - Matrix_Y[m][k][j]) * static_cast<double>(ratio_x)));
             }
     } else {
         const int S = Side == 1 ? 1 : Max_X;
@@ -137,8 +140,8 @@ void AddLine(int Matrix, int Side, int x_or_y, int x, int y) {
             if (Matrix_Y[Matrix][S][k] < y && y < Matrix_Y[Matrix][S][k + 1]) InBetween = k;
         if (InBetween == 0) return;
         const int k = InBetween;
-        const float ratio_y =
-            static_cast<float>(y - Matrix_Y[Matrix][S][k]) / static_cast<float>(Matrix_Y[Matrix][S][k + 1] - Matrix_Y[Matrix][S][k]);
+        const float ratio_y = static_cast<float>(y - Matrix_Y[Matrix][S][k]) /
+                              static_cast<float>(Matrix_Y[Matrix][S][k + 1] - Matrix_Y[Matrix][S][k]);
         for (int m = 1; m <= 2; ++m)
             for (int r = Max_Y; r >= k + 1; --r)
                 for (int i = 1; i <= Max_X; ++i) {
@@ -149,9 +152,11 @@ void AddLine(int Matrix, int Side, int x_or_y, int x, int y) {
         for (int m = 1; m <= 2; ++m)
             for (int i = 1; i <= Max_X; ++i) {
                 Matrix_X[m][i][k + 1] = static_cast<int16_t>(
-                    Matrix_X[m][i][k] + std::trunc((Matrix_X[m][i][k + 2] - Matrix_X[m][i][k]) * static_cast<double>(ratio_y)));
+                    Matrix_X[m][i][k] +
+                    std::trunc((Matrix_X[m][i][k + 2] - Matrix_X[m][i][k]) * static_cast<double>(ratio_y)));
                 Matrix_Y[m][i][k + 1] = static_cast<int16_t>(
-                    Matrix_Y[m][i][k] + std::trunc((Matrix_Y[m][i][k + 2] - Matrix_Y[m][i][k]) * static_cast<double>(ratio_y)));
+                    Matrix_Y[m][i][k] +
+                    std::trunc((Matrix_Y[m][i][k + 2] - Matrix_Y[m][i][k]) * static_cast<double>(ratio_y)));
             }
     }
     MouseOn();

@@ -50,7 +50,7 @@ void Commit(const MatrixSet& s) {
 // Reads numbers the way the C library's "%i" does: white space skipped, an
 // optional sign, 0x for hexadecimal, a leading 0 for octal.
 class NumberReader {
-public:
+  public:
     explicit NumberReader(std::vector<char> text) : text_(std::move(text)) {}
 
     bool Next(int16_t& out) {
@@ -86,7 +86,7 @@ public:
     }
     bool overflow() const { return overflow_; }
 
-private:
+  private:
     static int Digit(char c) {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -174,7 +174,8 @@ std::string MatrixText() {
     std::string out;
     out.reserve(24000);
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%i %i %i %i %i", Start_Frame, End_Frame, Total_Frames, Max_X, Max_Y);
+    std::snprintf(buffer, sizeof buffer, "%i %i %i %i %i", Start_Frame, End_Frame, Total_Frames, Max_X,
+                  Max_Y);
     out += buffer;
     for (int m = 1; m <= 2; ++m)
         for (int j = 1; j <= 32; ++j)

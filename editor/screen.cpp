@@ -70,7 +70,8 @@ int LoadPicture(const char* name, int slot) {
             StoreRead(at, rows.data(), 9600);
             for (int r = 0; r < 10; ++r) {
                 uint8_t* p = &rows[r * kRowBytes];
-                for (int i = 0, j = 319; i < j; ++i, --j) std::swap_ranges(p + i * 3, p + i * 3 + 3, p + j * 3);
+                for (int i = 0, j = 319; i < j; ++i, --j)
+                    std::swap_ranges(p + i * 3, p + i * 3 + 3, p + j * 3);
             }
             StoreWrite(at, rows.data(), 9600);
         }
@@ -93,7 +94,8 @@ void SHOWPIC(int slot, int right_half) {
     for (int r = 0; r < kPictureRows; ++r) {
         StoreRead(SlotOffset(slot) + static_cast<uint32_t>(r) * kRowBytes, row.data(), kRowBytes);
         uint8_t* out = page0 + r * kScreenW + x0;
-        for (int p = 0; p < 320; ++p) out[p] = static_cast<uint8_t>(GreyLevel(row[p * 3], row[p * 3 + 1], row[p * 3 + 2]));
+        for (int p = 0; p < 320; ++p)
+            out[p] = static_cast<uint8_t>(GreyLevel(row[p * 3], row[p * 3 + 1], row[p * 3 + 2]));
     }
 }
 

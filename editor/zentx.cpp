@@ -1,10 +1,11 @@
 // Start-up, the main loop and the way out of the editor.
+#include "editor/zentx.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "editor/graph.h"
-#include "editor/zentx.h"
 #include "pc/display.h"
 #include "pc/dosfs.h"
 #include "pc/input.h"
@@ -114,7 +115,8 @@ int zentx_main(int argc, char** argv) {
         if (xmem == 1)
             std::fputs("Sorry, you don't have an XMS driver installed.\n\n", stdout);
         else
-            std::fputs("Sorry, you don't have enough extended ram available.\nYou need about 938k.\n\n", stdout);
+            std::fputs("Sorry, you don't have enough extended ram available.\nYou need about 938k.\n\n",
+                       stdout);
         return 1;
     }
     const int rvalue = Initprgm();
@@ -138,14 +140,31 @@ int zentx_main(int argc, char** argv) {
             case 0:
                 if (Change && !ReallyQuit()) Mouse = 255;
                 break;
-            case 1: LoadMatrix(); break;
-            case 2: SaveMatrix(); break;
-            case 3: case 4: case 5: GetValue(Mouse); break;
-            case 6: GoMorph(); break;
-            case 7: NewPoint(1); break;
-            case 8: NewPoint(2); break;
-            case 9: IncFormat(); break;
-            default: break;
+            case 1:
+                LoadMatrix();
+                break;
+            case 2:
+                SaveMatrix();
+                break;
+            case 3:
+            case 4:
+            case 5:
+                GetValue(Mouse);
+                break;
+            case 6:
+                GoMorph();
+                break;
+            case 7:
+                NewPoint(1);
+                break;
+            case 8:
+                NewPoint(2);
+                break;
+            case 9:
+                IncFormat();
+                break;
+            default:
+                break;
         }
     } while (Mouse != 0);
 

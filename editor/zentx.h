@@ -29,7 +29,7 @@ constexpr uint32_t kStoreBytes = 960512;
 constexpr uint32_t kSlotBytes = 192000;
 constexpr uint32_t SlotOffset(int slot) { return static_cast<uint32_t>(slot) * kSlotBytes; }
 extern uint16_t XmsHandle;
-int GETXMEM();       // 0 block reserved, 1 no driver, 2 refused
+int GETXMEM();  // 0 block reserved, 1 no driver, 2 refused
 void FREEXMEM();
 bool XMSMOVE(const pc::XmsMove& m);
 // Convenience moves between the store and ordinary memory.

@@ -53,6 +53,7 @@ class BatchView : public RunView {
     }
     void clear_band(int) override {}
     void dot(int, int) override {}
+    bool draws_dots() const override { return false; }
     void restore() override {}
     void show_frame() override {}
     void pixel_done() override {}

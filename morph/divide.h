@@ -1,7 +1,9 @@
 // Division by the small positive divisors of the warp tables and the line
 // resampler without a divide instruction, which would cost more than all
-// the rest of the work on a value: floor(n / d) = (n * m) >> 40 with
-// m = 2^40 / d + 1 is exact as long as n * d < 2^40.
+// the rest of the work on a value: with m = Reciprocal(d) = 2^40 / d + 1,
+// floor(n / d) = (n * m) >> 40 is exact as long as n * d < 2^40, since the
+// excess n * m / 2^40 - n / d is at most n / 2^40, less than the 1 / d that
+// separates n / d from the next whole number.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -9,6 +11,9 @@
 namespace morph_divide {
 
 constexpr int kShift = 40;
+// Numerators below this, with divisors below it as well, are divided exactly
+// and their products with the multiplier fit in 64 bits.
+constexpr int64_t kExactBelow = int64_t{1} << 20;
 constexpr uint32_t kTableSize = 1024;
 
 constexpr std::array<uint64_t, kTableSize> kReciprocals = [] {
@@ -17,20 +22,9 @@ constexpr std::array<uint64_t, kTableSize> kReciprocals = [] {
     return r;
 }();
 
-// The multiplier for divisor d (d >= 1).
+// The multiplier for divisor d; 0 for d = 0.
 inline uint64_t Reciprocal(uint32_t d) {
     return d < kTableSize ? kReciprocals[d] : (uint64_t{1} << kShift) / d + 1;
-}
-
-// floor(n / d) for n * d < 2^40, given m = Reciprocal(d).
-inline uint32_t DivideBy(uint32_t n, uint64_t m) { return static_cast<uint32_t>((n * m) >> kShift); }
-
-// n / d truncated toward zero, as C++ divides, for d >= 1 and any n.
-inline int64_t Quotient(int64_t n, int64_t d) {
-    const int64_t magnitude = n < 0 ? -n : n;
-    if (magnitude >= (1 << 20) || d >= (1 << 20)) return n / d;  // beyond the exact range: divide
-    const int64_t q = DivideBy(static_cast<uint32_t>(magnitude), Reciprocal(static_cast<uint32_t>(d)));
-    return n < 0 ? -q : q;
 }
 
 }  // namespace morph_divide

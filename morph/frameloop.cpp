@@ -22,6 +22,7 @@ struct QuietView : RunView {
     void status(const char*, int, int) override {}
     void clear_band(int) override {}
     void dot(int, int) override {}
+    bool draws_dots() const override { return false; }
     void restore() override {}
     void show_frame() override {}
     void pixel_done() override {}

@@ -16,7 +16,8 @@ constexpr size_t kFrameFileBytes = 18 + kFrameBytes;
 // it at the start of a run; the first failure of a run is shown.
 extern int FrameFailures;
 
-// MemHandle is the frame loop's block; its first 64 KB are the working area.
+// MemHandle is the frame loop's block, left to the encoders: the pictures are
+// warped, blended and written from host buffers of the renderer's own.
 void MORPHASM(const char* fname, int Max_X, int Max_Y, int w, RunBlock& MemHandle, int OutFormat, int Mode);
 
 // ---- Pieces of the frame, also used by the tests ----

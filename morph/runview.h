@@ -23,6 +23,8 @@ struct RunView {
     }
     virtual bool esc_waiting() = 0;           // a key was waiting: read it; true when it was Esc
     virtual void failure(const char* text) = 0;  // a file could not be written: tell the user
+    // False for a view that draws no dots: the tables are then built without a call per value.
+    virtual bool draws_dots() const { return true; }
 };
 
 // The view of the run in progress (the editing screen unless batch rendering).

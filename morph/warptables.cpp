@@ -1,9 +1,12 @@
 #include "morph/warptables.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "editor/zentx.h"
 #include "morph/divide.h"
@@ -91,13 +94,18 @@ namespace {
 // The crossings of one column with every scanline (or of one row with every
 // pixel column), exactly as FindX (FindY) gives them one by one: segments
 // in matrix order, each overwriting what an earlier one gave, so the last
-// containing segment wins. The ends come from the end points.
+// containing segment wins. The ends come from the end points. The crossing
+// of scanline (pixel column) a goes to out[a * stride].
 template <bool kColumn>
-void LineCrossings(int Matrix, int line, int16_t* out) {
+void LineCrossings(int Matrix, int line, uint16_t* out, int stride) {
     constexpr int kLast = kColumn ? 199 : 319;
+    constexpr int32_t kMax = kColumn ? 319 : 199;  // the largest value
     const int count = kColumn ? Max_Y : Max_X;
     auto along = [&](int k) { return kColumn ? PointY(Matrix, line, k) : PointX(Matrix, k, line); };
     auto across = [&](int k) { return kColumn ? PointX(Matrix, line, k) : PointY(Matrix, k, line); };
+    auto put = [&](int a, int64_t v) {
+        out[a * stride] = static_cast<uint16_t>(kColumn ? ClampX(v) : ClampY(v));
+    };
     // Segments in matrix order that each begin at or before the end of those
     // before them cover the line without a gap; otherwise every value is
     // checked (a folded line).
@@ -111,45 +119,69 @@ void LineCrossings(int Matrix, int line, int16_t* out) {
         if (lo > hi) continue;
         if (lo > reach + 1) gap = true;
         reach = std::max<int>(reach, hi);
-        for (int32_t a = lo; a <= hi; ++a) {
-            const int64_t v = b1 + morph_divide::Quotient(int64_t{a - a1} * (b2 - b1), a2 - a1);
-            out[a] = static_cast<int16_t>(kColumn ? ClampX(v) : ClampY(v));
+        // b1 + (a - a1) * (b2 - b1) / (a2 - a1), truncated toward zero: the
+        // quotient of (a - a1) * |b2 - b1| is found by adding, as long as the
+        // products stay in the exact range of the reciprocal.
+        const int32_t d = a2 - a1;
+        const int64_t rise = std::abs(int64_t{b2} - b1);
+        const int32_t sign = b2 < b1 ? -1 : 1;
+        if ((hi - a1) * rise < morph_divide::kExactBelow && std::min(b1, b2) >= 0 &&
+            std::max(b1, b2) <= kMax) {
+            // Every value lies between b1 and b2, inside the picture.
+            const uint64_t m = morph_divide::Reciprocal(static_cast<uint32_t>(d));
+            const uint64_t step = static_cast<uint64_t>(rise) * m;
+            uint64_t product = static_cast<uint64_t>((lo - a1) * rise) * m;
+            uint16_t* to = out + lo * stride;
+            for (int32_t a = lo; a <= hi; ++a, product += step, to += stride) {
+                const int32_t quotient = static_cast<int32_t>(product >> morph_divide::kShift);
+                *to = static_cast<uint16_t>(b1 + sign * quotient);
+            }
+        } else {
+            for (int32_t a = lo; a <= hi; ++a) put(a, b1 + int64_t{a - a1} * (b2 - b1) / d);
         }
     }
     if (gap || reach < kLast - 1) {
         // Where no segment crosses, FindX or FindY says what stands there.
-        for (int a = 1; a < kLast; ++a) {
-            out[a] = static_cast<int16_t>(kColumn ? FindX(Matrix, line, a) : FindY(Matrix, line, a));
-        }
+        for (int a = 1; a < kLast; ++a) put(a, kColumn ? FindX(Matrix, line, a) : FindY(Matrix, line, a));
     }
-    out[0] = static_cast<int16_t>(kColumn ? ClampX(across(1)) : ClampY(across(1)));
-    out[kLast] = static_cast<int16_t>(kColumn ? ClampX(across(count)) : ClampY(across(count)));
+    put(0, across(1));
+    put(kLast, across(count));
 }
 
 }  // namespace
 
 void CreateMatrices(int Matrix, int include) {
     if (Max_X < 2 || Max_X > 32 || Max_Y < 2 || Max_Y > 32) return;  // no table fits: it stays empty
-    int16_t crossings[33][320];
+    // The table in file order: scanline by scanline the column crossings,
+    // then pixel column by pixel column the row crossings.
+    std::array<uint16_t, (200 + 320) * 32> table;
+    uint16_t* part = table.data();
+    const bool dots = View->draws_dots();
     if (include != 1) {
-        for (int c = 1; c <= Max_X; ++c) LineCrossings<true>(Matrix, c, crossings[c]);
-        for (int y = 0; y < 200; ++y) {
-            for (int c = 1; c <= Max_X; ++c) {
-                const int value = crossings[c][y];
-                View->dot(value, y);
-                MatrixWrite(value);
-            }
+        for (int c = 1; c <= Max_X; ++c) LineCrossings<true>(Matrix, c, part + c - 1, Max_X);
+        if (dots) {
+            for (int i = 0; i < 200 * Max_X; ++i) View->dot(part[i], i / Max_X);
         }
+        part += 200 * Max_X;
     }
     if (include != 2) {
-        for (int r = 1; r <= Max_Y; ++r) LineCrossings<false>(Matrix, r, crossings[r]);
-        for (int x = 0; x < 320; ++x) {
-            for (int r = 1; r <= Max_Y; ++r) {
-                const int value = crossings[r][x];
-                View->dot(x, value);
-                MatrixWrite(value);
-            }
+        for (int r = 1; r <= Max_Y; ++r) LineCrossings<false>(Matrix, r, part + r - 1, Max_Y);
+        if (dots) {
+            for (int i = 0; i < 320 * Max_Y; ++i) View->dot(i / Max_Y, part[i]);
         }
+        part += 320 * Max_Y;
+    }
+    MatrixWrite(table.data(), static_cast<size_t>(part - table.data()));
+}
+
+void MatrixWrite(const uint16_t* values, size_t count) {
+    if (!MatrixStream) return;
+    if constexpr (std::endian::native == std::endian::big) {
+        std::vector<uint16_t> swapped(values, values + count);
+        for (uint16_t& v : swapped) v = static_cast<uint16_t>((v >> 8) | (v << 8));
+        std::fwrite(swapped.data(), 2, count, MatrixStream.get());
+    } else {
+        std::fwrite(values, 2, count, MatrixStream.get());
     }
 }
 
@@ -160,16 +192,20 @@ namespace {
 // files a frame costs more than writing them, and truncating a file and
 // writing it again makes some file systems flush it to disk at once.
 pc::FilePtr OpenTable(const char* name, long bytes) {
-    if (pc::dos_exists(name)) {
-        pc::FilePtr f = pc::dos_fopen(name, "r+b");
-        if (f && std::fseek(f.get(), 0, SEEK_END) == 0 && std::ftell(f.get()) == bytes &&
+    pc::FilePtr f = pc::dos_fopen(name, "r+b");
+    if (f) {
+        // The table goes out in one write: the stream needs no buffer of its own.
+        std::setvbuf(f.get(), nullptr, _IONBF, 0);
+        if (std::fseek(f.get(), 0, SEEK_END) == 0 && std::ftell(f.get()) == bytes &&
             std::fseek(f.get(), 0, SEEK_SET) == 0) {
             return f;
         }
         f.reset();
         pc::dos_delete(name);
     }
-    return pc::dos_fopen(name, "wb");
+    f = pc::dos_fopen(name, "wb");
+    if (f) std::setvbuf(f.get(), nullptr, _IONBF, 0);
+    return f;
 }
 
 }  // namespace

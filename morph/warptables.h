@@ -3,13 +3,14 @@
 // column the y at which each matrix row crosses it, as 16-bit little-endian
 // values. The pixel warp reads nothing but these files.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 #include "pc/dosfs.h"
 
 // The table being written; opened "wb" by the caller of CreateMatrices.
-// MatrixWrite writes nothing while it is null.
+// Nothing is written while it is null.
 extern pc::FilePtr MatrixStream;
 
 // Tables of this run that could not be created or written. The frame loop
@@ -21,13 +22,9 @@ void WarpMatrix(int p1);
 void CreateMatrices(int Matrix, int include);
 int FindX(int Matrix, int xx, int y);
 int FindY(int Matrix, int yy, int x);
-// One value, low byte first. The run is single-threaded: the stream needs no
-// lock per character.
-inline void MatrixWrite(int Num) {
-    if (!MatrixStream) return;
-    putc_unlocked(Num & 0xFF, MatrixStream.get());
-    putc_unlocked((Num >> 8) & 0xFF, MatrixStream.get());
-}
+// Table values to MatrixStream, each low byte first, in one write: a
+// stream call per value would cost more than computing the value.
+void MatrixWrite(const uint16_t* values, size_t count);
 
 // Opens `name` as MatrixStream, CreateMatrices(Matrix, include), closes it.
 // A table that cannot be created or fully written is deleted and reported

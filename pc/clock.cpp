@@ -17,13 +17,14 @@ void advance_virtual(uint64_t us) { state().virtual_us += us; }
 namespace {
 
 constexpr uint64_t kFrameUs = 1000000 / kRetraceHz;
-constexpr uint64_t kRetraceUs = 1400;  // the short part of a frame in which the beam returns
+constexpr uint64_t kRetraceUs = 1400;           // the short part of a frame in which the beam returns
 constexpr int64_t kHeadlessEpoch = 1767225600;  // the virtual calendar starts on 1 January 2026
 
 uint64_t real_us() {
     static const auto start = std::chrono::steady_clock::now();
     return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+            .count());
 }
 
 // Waits until the clock reaches `target`, keeping the window alive.

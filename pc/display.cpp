@@ -1,6 +1,5 @@
 #include "pc/display.h"
 
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -117,9 +116,10 @@ void present_if_due() {
     if (!s.force_present && now - s.last_present_us < 1000000 / kRetraceHz) return;
     const size_t n = static_cast<size_t>(s.width) * s.height;
     const bool shown = pointer_visible();
-    const bool changed = s.force_present || std::memcmp(s.presented_page.data(), s.memory.data(), n) != 0 ||
-                         s.presented_dac != s.dac || shown != s.presented_pointer_shown ||
-                         (shown && (reported_x() != s.presented_pointer_x || reported_y() != s.presented_pointer_y));
+    const bool changed =
+        s.force_present || std::memcmp(s.presented_page.data(), s.memory.data(), n) != 0 ||
+        s.presented_dac != s.dac || shown != s.presented_pointer_shown ||
+        (shown && (reported_x() != s.presented_pointer_x || reported_y() != s.presented_pointer_y));
     if (!changed) return;
     std::memcpy(s.presented_page.data(), s.memory.data(), n);
     s.presented_dac = s.dac;
@@ -216,7 +216,7 @@ bool display_open(int width, int height, int pages, const char* title, std::stri
             }
         }
         s.window = sdl().CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
-                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!s.window) {
             why = sdl().GetError();
             sdl().QuitSubSystem(SDL_INIT_VIDEO);
@@ -225,8 +225,8 @@ bool display_open(int width, int height, int pages, const char* title, std::stri
         s.renderer = sdl().CreateRenderer(s.window, -1, 0);
         if (!s.renderer) s.renderer = sdl().CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
         if (s.renderer)
-            s.texture = sdl().CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width,
-                                          height);
+            s.texture = sdl().CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                            width, height);
         if (!s.renderer || !s.texture) {
             why = sdl().GetError();
             if (s.renderer) sdl().DestroyRenderer(s.renderer);
@@ -294,7 +294,8 @@ void set_dac(int index, int r, int g, int b) {
 }
 
 void set_dac_block(int first, int count, const uint8_t* triples) {
-    for (int i = 0; i < count; ++i) set_dac(first + i, triples[i * 3], triples[i * 3 + 1], triples[i * 3 + 2]);
+    for (int i = 0; i < count; ++i)
+        set_dac(first + i, triples[i * 3], triples[i * 3 + 1], triples[i * 3 + 2]);
 }
 
 std::array<uint8_t, 3> get_dac(int index) {

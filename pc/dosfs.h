@@ -28,13 +28,13 @@ FilePtr dos_fopen(std::string_view name, const char* mode);
 // Closes and reports whether everything written reached the file.
 bool dos_fclose_checked(FilePtr& f);
 
-bool dos_exists(std::string_view name);   // access(name, 0)
-bool dos_delete(std::string_view name);   // unlink
+bool dos_exists(std::string_view name);                       // access(name, 0)
+bool dos_delete(std::string_view name);                       // unlink
 bool dos_rename(std::string_view from, std::string_view to);  // replaces `to`
-bool dos_chdir(std::string_view name);    // drive prefix allowed
-std::string dos_getcwd();                 // "%c:\%s": C:\ and the path without a leading backslash
-int dos_getdrive();                       // 2 (C:)
-bool drive_is_valid(int drive);           // only 2 (C:)
+bool dos_chdir(std::string_view name);                        // drive prefix allowed
+std::string dos_getcwd();        // "%c:\%s": C:\ and the path without a leading backslash
+int dos_getdrive();              // 2 (C:)
+bool drive_is_valid(int drive);  // only 2 (C:)
 
 constexpr uint8_t kAttrDirectory = 0x10;
 

@@ -30,13 +30,13 @@ struct ScriptEnded : std::runtime_error {
 
 // ---- The script: events are delivered one per poll, in order ----
 void move(int x, int y);
-void press(int button_mask);    // buttons go down (bit 0 left, bit 1 right)
-void release(int button_mask);  // buttons go up
+void press(int button_mask);                    // buttons go down (bit 0 left, bit 1 right)
+void release(int button_mask);                  // buttons go up
 void click(int x, int y, int button_mask = 1);  // move, press, release
-void key(uint16_t word);        // a BIOS key word
-void type(std::string_view text);  // characters as the US keyboard gives them
+void key(uint16_t word);                        // a BIOS key word
+void type(std::string_view text);               // characters as the US keyboard gives them
 void close_window();
-void wait(int ms);              // the following events come only after ms of virtual time
+void wait(int ms);  // the following events come only after ms of virtual time
 size_t pending();
 // How many times a display was opened since enable().
 int display_opens();

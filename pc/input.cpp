@@ -1,6 +1,5 @@
 #include "pc/input.h"
 
-
 #include <algorithm>
 #include <thread>
 
@@ -35,44 +34,90 @@ int pc_scan(SDL_Scancode sc) {
     if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) return 0x02 + (sc - SDL_SCANCODE_1);
     if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) return 0x3B + (sc - SDL_SCANCODE_F1);
     switch (sc) {
-        case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return 0x1C;
-        case SDL_SCANCODE_ESCAPE: return 0x01;
-        case SDL_SCANCODE_BACKSPACE: return 0x0E;
-        case SDL_SCANCODE_TAB: return 0x0F;
-        case SDL_SCANCODE_SPACE: return 0x39;
-        case SDL_SCANCODE_MINUS: return 0x0C;
-        case SDL_SCANCODE_EQUALS: return 0x0D;
-        case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
-        case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
-        case SDL_SCANCODE_BACKSLASH: return 0x2B;
-        case SDL_SCANCODE_SEMICOLON: return 0x27;
-        case SDL_SCANCODE_APOSTROPHE: return 0x28;
-        case SDL_SCANCODE_GRAVE: return 0x29;
-        case SDL_SCANCODE_COMMA: return 0x33;
-        case SDL_SCANCODE_PERIOD: return 0x34;
-        case SDL_SCANCODE_SLASH: case SDL_SCANCODE_KP_DIVIDE: return 0x35;
-        case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
-        case SDL_SCANCODE_KP_MINUS: return 0x4A;
-        case SDL_SCANCODE_KP_PLUS: return 0x4E;
-        case SDL_SCANCODE_F11: return 0x57;
-        case SDL_SCANCODE_F12: return 0x58;
-        case SDL_SCANCODE_HOME: case SDL_SCANCODE_KP_7: return 0x47;
-        case SDL_SCANCODE_UP: case SDL_SCANCODE_KP_8: return 0x48;
-        case SDL_SCANCODE_PAGEUP: case SDL_SCANCODE_KP_9: return 0x49;
-        case SDL_SCANCODE_LEFT: case SDL_SCANCODE_KP_4: return 0x4B;
-        case SDL_SCANCODE_KP_5: return 0x4C;
-        case SDL_SCANCODE_RIGHT: case SDL_SCANCODE_KP_6: return 0x4D;
-        case SDL_SCANCODE_END: case SDL_SCANCODE_KP_1: return 0x4F;
-        case SDL_SCANCODE_DOWN: case SDL_SCANCODE_KP_2: return 0x50;
-        case SDL_SCANCODE_PAGEDOWN: case SDL_SCANCODE_KP_3: return 0x51;
-        case SDL_SCANCODE_INSERT: case SDL_SCANCODE_KP_0: return 0x52;
-        case SDL_SCANCODE_DELETE: case SDL_SCANCODE_KP_PERIOD: return 0x53;
-        default: return 0;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            return 0x1C;
+        case SDL_SCANCODE_ESCAPE:
+            return 0x01;
+        case SDL_SCANCODE_BACKSPACE:
+            return 0x0E;
+        case SDL_SCANCODE_TAB:
+            return 0x0F;
+        case SDL_SCANCODE_SPACE:
+            return 0x39;
+        case SDL_SCANCODE_MINUS:
+            return 0x0C;
+        case SDL_SCANCODE_EQUALS:
+            return 0x0D;
+        case SDL_SCANCODE_LEFTBRACKET:
+            return 0x1A;
+        case SDL_SCANCODE_RIGHTBRACKET:
+            return 0x1B;
+        case SDL_SCANCODE_BACKSLASH:
+            return 0x2B;
+        case SDL_SCANCODE_SEMICOLON:
+            return 0x27;
+        case SDL_SCANCODE_APOSTROPHE:
+            return 0x28;
+        case SDL_SCANCODE_GRAVE:
+            return 0x29;
+        case SDL_SCANCODE_COMMA:
+            return 0x33;
+        case SDL_SCANCODE_PERIOD:
+            return 0x34;
+        case SDL_SCANCODE_SLASH:
+        case SDL_SCANCODE_KP_DIVIDE:
+            return 0x35;
+        case SDL_SCANCODE_KP_MULTIPLY:
+            return 0x37;
+        case SDL_SCANCODE_KP_MINUS:
+            return 0x4A;
+        case SDL_SCANCODE_KP_PLUS:
+            return 0x4E;
+        case SDL_SCANCODE_F11:
+            return 0x57;
+        case SDL_SCANCODE_F12:
+            return 0x58;
+        case SDL_SCANCODE_HOME:
+        case SDL_SCANCODE_KP_7:
+            return 0x47;
+        case SDL_SCANCODE_UP:
+        case SDL_SCANCODE_KP_8:
+            return 0x48;
+        case SDL_SCANCODE_PAGEUP:
+        case SDL_SCANCODE_KP_9:
+            return 0x49;
+        case SDL_SCANCODE_LEFT:
+        case SDL_SCANCODE_KP_4:
+            return 0x4B;
+        case SDL_SCANCODE_KP_5:
+            return 0x4C;
+        case SDL_SCANCODE_RIGHT:
+        case SDL_SCANCODE_KP_6:
+            return 0x4D;
+        case SDL_SCANCODE_END:
+        case SDL_SCANCODE_KP_1:
+            return 0x4F;
+        case SDL_SCANCODE_DOWN:
+        case SDL_SCANCODE_KP_2:
+            return 0x50;
+        case SDL_SCANCODE_PAGEDOWN:
+        case SDL_SCANCODE_KP_3:
+            return 0x51;
+        case SDL_SCANCODE_INSERT:
+        case SDL_SCANCODE_KP_0:
+            return 0x52;
+        case SDL_SCANCODE_DELETE:
+        case SDL_SCANCODE_KP_PERIOD:
+            return 0x53;
+        default:
+            return 0;
     }
 }
 
 int mods_of(Uint16 m) {
-    return ((m & KMOD_SHIFT) ? kModShift : 0) | ((m & KMOD_CTRL) ? kModCtrl : 0) | ((m & KMOD_ALT) ? kModAlt : 0);
+    return ((m & KMOD_SHIFT) ? kModShift : 0) | ((m & KMOD_CTRL) ? kModCtrl : 0) |
+           ((m & KMOD_ALT) ? kModAlt : 0);
 }
 
 int shift_bits(Uint16 m) {
@@ -82,10 +127,14 @@ int shift_bits(Uint16 m) {
 
 int sdl_button_bit(Uint8 b) {
     switch (b) {
-        case SDL_BUTTON_LEFT: return 1;
-        case SDL_BUTTON_RIGHT: return 2;
-        case SDL_BUTTON_MIDDLE: return 4;
-        default: return 0;
+        case SDL_BUTTON_LEFT:
+            return 1;
+        case SDL_BUTTON_RIGHT:
+            return 2;
+        case SDL_BUTTON_MIDDLE:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -114,7 +163,8 @@ bool pump_window() {
                 any = true;
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_RESIZED)
                     window_resized();
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED) s.force_present = true;
                 break;
@@ -179,13 +229,24 @@ bool pump_script() {
     s.last_event_us = s.virtual_us;
     switch (ev.kind) {
         case EventKind::Move:
-            move_device(std::clamp(ev.x, 0, std::max(0, s.width - 1)), std::clamp(ev.y, 0, std::max(0, s.height - 1)));
+            move_device(std::clamp(ev.x, 0, std::max(0, s.width - 1)),
+                        std::clamp(ev.y, 0, std::max(0, s.height - 1)));
             break;
-        case EventKind::Press: s.buttons |= ev.x; break;
-        case EventKind::Release: s.buttons &= ~ev.x; break;
-        case EventKind::Key: push_key(ev.key); break;
-        case EventKind::Close: ++s.close_requests; break;
-        case EventKind::Wait: s.hold_until_us = s.virtual_us + static_cast<uint64_t>(ev.x) * 1000; break;
+        case EventKind::Press:
+            s.buttons |= ev.x;
+            break;
+        case EventKind::Release:
+            s.buttons &= ~ev.x;
+            break;
+        case EventKind::Key:
+            push_key(ev.key);
+            break;
+        case EventKind::Close:
+            ++s.close_requests;
+            break;
+        case EventKind::Wait:
+            s.hold_until_us = s.virtual_us + static_cast<uint64_t>(ev.x) * 1000;
+            break;
     }
     return true;
 }
@@ -219,7 +280,8 @@ void idle_poll() {
         const uint64_t now = now_us();
         if (s.event_arrived_since_idle) s.last_activity_us = now;
         s.event_arrived_since_idle = false;
-        std::this_thread::sleep_for(std::chrono::microseconds(now - s.last_activity_us < 250000 ? 1000 : 4000));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(now - s.last_activity_us < 250000 ? 1000 : 4000));
     }
 }
 
@@ -304,9 +366,7 @@ uint16_t kb_read() {
     return w;
 }
 
-int kb_shift_state() {
-    return state().shift_state;
-}
+int kb_shift_state() { return state().shift_state; }
 
 void kb_push(uint16_t word) {
     auto& s = state();

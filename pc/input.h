@@ -27,15 +27,15 @@ void mouse_motion(int& dx, int& dy);
 
 // ---- BIOS keyboard ----
 // Key words: scan code in the high byte, character in the low byte.
-bool kb_hit();              // INT 16h AH=01h: a key is waiting (pumps; sleeps briefly when not)
-uint16_t kb_peek();         // the waiting key without taking it, 0 when none
-uint16_t kb_read();         // INT 16h AH=00h: waits for a key and takes it
-int kb_shift_state();       // INT 16h AH=02h: bit 0/1 shift, bit 2 Ctrl, bit 3 Alt
+bool kb_hit();                // INT 16h AH=01h: a key is waiting (pumps; sleeps briefly when not)
+uint16_t kb_peek();           // the waiting key without taking it, 0 when none
+uint16_t kb_read();           // INT 16h AH=00h: waits for a key and takes it
+int kb_shift_state();         // INT 16h AH=02h: bit 0/1 shift, bit 2 Ctrl, bit 3 Alt
 void kb_push(uint16_t word);  // adds to the type-ahead queue (15 keys; extra keys are lost)
 
 // ---- Console reads of the C run time ----
-bool con_kbhit();           // a key is waiting
-int con_getch();            // read without echo; a key without a character gives 0, then its scan code
+bool con_kbhit();  // a key is waiting
+int con_getch();   // read without echo; a key without a character gives 0, then its scan code
 
 // ---- Window ----
 // Number of times the user asked to close the window since the last call.

@@ -21,11 +21,11 @@ bool sdl_load(std::string& why) {
             failure = std::string("cannot load SDL2 (") + dlerror() + ")";
         } else {
             ok = true;
-#define PC_SDL_LOAD(name)                                                                 \
+#define PC_SDL_LOAD(name)                                                            \
     loaded.name = reinterpret_cast<decltype(loaded.name)>(dlsym(lib, "SDL_" #name)); \
-    if (!loaded.name) {                                                                   \
-        ok = false;                                                                       \
-        failure = "SDL2 lacks SDL_" #name;                                                \
+    if (!loaded.name) {                                                              \
+        ok = false;                                                                  \
+        failure = "SDL2 lacks SDL_" #name;                                           \
     }
             PC_SDL_FUNCTIONS(PC_SDL_LOAD)
 #undef PC_SDL_LOAD

@@ -3,19 +3,30 @@
 #include "pc/xms.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
-#include <new>
-#include <vector>
+#include <memory>
 
 namespace pc {
 namespace {
+
+// A block's memory comes from calloc: the host hands out large zeroed
+// blocks without touching them, so slots a run never uses cost nothing.
+struct Block {
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> bytes;
+    size_t size = 0;
+    uint8_t* data() const { return bytes.get(); }
+};
 
 struct XmsPool {
     bool present = true;
     int free_kb = 4096;  // what is left to grant
     uint16_t next_handle = 1;
-    std::map<uint16_t, std::vector<uint8_t>> blocks;
+    std::map<uint16_t, Block> blocks;
 };
 
 XmsPool& pool() {
@@ -28,8 +39,8 @@ XmsPool& pool() {
 uint8_t* block_range(uint16_t handle, uint32_t offset, uint32_t length) {
     auto it = pool().blocks.find(handle);
     if (it == pool().blocks.end()) return nullptr;
-    std::vector<uint8_t>& block = it->second;
-    if (uint64_t{offset} + uint64_t{length} > block.size()) return nullptr;
+    const Block& block = it->second;
+    if (uint64_t{offset} + uint64_t{length} > block.size) return nullptr;
     return block.data() + offset;
 }
 
@@ -55,12 +66,12 @@ int xms_alloc(int kb, uint16_t& handle) {
         ++h;
         if (h == p.next_handle) return 0;  // every handle in use
     }
-    try {
-        p.blocks[h].assign(static_cast<size_t>(kb) * 1024, 0);
-    } catch (const std::bad_alloc&) {
-        p.blocks.erase(h);  // the host has less memory than the pool promised
-        return 0;
-    }
+    const size_t size = static_cast<size_t>(kb) * 1024;
+    auto* bytes = static_cast<uint8_t*>(std::calloc(size, 1));
+    if (!bytes) return 0;  // the host has less memory than the pool promised
+    Block& block = p.blocks[h];
+    block.bytes.reset(bytes);
+    block.size = size;
     p.free_kb -= kb;
     p.next_handle = static_cast<uint16_t>(h + 1);
     handle = h;
@@ -71,7 +82,7 @@ void xms_free(uint16_t handle) {
     XmsPool& p = pool();
     auto it = p.blocks.find(handle);
     if (it == p.blocks.end()) return;
-    p.free_kb += static_cast<int>(it->second.size() / 1024);
+    p.free_kb += static_cast<int>(it->second.size / 1024);
     p.blocks.erase(it);
 }
 

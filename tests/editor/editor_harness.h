@@ -27,7 +27,7 @@ namespace hl = pc::headless;
 
 // Runs each test in a fresh directory and goes back afterwards.
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         old_ = std::filesystem::current_path();
         char name[] = "/tmp/zentix-ed-XXXXXX";
@@ -41,7 +41,7 @@ public:
     }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path old_, path_;
 };
 
@@ -79,13 +79,14 @@ inline void WriteTga(const std::string& name, const PixelFn& f, const TgaOptions
             for (int k = 0; k < bytes_per_pixel; ++k) bytes.push_back(k < 3 ? p[k] : 255);
         }
     }
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A picture with something to see: grey levels that change along both axes.
 inline Pixel Ramp(int x, int y) {
-    return {static_cast<uint8_t>(x * 255 / 319), static_cast<uint8_t>(y * 255 / 199), static_cast<uint8_t>((x + y) & 255)};
+    return {static_cast<uint8_t>(x * 255 / 319), static_cast<uint8_t>(y * 255 / 199),
+            static_cast<uint8_t>((x + y) & 255)};
 }
 
 inline std::vector<uint8_t> ReadFile(const std::string& name) {

@@ -9,7 +9,7 @@ namespace {
 using namespace edtest;
 
 class Matrices : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         hl::enable();
         WriteTga("A.TGA", Ramp);
@@ -53,8 +53,8 @@ TEST_F(Matrices, APressPicksTheNearestPointWithinTenPixels) {
         int column, row;  // 0: nothing picked
     };
     const Case cases[] = {
-        {{103, 58}, 2, 2},   {{110, 70}, 2, 2},  {{111, 60}, 0, 0}, {{100, 71}, 0, 0},
-        {{150, 60}, 0, 0},   {{195, 118}, 3, 3},
+        {{103, 58}, 2, 2}, {{110, 70}, 2, 2}, {{111, 60}, 0, 0},
+        {{100, 71}, 0, 0}, {{150, 60}, 0, 0}, {{195, 118}, 3, 3},
     };
     for (const Case& c : cases) {
         Grid();
@@ -195,8 +195,8 @@ TEST_F(Matrices, TypedFrameValuesAreHeldTo1To255) {
         const char* keys;
         int value;
     };
-    const Case cases[] = {{"999\r", 255}, {"0\r", 1}, {"\r", 1}, {"1234\r", 123}, {"4a:x2\r", 42},
-                          {"77\b\b5\r", 5}, {"\b\b9\r", 9}};
+    const Case cases[] = {{"999\r", 255},  {"0\r", 1},       {"\r", 1},     {"1234\r", 123},
+                          {"4a:x2\r", 42}, {"77\b\b5\r", 5}, {"\b\b9\r", 9}};
     for (const Case& c : cases) {
         Type(c.keys);
         moveto(155, 274);
@@ -250,8 +250,12 @@ TEST_F(Matrices, NamesAreUpperCasedAndGetTheirExtension) {
         const char* name;
     };
     const Case cases[] = {
-        {"a:\\mesh\r", "A:\\MESH.MTX"}, {"\r", ".MTX"}, {"my.file\r", "MYFILE.MTX"}, {"abc\x1b", ""},
-        {"ab\bc\r", "AC.MTX"}, {"0123456789012345678901234567890123456789\r", "0123456789012345678901234567890123.MTX"},
+        {"a:\\mesh\r", "A:\\MESH.MTX"},
+        {"\r", ".MTX"},
+        {"my.file\r", "MYFILE.MTX"},
+        {"abc\x1b", ""},
+        {"ab\bc\r", "AC.MTX"},
+        {"0123456789012345678901234567890123456789\r", "0123456789012345678901234567890123.MTX"},
     };
     for (const Case& c : cases) {
         Type(c.keys);
@@ -349,12 +353,12 @@ TEST_F(Matrices, HandMadeFilesReadLikeTheCLibrary) {
 
 TEST_F(Matrices, FilesThatWouldLeadOutsideTheScreenAreRefusedWhole) {
     const char* files[] = {
-        "1 25 25 33 2",                                   // too many columns
-        "1 25 25 1 2",                                    // too few
-        "1 25 300 2 2",                                   // a frame value above 255
-        "5 4 25 2 2",                                     // start after end
-        "1 25 25 2 2 0 0 400 0",                          // a point outside the first picture
-        "1 25 25 2 2 0 0 99999 0",                        // a number too large for the field
+        "1 25 25 33 2",             // too many columns
+        "1 25 25 1 2",              // too few
+        "1 25 300 2 2",             // a frame value above 255
+        "5 4 25 2 2",               // start after end
+        "1 25 25 2 2 0 0 400 0",    // a point outside the first picture
+        "1 25 25 2 2 0 0 99999 0",  // a number too large for the field
     };
     for (const char* text : files) {
         std::ofstream("BAD.MTX") << text;
@@ -399,7 +403,8 @@ TEST_F(Matrices, AFailedSaveKeepsTheOldFileAndTheChange) {
     SaveMatrix();
     EXPECT_EQ(Change, 1);
     EXPECT_TRUE(std::filesystem::is_directory("DIR.MTX"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 3);  // A.TGA, KEEP.MTX, DIR.MTX: no leftovers
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}),
+              3);  // A.TGA, KEEP.MTX, DIR.MTX: no leftovers
     if (geteuid() != 0) {
         // Where permissions hold: a read-only directory keeps its old file.
         std::filesystem::create_directory("RO");

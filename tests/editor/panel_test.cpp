@@ -6,7 +6,7 @@ namespace {
 using namespace edtest;
 
 class Panel : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         hl::enable();
         WriteTga("A.TGA", Ramp);
@@ -30,10 +30,10 @@ TEST_F(Panel, ClicksBecomeActionCodes) {
         int x, y, buttons, code;
     };
     const Case cases[] = {
-        {60, 228, 1, 1},   {16, 221, 1, 1},  {107, 234, 1, 1},  {15, 228, 1, 255},  {108, 228, 1, 255},
-        {60, 252, 1, 2},   {60, 278, 1, 3},  {60, 302, 1, 4},   {131, 309, 1, 4},   {60, 328, 1, 5},
-        {160, 228, 1, 0},  {181, 234, 1, 0}, {182, 228, 1, 255}, {160, 252, 1, 6},  {100, 100, 1, 7},
-        {0, 0, 1, 7},      {319, 199, 1, 7}, {320, 0, 1, 8},    {639, 199, 1, 8},   {222, 328, 1, 9},
+        {60, 228, 1, 1},    {16, 221, 1, 1},  {107, 234, 1, 1},   {15, 228, 1, 255}, {108, 228, 1, 255},
+        {60, 252, 1, 2},    {60, 278, 1, 3},  {60, 302, 1, 4},    {131, 309, 1, 4},  {60, 328, 1, 5},
+        {160, 228, 1, 0},   {181, 234, 1, 0}, {182, 228, 1, 255}, {160, 252, 1, 6},  {100, 100, 1, 7},
+        {0, 0, 1, 7},       {319, 199, 1, 7}, {320, 0, 1, 8},     {639, 199, 1, 8},  {222, 328, 1, 9},
         {165, 278, 1, 255},  // value box
         {2, 250, 1, 255},    // hatched frame
         {400, 270, 1, 255},  // message area
@@ -122,7 +122,7 @@ TEST_F(Panel, RightClickInTheMiddleChangesNothingButRedraws) {
 // ---- Whole runs: quitting ----
 
 class Quit : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         hl::enable();
         WriteTga("A.TGA", Ramp);
@@ -148,7 +148,7 @@ TEST_F(Quit, AfterAChangeTheQuestionGuardsTheWork) {
     Click(kQuit);
     hl::wait(10);
     hl::type("xN");  // other keys do nothing; N goes back to editing
-    Click(kQuit);     // asks again
+    Click(kQuit);    // asks again
     hl::wait(10);
     hl::type("y");
     const RunResult r = RunEditor({"A.TGA", "A.TGA"});

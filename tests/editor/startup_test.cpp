@@ -10,7 +10,7 @@ const std::string kTgaMessage = "Invalid .TGA file.  Must be 320x200x24bit uncom
 const std::string kThanks = "\n\n\nThanks for using Zentix!\n\n";
 
 class Startup : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { hl::enable(); }
     void TearDown() override { hl::disable(); }
     ScratchDir dir;
@@ -37,13 +37,28 @@ TEST_F(Startup, FailuresPrintTheirMessagesAndEnd) {
         {"one name", {"A.TGA"}, {}, "Usage:  ZENTX filename.TGA filename.TGA\n", false},
         {"both missing", {"X.TGA", "Y.TGA"}, {}, "Bad file name: X.TGA\n\n", false},
         {"second missing", {"A.TGA", "Y.TGA"}, {}, "Bad file name: Y.TGA\n\n", false},
-        {"no xms driver", {"A.TGA", "B.TGA"}, no_xms, "Sorry, you don't have an XMS driver installed.\n\n", true},
-        {"not enough xms", {"A.TGA", "B.TGA"}, small_xms,
-         "Sorry, you don't have enough extended ram available.\nYou need about 938k.\n\n", true},
-        {"no mouse", {"A.TGA", "B.TGA"}, no_mouse, "This program requires a mouse!  Please install a mouse driver!\n", true},
+        {"no xms driver",
+         {"A.TGA", "B.TGA"},
+         no_xms,
+         "Sorry, you don't have an XMS driver installed.\n\n",
+         true},
+        {"not enough xms",
+         {"A.TGA", "B.TGA"},
+         small_xms,
+         "Sorry, you don't have enough extended ram available.\nYou need about 938k.\n\n",
+         true},
+        {"no mouse",
+         {"A.TGA", "B.TGA"},
+         no_mouse,
+         "This program requires a mouse!  Please install a mouse driver!\n",
+         true},
         {"first not a picture", {"WIDE.TGA", "B.TGA"}, {}, kTgaMessage, true},
         {"second not a picture", {"A.TGA", "WIDE.TGA"}, {}, kTgaMessage, true},
-        {"no display", {"A.TGA", "B.TGA"}, no_display, "Unable to open the display: no window system\n", false},
+        {"no display",
+         {"A.TGA", "B.TGA"},
+         no_display,
+         "Unable to open the display: no window system\n",
+         false},
     };
     for (const Case& c : cases) {
         hl::enable(c.options);
@@ -103,7 +118,8 @@ TEST_F(Startup, TheEditingScreenShowsPicturesPanelAndMatrices) {
     WriteTga("B.TGA", [](int, int) { return Pixel{0, 0, 0}; });
     OpenEditingScreen("A.TGA", "B.TGA");
     // Grey ramp 0..14 and red lines.
-    for (int c = 0; c < 15; ++c) EXPECT_EQ(pc::get_dac(c), (std::array<uint8_t, 3>{uint8_t(4 * c), uint8_t(4 * c), uint8_t(4 * c)}));
+    for (int c = 0; c < 15; ++c)
+        EXPECT_EQ(pc::get_dac(c), (std::array<uint8_t, 3>{uint8_t(4 * c), uint8_t(4 * c), uint8_t(4 * c)}));
     EXPECT_EQ(pc::get_dac(15), (std::array<uint8_t, 3>{63, 0, 0}));
     EXPECT_EQ(Pixel0(100, 100), 14);  // white picture
     EXPECT_EQ(Pixel0(420, 100), 0);   // black picture
@@ -128,7 +144,8 @@ TEST_F(Startup, TheEditingScreenShowsPicturesPanelAndMatrices) {
 
 TEST_F(Startup, PicturesLoadTheSameWhateverTheirRowOrder) {
     const PixelFn f = [](int x, int y) {
-        return Pixel{static_cast<uint8_t>(x * 200 / 319), static_cast<uint8_t>(y), static_cast<uint8_t>(x < 160 ? 30 : 230)};
+        return Pixel{static_cast<uint8_t>(x * 200 / 319), static_cast<uint8_t>(y),
+                     static_cast<uint8_t>(x < 160 ? 30 : 230)};
     };
     WriteTga("BOTTOMUP.TGA", f, {.descriptor = 0});
     WriteTga("TOPDOWN.TGA", f, {.descriptor = 0x20});
@@ -166,7 +183,11 @@ TEST_F(Startup, UnsuitablePicturesAreRefused) {
         {"320 by 240", {.height = 240}},
         {"200 by 320", {.width = 200, .height = 320}},
     };
-    OpenEditingScreen(([] { WriteTga("OK.TGA", Ramp); return "OK.TGA"; })(), "OK.TGA");
+    OpenEditingScreen(([] {
+                          WriteTga("OK.TGA", Ramp);
+                          return "OK.TGA";
+                      })(),
+                      "OK.TGA");
     for (const Case& c : cases) {
         WriteTga("BAD.TGA", Ramp, c.o);
         EXPECT_EQ(SCREENLOAD("BAD.TGA", 0), 1) << c.what;
@@ -217,7 +238,8 @@ TEST_F(Startup, LinePrimitiveDrawsAndErasesTheSamePixels) {
     struct Case {
         int x1, y1, x2, y2, count;
     };
-    for (const Case& c : {Case{5, 7, 105, 40, 100}, Case{300, 190, 250, 20, 170}, Case{400, 10, 402, 150, 140}}) {
+    for (const Case& c :
+         {Case{5, 7, 105, 40, 100}, Case{300, 190, 250, 20, 170}, Case{400, 10, 402, 150, 140}}) {
         SLINE(c.x1, c.y1, c.x2, c.y2);
         std::vector<uint8_t> drawn(pc::page(0), pc::page(0) + 640 * 200);
         XCOPY();

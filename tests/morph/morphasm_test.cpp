@@ -70,26 +70,28 @@ TEST(ResampleLine, SegmentsMapSourceToTarget) {
     }
 }
 
-// The error-term loop as it is described, for lines whose crossings run
-// from the first pixel to the last; a target segment of length 0 moves the
-// source on by its length.
-std::vector<int> ErrorLoop(int n, const std::vector<uint16_t>& s, const std::vector<uint16_t>& t) {
-    std::vector<int> out(n, -1);
-    int p = 0, q = 0;
-    for (size_t j = 0; j + 1 < s.size(); ++j) {
+// The error-term loop as it is described: the source pixel of every output
+// pixel of a line. A target segment of length 0 moves the source on by its
+// length; crossings that fold or do not run from the first pixel to the last
+// hold the source on the last pixel, stop at the end of the line and repeat
+// the last source pixel to its end.
+std::vector<int> ErrorLoop(int n, const uint16_t* s, const uint16_t* t, int k) {
+    std::vector<int> out;
+    int p = 0;
+    for (int j = 0; j + 1 < k && static_cast<int>(out.size()) < n; ++j) {
         const int ls = std::abs(s[j + 1] - s[j]), lt = std::abs(t[j + 1] - t[j]);
-        if (lt == 0) p += ls;
-        int e = 0;
-        for (int i = 0; i < lt; ++i) {
-            out[q++] = p;
+        int source = p, e = 0;
+        for (int i = 0; i < lt && static_cast<int>(out.size()) < n; ++i) {
+            out.push_back(std::min(source, n - 1));
             e += ls;
             while (e >= lt) {
                 e -= lt;
-                ++p;
+                ++source;
             }
         }
+        p += ls;
     }
-    out[q] = p;
+    while (static_cast<int>(out.size()) < n) out.push_back(std::min(p, n - 1));
     return out;
 }
 
@@ -112,7 +114,7 @@ TEST(ResampleLine, WellFormedLinesFollowTheErrorLoop) {
             in[i * 3 + 1] = static_cast<uint8_t>(i >> 8);
         }
         ResampleLine(in.data(), out.data(), n, s.data(), t.data(), k);
-        const std::vector<int> expected = ErrorLoop(n, s, t);
+        const std::vector<int> expected = ErrorLoop(n, s.data(), t.data(), k);
         for (int i = 0; i < n; ++i)
             ASSERT_EQ(out[i * 3] | (out[i * 3 + 1] << 8), expected[i]) << round << " " << i;
     }
@@ -266,9 +268,89 @@ TEST_F(Morphasm, GridLinesLandWhereTheInBetweenMatrixPutsThem) {
                 }
                 const int at = 50 * ym / 100;
                 EXPECT_TRUE(RowBlack(pixels, at - 1) || RowBlack(pixels, at) || RowBlack(pixels, at + 1));
-                // Warp mode leaves the second picture as loaded.
-                EXPECT_TRUE(Slot(1) == Slot(4));
             }
+        }
+    }
+}
+
+TEST_F(Morphasm, WarpModeReadsNeitherTheSecondPictureNorItsTables) {
+    GridPair::Matrices();
+    SetSlot(3, GridPair::Grid({80, 160, 240}, {50, 100, 150}));
+    SetSlot(4, GridPair::Grid({100, 200, 260}, {70, 140, 170}));
+    WriteRunTables(128);
+    std::vector<uint8_t> block(kRunBlockBytes);
+    MORPHASM("MORPH001.TGA", Max_X, Max_Y, 128, block, 1, 0);
+    const Picture frame = Slot(0);
+    for (const char* name : {"MTX2.DAT", "MTX5.DAT", "MTX6.DAT"}) std::filesystem::remove(name);
+    SetSlot(4, Gradient(3));
+    MORPHASM("MORPH002.TGA", Max_X, Max_Y, 128, block, 1, 0);
+    EXPECT_TRUE(Slot(0) == frame);
+    EXPECT_EQ(ReadFile("MORPH002.TGA"), ReadFile("MORPH001.TGA"));
+    EXPECT_EQ(FrameFailures, 0);
+}
+
+// Both passes against the error loop, line by line, on tables of every
+// kind: crossings as the editor keeps them, folded ones, ones that leave
+// the line, target segments of length 0.
+TEST_F(Morphasm, WarpFollowsTheErrorLoopOnEveryLine) {
+    constexpr int kColumns = 7, kRows = 5;
+    std::mt19937 rng(9);
+    auto crossings = [&](int n, int k) {
+        std::vector<uint16_t> c(k);
+        const int kind = static_cast<int>(rng() % 8);
+        for (uint16_t& v : c) v = static_cast<uint16_t>(rng() % n);
+        if (kind < 5) {  // rising from the first pixel to the last, as the editor keeps them
+            std::sort(c.begin(), c.end());
+            c.front() = 0;
+            c.back() = static_cast<uint16_t>(n - 1);
+        } else if (kind == 5) {  // rising but short of both ends
+            std::sort(c.begin(), c.end());
+        } else if (kind == 6) {  // beyond the line
+            c[rng() % k] = static_cast<uint16_t>(n + rng() % 700);
+        }
+        return c;  // kind 7: folded anywhere
+    };
+    std::vector<uint16_t> source, across, down;
+    auto append = [](std::vector<uint16_t>& to, const std::vector<uint16_t>& c) {
+        to.insert(to.end(), c.begin(), c.end());
+    };
+    for (int y = 0; y < 200; ++y) {
+        append(source, crossings(320, kColumns));
+        append(across, crossings(320, kColumns));
+    }
+    for (int x = 0; x < 320; ++x) {
+        append(source, crossings(200, kRows));
+        append(down, crossings(200, kRows));
+    }
+    auto write = [](const char* name, const std::vector<uint16_t>& values) {
+        std::vector<uint8_t> bytes;
+        for (uint16_t v : values)
+            bytes.insert(bytes.end(), {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)});
+        WriteFile(name, bytes);
+    };
+    write("MTX1.DAT", source);
+    write("MTX3.DAT", across);
+    write("MTX4.DAT", down);
+    // Every pixel tells where it stands.
+    SetSlot(3, MakePicture([](int x, int y) {
+                return std::array<uint8_t, 3>{static_cast<uint8_t>(x & 0xFF), static_cast<uint8_t>(y),
+                                              static_cast<uint8_t>(x >> 8)};
+            }));
+    std::vector<uint8_t> block(kRunBlockBytes);
+    MORPHASM("MORPH001.TGA", kColumns, kRows, 128, block, 1, 0);
+    const Picture frame = Slot(0);
+
+    std::vector<std::vector<int>> from_x(200);  // the horizontal pass: row y, pixel x from pixel from_x[y][x]
+    for (int y = 0; y < 200; ++y)
+        from_x[y] = ErrorLoop(320, &source[y * kColumns], &across[y * kColumns], kColumns);
+    for (int x = 0; x < 320; ++x) {
+        const std::vector<int> from_y =
+            ErrorLoop(200, &source[200 * kColumns + x * kRows], &down[x * kRows], kRows);
+        for (int y = 0; y < 200; ++y) {
+            const int row = from_y[y], column = from_x[row][x];
+            const uint8_t* pixel = &frame[(y * 320 + x) * 3];
+            ASSERT_EQ(pixel[0] | (pixel[2] << 8), column) << x << " " << y;
+            ASSERT_EQ(pixel[1], row) << x << " " << y;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "tests/morph/morph_util.h"
@@ -135,28 +136,47 @@ TEST_F(WarpTables, FlatAndUncrossedSegments) {
     }
 }
 
-TEST_F(WarpTables, WildMatrixStillGivesValuesInsideThePicture) {
+TEST_F(WarpTables, TablesHoldWhatFindXAndFindYGive) {
     std::mt19937 rng(7);
-    std::uniform_int_distribution<int> any(-700, 1000);
-    Max_X = 5;
-    Max_Y = 4;
-    for (int c = 1; c <= 5; ++c) {
-        for (int r = 1; r <= 4; ++r) {
-            Matrix_X[1][c][r] = static_cast<int16_t>(any(rng));
-            Matrix_Y[1][c][r] = static_cast<int16_t>(any(rng));
+    std::uniform_int_distribution<int> anywhere(-700, 1000), jitter(-30, 30);
+    struct Case {
+        const char* what;
+        std::function<std::pair<int, int>(int, int)> point;  // (x, y) of column c, row r
+    };
+    const Case cases[] = {
+        {"points anywhere: values inside the picture, folds and all",
+         [&](int, int) {
+             return std::pair{anywhere(rng), anywhere(rng)};
+         }},
+        {"an editor's matrix: the border kept, inner lines slanting both ways",
+         [&](int c, int r) {
+             const int x = (c - 1) * 319 / 4, y = (r - 1) * 199 / 3;
+             return std::pair{c == 1 || c == 5 ? x : x + jitter(rng), r == 1 || r == 4 ? y : y + jitter(rng)};
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Max_X = 5;
+        Max_Y = 4;
+        for (int c = 1; c <= 5; ++c) {
+            for (int r = 1; r <= 4; ++r) {
+                const auto [x, y] = k.point(c, r);
+                Matrix_X[1][c][r] = static_cast<int16_t>(x);
+                Matrix_Y[1][c][r] = static_cast<int16_t>(y);
+            }
         }
-    }
-    ASSERT_TRUE(WriteTable("MTX1.DAT", 1, 0));
-    const std::vector<int> v = ReadTable("MTX1.DAT");
-    ASSERT_EQ(v.size(), static_cast<size_t>(200 * 5 + 320 * 4));
-    for (size_t i = 0; i < v.size(); ++i) ASSERT_LE(v[i], i < 1000 ? 319 : 199) << i;
-    EXPECT_EQ(view.dots_outside, 0);
-    // The table holds what FindX and FindY give, folds and all.
-    for (int y = 1; y < 199; ++y) {
-        for (int c = 1; c <= 5; ++c) ASSERT_EQ(v[y * 5 + c - 1], FindX(1, c, y)) << y << " " << c;
-    }
-    for (int x = 1; x < 319; ++x) {
-        for (int r = 1; r <= 4; ++r) ASSERT_EQ(v[1000 + x * 4 + r - 1], FindY(1, r, x)) << x << " " << r;
+        view.dots_outside = 0;
+        ASSERT_TRUE(WriteTable("MTX1.DAT", 1, 0));
+        const std::vector<int> v = ReadTable("MTX1.DAT");
+        ASSERT_EQ(v.size(), static_cast<size_t>(200 * 5 + 320 * 4));
+        for (size_t i = 0; i < v.size(); ++i) ASSERT_LE(v[i], i < 1000 ? 319 : 199) << i;
+        EXPECT_EQ(view.dots_outside, 0);
+        for (int y = 1; y < 199; ++y) {
+            for (int c = 1; c <= 5; ++c) ASSERT_EQ(v[y * 5 + c - 1], FindX(1, c, y)) << y << " " << c;
+        }
+        for (int x = 1; x < 319; ++x) {
+            for (int r = 1; r <= 4; ++r) ASSERT_EQ(v[1000 + x * 4 + r - 1], FindY(1, r, x)) << x << " " << r;
+        }
     }
 }
 

@@ -16,7 +16,7 @@ namespace {
 namespace hl = pc::headless;
 
 class Platform : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         hl::enable();
         std::string why;
@@ -31,17 +31,34 @@ TEST(KeyWords, BiosFormsOfKeysAndCombinations) {
         uint16_t word;
     };
     const Case cases[] = {
-        {0x3B, 0, 0x3B00},           {0x48, 0, 0x4800},          {0x25, pc::kModCtrl, 0x250B},
-        {0x4E, 0, 0x4E2B},           {0x0E, 0, 0x0E08},          {0x01, 0, 0x011B},
-        {0x1E, 0, 0x1E61},           {0x1E, pc::kModShift, 0x1E41}, {0x1E, pc::kModAlt, 0x1E00},
-        {0x03, 0, 0x0332},           {0x03, pc::kModShift, 0x0340}, {0x02, pc::kModAlt, 0x7800},
-        {0x1C, pc::kModCtrl, 0x1C0A}, {0x0E, pc::kModCtrl, 0x0E7F}, {0x0F, pc::kModShift, 0x0F00},
-        {0x3B, pc::kModShift, 0x5400}, {0x44, pc::kModAlt, 0x7100}, {0x58, 0, 0x8600},
-        {0x58, pc::kModCtrl, 0x8A00}, {0x4B, pc::kModCtrl, 0x7300}, {0x49, pc::kModCtrl, 0x8400},
-        {0x4A, 0, 0x4A2D},           {0x0C, 0, 0x0C2D},          {0x53, 0, 0x537F},
+        {0x3B, 0, 0x3B00},
+        {0x48, 0, 0x4800},
+        {0x25, pc::kModCtrl, 0x250B},
+        {0x4E, 0, 0x4E2B},
+        {0x0E, 0, 0x0E08},
+        {0x01, 0, 0x011B},
+        {0x1E, 0, 0x1E61},
+        {0x1E, pc::kModShift, 0x1E41},
+        {0x1E, pc::kModAlt, 0x1E00},
+        {0x03, 0, 0x0332},
+        {0x03, pc::kModShift, 0x0340},
+        {0x02, pc::kModAlt, 0x7800},
+        {0x1C, pc::kModCtrl, 0x1C0A},
+        {0x0E, pc::kModCtrl, 0x0E7F},
+        {0x0F, pc::kModShift, 0x0F00},
+        {0x3B, pc::kModShift, 0x5400},
+        {0x44, pc::kModAlt, 0x7100},
+        {0x58, 0, 0x8600},
+        {0x58, pc::kModCtrl, 0x8A00},
+        {0x4B, pc::kModCtrl, 0x7300},
+        {0x49, pc::kModCtrl, 0x8400},
+        {0x4A, 0, 0x4A2D},
+        {0x0C, 0, 0x0C2D},
+        {0x53, 0, 0x537F},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pc::bios_key_word(c.scan, c.mods), c.word) << std::hex << "scan " << c.scan << " mods " << c.mods;
+        EXPECT_EQ(pc::bios_key_word(c.scan, c.mods), c.word)
+            << std::hex << "scan " << c.scan << " mods " << c.mods;
     EXPECT_EQ(hl::key_word_for('a'), 0x1E61);
     EXPECT_EQ(hl::key_word_for(':'), 0x273A);
     EXPECT_EQ(hl::key_word_for('\r'), 0x1C0D);
@@ -160,9 +177,9 @@ TEST_F(Platform, ShownPictureGoesThroughTheDacAndCarriesThePointer) {
     EXPECT_EQ(pc::shown_rgb()[641 * 3], 255);  // hidden pointer: the page shows
     pc::mouse_show();
     rgb = pc::shown_rgb();
-    EXPECT_EQ(rgb[0], 0);                  // the arrow's black rim at its hot spot
+    EXPECT_EQ(rgb[0], 0);                        // the arrow's black rim at its hot spot
     EXPECT_EQ(rgb[(2 * 640 + 1) * 3 + 1], 255);  // its white inside
-    EXPECT_EQ(pc::page(0)[0], 3);          // drawn over the picture, never into page memory
+    EXPECT_EQ(pc::page(0)[0], 3);                // drawn over the picture, never into page memory
 }
 
 TEST_F(Platform, ScreenshotIsAPngOfTheShownScreen) {
