@@ -27,6 +27,25 @@ void ResetGlobals() {
     std::memset(curdir, 0, sizeof curdir);
 }
 
+void FillFormat() {
+    std::strcpy(Format[1], "TGA");
+    std::strcpy(Format[2], "GIF");
+    std::strcpy(Format[3], "FLI");
+}
+
+void DefaultFrames() {
+    Total_Frames = 25;
+    Start_Frame = 1;
+    End_Frame = 25;
+}
+
+void EditorDefaults() {
+    ResetGlobals();
+    FillFormat();
+    StartingMatrices();
+    DefaultFrames();
+}
+
 void StartingMatrices() {
     Max_X = Max_Y = 2;
     for (int m = 1; m <= 2; ++m) {

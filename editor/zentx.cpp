@@ -20,9 +20,7 @@ void Banner() {
 
 // 0 when the screen is ready, 1 when no mouse answers, 2 when a picture failed.
 int Initprgm() {
-    Total_Frames = 25;
-    Start_Frame = 1;
-    End_Frame = 25;
+    DefaultFrames();
     if (pc::mouse_reset() == 0) return 1;
     for (int xoffset : {0, 320}) {
         if (SCREENLOAD(xoffset == 0 ? loadfilename1 : loadfilename2, xoffset) != 0) {
@@ -75,9 +73,7 @@ int zentx_main(int argc, char** argv) {
     ResetGlobals();
     const std::string cwd = pc::dos_getcwd();
     std::snprintf(curdir, sizeof curdir, "%s", cwd.c_str());
-    std::strcpy(Format[1], "TGA");
-    std::strcpy(Format[2], "GIF");
-    std::strcpy(Format[3], "FLI");
+    FillFormat();
 
     if (argc < 3) {
         Banner();

@@ -23,6 +23,10 @@ extern char curdir[100];
 // more than once in one process, as the tests do).
 void ResetGlobals();
 void StartingMatrices();
+void FillFormat();     // the labels and extensions "TGA", "GIF", "FLI"
+void DefaultFrames();  // 25 frames, all of them rendered
+// Everything as the editor holds it once started: for runs without the editing screen.
+void EditorDefaults();
 
 // ---- Extended-memory store ----
 constexpr uint32_t kStoreBytes = 960512;

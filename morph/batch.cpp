@@ -19,7 +19,7 @@ namespace {
 
 // No screen: progress on standard error, a bar on a terminal, a line a frame
 // otherwise, nothing when quiet. Failures are always printed.
-class BatchView : public RunView {
+class BatchView : public QuietView {
   public:
     BatchView(bool quiet, bool tty) : quiet_(quiet), tty_(tty), start_(std::chrono::steady_clock::now()) {}
 
@@ -51,14 +51,6 @@ class BatchView : public RunView {
         std::fflush(stderr);
         bar_open_ = true;
     }
-    void clear_band(int) override {}
-    void dot(int, int) override {}
-    bool draws_dots() const override { return false; }
-    void restore() override {}
-    void show_frame() override {}
-    void pixel_done() override {}
-    void pixels_done(int) override {}
-    bool esc_waiting() override { return false; }
     void failure(const char* text) override {
         EndBar();
         std::fprintf(stderr, "ZENTX: %s\n", text);
@@ -128,14 +120,7 @@ void PrintUsage(FILE* out) {
 }
 
 int BatchRender(int argc, char** argv) {
-    ResetGlobals();
-    std::strcpy(Format[1], "TGA");
-    std::strcpy(Format[2], "GIF");
-    std::strcpy(Format[3], "FLI");
-    StartingMatrices();
-    Total_Frames = 25;
-    Start_Frame = 1;
-    End_Frame = 25;
+    EditorDefaults();
 
     std::string matrix;
     bool quiet = false;

@@ -17,20 +17,7 @@
 
 namespace {
 
-// Shows nothing and reads no keys: the view outside a run.
-struct QuietView : RunView {
-    void status(const char*, int, int) override {}
-    void clear_band(int) override {}
-    void dot(int, int) override {}
-    bool draws_dots() const override { return false; }
-    void restore() override {}
-    void show_frame() override {}
-    void pixel_done() override {}
-    void pixels_done(int) override {}
-    bool esc_waiting() override { return false; }
-    void failure(const char*) override {}
-};
-QuietView quiet_view;
+QuietView quiet_view;  // the view outside a run
 
 // The editing screen: progress in the panel's message area, dots and frames
 // on the first picture.

@@ -143,16 +143,9 @@ inline void Type(std::string_view text) {
 // Opens the editing screen without the main loop: display, grey palette,
 // store, both pictures, panel and matrices, as start-up leaves them.
 inline void OpenEditingScreen(const std::string& first, const std::string& second) {
-    ResetGlobals();
-    std::strcpy(Format[1], "TGA");
-    std::strcpy(Format[2], "GIF");
-    std::strcpy(Format[3], "FLI");
+    EditorDefaults();
     std::snprintf(loadfilename1, sizeof loadfilename1, "%s", first.c_str());
     std::snprintf(loadfilename2, sizeof loadfilename2, "%s", second.c_str());
-    StartingMatrices();
-    Total_Frames = 25;
-    Start_Frame = 1;
-    End_Frame = 25;
     int d = VGA, m = VGAMED;
     initgraph(&d, &m, "");
     ASSERT_EQ(graphresult(), grOk);

@@ -177,12 +177,7 @@ class RealRun : public ScratchDir {
   protected:
     void SetUp() override {
         ScratchDir::SetUp();
-        ResetGlobals();
-        std::strcpy(Format[1], "TGA");
-        std::strcpy(Format[2], "GIF");
-        std::strcpy(Format[3], "FLI");
-        StartingMatrices();
-        Mode = 1;
+        EditorDefaults();
         std::strncpy(curdir, pc::dos_getcwd().c_str(), sizeof curdir - 1);
         ASSERT_EQ(GETXMEM(), 0);
         StoreWrite(SlotOffset(3), first.data(), kSlotBytes);

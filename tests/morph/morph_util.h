@@ -137,14 +137,7 @@ class MorphTest : public ScratchDirTest {
   protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
-        ResetGlobals();
-        std::strcpy(Format[1], "TGA");
-        std::strcpy(Format[2], "GIF");
-        std::strcpy(Format[3], "FLI");
-        StartingMatrices();
-        Total_Frames = 25;
-        Start_Frame = 1;
-        End_Frame = 25;
+        EditorDefaults();
         std::strncpy(curdir, pc::dos_getcwd().c_str(), sizeof curdir - 1);
         ASSERT_EQ(GETXMEM(), 0);
         previous_view_ = View;
