@@ -125,8 +125,8 @@ float lighting(float nx, float ny, float nz, float shine) {
     float d = std::max(0.0f, nx * lx + ny * ly + nz * lz);
     // Highlight: the reflected light against the view straight on.
     float rz = 2 * d * nz - lz;
-    float spec = std::pow(std::max(0.0f, rz), 24.0f) * shine;
-    return 0.30f + 0.80f * d + spec;
+    float highlight = std::pow(std::max(0.0f, rz), 24.0f) * shine;
+    return 0.30f + 0.80f * d + highlight;
 }
 
 // Row of the mouth's middle line at column x (the smile raises the corners).

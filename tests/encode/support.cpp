@@ -11,6 +11,20 @@ uint32_t U32(const std::vector<uint8_t>& f, size_t at) { return U16(f, at) | (U1
 bool ApplyChunk(const std::vector<uint8_t>& f, size_t at, size_t end, uint16_t type,
                 std::vector<uint8_t>& pix, std::vector<uint8_t>& pal) {
     auto need = [&](size_t n) { return at + n <= end; };
+    // The pixels of one packet at (x, y): a run of one value or a literal
+    // copy; the two chunk types give the sign of the size opposite meanings.
+    auto packet = [&](size_t y, size_t& x, int size, bool run) {
+        const size_t n = size < 0 ? -size : size;
+        if (x + n > 320 || !need(run ? 1 : n)) return false;
+        if (run) {
+            std::fill_n(pix.begin() + y * 320 + x, n, f[at++]);
+        } else {
+            std::copy_n(f.begin() + at, n, pix.begin() + y * 320 + x);
+            at += n;
+        }
+        x += n;
+        return true;
+    };
     switch (type) {
         case 11: {
             if (!need(2)) return false;
@@ -43,17 +57,7 @@ bool ApplyChunk(const std::vector<uint8_t>& f, size_t at, size_t end, uint16_t t
                     x += f[at];
                     const int size = static_cast<int8_t>(f[at + 1]);
                     at += 2;
-                    const size_t n = size < 0 ? -size : size;
-                    if (x + n > 320) return false;
-                    if (size < 0) {
-                        if (!need(1)) return false;
-                        std::fill_n(pix.begin() + y * 320 + x, n, f[at++]);
-                    } else {
-                        if (!need(n)) return false;
-                        std::copy_n(f.begin() + at, n, pix.begin() + y * 320 + x);
-                        at += n;
-                    }
-                    x += n;
+                    if (!packet(y, x, size, size < 0)) return false;  // negative: a run
                 }
             }
             return true;
@@ -69,17 +73,7 @@ bool ApplyChunk(const std::vector<uint8_t>& f, size_t at, size_t end, uint16_t t
                 for (int p = 0; p < packets; ++p) {
                     if (!need(1)) return false;
                     const int size = static_cast<int8_t>(f[at++]);
-                    const size_t n = size < 0 ? -size : size;
-                    if (x + n > 320) return false;
-                    if (size >= 0) {
-                        if (!need(1)) return false;
-                        std::fill_n(pix.begin() + y * 320 + x, n, f[at++]);
-                    } else {
-                        if (!need(n)) return false;
-                        std::copy_n(f.begin() + at, n, pix.begin() + y * 320 + x);
-                        at += n;
-                    }
-                    x += n;
+                    if (!packet(y, x, size, size >= 0)) return false;  // positive: a run
                 }
             }
             return true;
