@@ -8,12 +8,14 @@
 
 namespace pc::detail {
 
-#define PC_SDL_FUNCTIONS(X)                                                                                 \
-    X(InitSubSystem)                                                                                        \
-    X(QuitSubSystem) X(SetHint) X(GetError) X(GetDisplayUsableBounds) X(CreateWindow) X(CreateRenderer)     \
-        X(CreateTexture) X(DestroyTexture) X(DestroyRenderer) X(DestroyWindow) X(ShowCursor)                \
-            X(GetWindowSize) X(GetRendererOutputSize) X(LockTexture) X(UnlockTexture) X(SetRenderDrawColor) \
-                X(RenderClear) X(RenderCopy) X(RenderPresent) X(SetWindowFullscreen) X(PollEvent)
+// clang-format off
+#define PC_SDL_FUNCTIONS(X) \
+    X(InitSubSystem) X(QuitSubSystem) X(SetHint) X(GetError) X(GetDisplayUsableBounds) \
+    X(CreateWindow) X(CreateRenderer) X(CreateTexture) X(DestroyTexture) X(DestroyRenderer) \
+    X(DestroyWindow) X(ShowCursor) X(GetWindowSize) X(GetRendererOutputSize) X(LockTexture) \
+    X(UnlockTexture) X(SetRenderDrawColor) X(RenderClear) X(RenderCopy) X(RenderPresent) \
+    X(SetWindowFullscreen) X(PollEvent)
+// clang-format on
 
 struct Sdl {
 #define PC_SDL_MEMBER(name) decltype(&SDL_##name) name = nullptr;
