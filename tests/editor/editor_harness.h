@@ -20,8 +20,11 @@
 #include "pc/display.h"
 #include "pc/headless.h"
 #include "pc/input.h"
+#include "tests/test_files.h"
 
 namespace edtest {
+
+using testfiles::ReadFile;
 
 namespace hl = pc::headless;
 
@@ -87,11 +90,6 @@ inline void WriteTga(const std::string& name, const PixelFn& f, const TgaOptions
 inline Pixel Ramp(int x, int y) {
     return {static_cast<uint8_t>(x * 255 / 319), static_cast<uint8_t>(y * 255 / 199),
             static_cast<uint8_t>((x + y) & 255)};
-}
-
-inline std::vector<uint8_t> ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 struct RunResult {

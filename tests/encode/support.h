@@ -19,8 +19,12 @@
 #include "encode/gifmake.h"
 #include "encode/histogram.h"
 #include "morph/runview.h"
+#include "tests/test_files.h"
 
 namespace enc_test {
+
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 namespace fs = std::filesystem;
 
@@ -41,16 +45,6 @@ class ScratchDir : public ::testing::Test {
     }
     fs::path dir_, home_;
 };
-
-inline std::vector<uint8_t> ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteFile(const fs::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // A 320 x 200 frame of blue, green, red triples, top row first.
 using Frame = std::vector<uint8_t>;

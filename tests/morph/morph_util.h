@@ -21,8 +21,12 @@
 #include "morph/morphasm.h"
 #include "morph/runview.h"
 #include "morph/warptables.h"
+#include "tests/test_files.h"
 
 namespace morphtest {
+
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 using Picture = std::vector<uint8_t>;  // 320 x 200, blue green red, top row first
 
@@ -44,16 +48,6 @@ inline Picture Gradient(int seed) {
         return std::array<uint8_t, 3>{static_cast<uint8_t>(x + seed), static_cast<uint8_t>(y * 3 + seed),
                                       static_cast<uint8_t>((x >> 8) * 64 + (y >> 6) * 16 + seed)};
     });
-}
-
-inline std::vector<uint8_t> ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline bool Exists(const std::string& name) { return std::filesystem::exists(name); }
