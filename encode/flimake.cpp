@@ -9,7 +9,7 @@
 #include "encode/outfile.h"
 #include "morph/runview.h"
 #include "pc/dosfs.h"
-#include "pc/fli_format.h"
+#include "fli/fli_format.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "pc/display.h"
-#include "pc/state.h"
+#include "state.h"
 
 namespace pc {
 namespace detail {

@@ -9,8 +9,8 @@
 
 #include "pc/clock.h"
 #include "pc/headless.h"
-#include "pc/sdl.h"
-#include "pc/state.h"
+#include "sdl.h"
+#include "state.h"
 
 namespace pc {
 namespace detail {

@@ -2,7 +2,7 @@
 
 #include "pc/display.h"
 #include "pc/keymap.h"
-#include "pc/state.h"
+#include "state.h"
 #include "pc/xms.h"
 
 namespace pc::headless {

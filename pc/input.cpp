@@ -7,8 +7,8 @@
 #include "pc/display.h"
 #include "pc/headless.h"
 #include "pc/keymap.h"
-#include "pc/sdl.h"
-#include "pc/state.h"
+#include "sdl.h"
+#include "state.h"
 
 namespace pc {
 namespace detail {

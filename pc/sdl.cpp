@@ -1,4 +1,4 @@
-#include "pc/sdl.h"
+#include "sdl.h"
 
 #include <dlfcn.h>
 

@@ -8,7 +8,7 @@
 #include "editor/zentx.h"
 #include "encode/encode.h"
 #include "encode/flimake.h"
-#include "pc/fli_format.h"
+#include "fli/fli_format.h"
 #include "tests/encode/support.h"
 
 using namespace enc_test;

@@ -13,7 +13,7 @@
 #include "encode/gifmake.h"
 #include "morph/frameloop.h"
 #include "pc/dosfs.h"
-#include "pc/fli_format.h"
+#include "fli/fli_format.h"
 #include "tests/encode/support.h"
 
 using namespace enc_test;
