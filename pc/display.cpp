@@ -9,6 +9,7 @@
 
 #include "pc/clock.h"
 #include "pc/headless.h"
+#include "pc/window_view.h"
 #include "sdl.h"
 #include "state.h"
 
@@ -69,16 +70,7 @@ static void fit_view() {
     if (!s.window) return;
     int ww = 0, wh = 0;
     sdl().GetWindowSize(s.window, &ww, &wh);
-    // Both modes were shown on 4:3 monitors, whatever their pixel counts.
-    double w = ww, h = ww * 3.0 / 4.0;
-    if (h > wh) {
-        h = wh;
-        w = wh * 4.0 / 3.0;
-    }
-    s.view_w = std::max(1.0, w);
-    s.view_h = std::max(1.0, h);
-    s.view_x = (ww - s.view_w) / 2;
-    s.view_y = (wh - s.view_h) / 2;
+    s.view = pc::fit_view(ww, wh);
     s.force_present = true;
 }
 
@@ -99,10 +91,8 @@ static void present() {
     int ww = 0, wh = 0, ow = 0, oh = 0;
     sdl().GetWindowSize(s.window, &ww, &wh);
     sdl().GetRendererOutputSize(s.renderer, &ow, &oh);
-    const double sx = ww > 0 ? static_cast<double>(ow) / ww : 1.0;
-    const double sy = wh > 0 ? static_cast<double>(oh) / wh : 1.0;
-    SDL_Rect dst{static_cast<int>(s.view_x * sx + 0.5), static_cast<int>(s.view_y * sy + 0.5),
-                 static_cast<int>(s.view_w * sx + 0.5), static_cast<int>(s.view_h * sy + 0.5)};
+    const PixelRect r = view_in_output(s.view, ww, wh, ow, oh);
+    const SDL_Rect dst{r.x, r.y, r.w, r.h};
     sdl().SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
     sdl().RenderClear(s.renderer);
     sdl().RenderCopy(s.renderer, s.texture, nullptr, &dst);
@@ -141,29 +131,14 @@ void toggle_fullscreen() {
     fit_view();
 }
 
-// Window coordinates to screen pixels, exactly through the scaling.
-void window_to_screen(int wx, int wy, int& x, int& y) {
-    const State& s = state();
-    const double fx = (wx + 0.5 - s.view_x) * s.width / s.view_w;
-    const double fy = (wy + 0.5 - s.view_y) * s.height / s.view_h;
-    x = std::clamp(static_cast<int>(std::floor(fx)), 0, s.width - 1);
-    y = std::clamp(static_cast<int>(std::floor(fy)), 0, s.height - 1);
-}
-
 void take_screenshot() {
     State& s = state();
-    std::string base = s.title.empty() ? std::string("screen") : s.title;
-    for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (int i = 1; i < 1000; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%s%03d.png", base.c_str(), i);
-        if (std::FILE* f = std::fopen(name, "rb")) {
-            std::fclose(f);
-            continue;
-        }
-        if (save_png(name)) s.last_screenshot = name;
-        return;
-    }
+    const std::string name = screenshot_name(s.title, [](const std::string& n) {
+        std::FILE* f = std::fopen(n.c_str(), "rb");
+        if (f) std::fclose(f);
+        return f != nullptr;
+    });
+    if (!name.empty() && save_png(name)) s.last_screenshot = name;
 }
 
 }  // namespace detail
@@ -322,5 +297,17 @@ void pump() {
 }
 
 std::string last_screenshot() { return state().last_screenshot; }
+
+std::string screenshot_name(std::string_view title, const std::function<bool(const std::string&)>& taken) {
+    std::string base = title.empty() ? std::string("screen") : std::string(title);
+    for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (int i = 1; i < 1000; ++i) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%03d", i);
+        std::string name = base + number + ".png";
+        if (!taken(name)) return name;
+    }
+    return {};
+}
 
 }  // namespace pc

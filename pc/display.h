@@ -3,7 +3,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pc {
@@ -49,5 +51,10 @@ void pump();
 
 // Name of the last screenshot written by Ctrl+F12 (empty when none).
 std::string last_screenshot();
+
+// The name Ctrl+F12 gives a screenshot: the title in lower case ("screen"
+// without one), then the first number from 001 to 999 whose name is not
+// `taken`, then ".png". Empty when every number is taken.
+std::string screenshot_name(std::string_view title, const std::function<bool(const std::string&)>& taken);
 
 }  // namespace pc

@@ -2,8 +2,8 @@
 
 #include "pc/display.h"
 #include "pc/keymap.h"
-#include "state.h"
 #include "pc/xms.h"
+#include "state.h"
 
 namespace pc::headless {
 

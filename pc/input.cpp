@@ -6,6 +6,7 @@
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/headless.h"
+#include "pc/host_keys.h"
 #include "pc/keymap.h"
 #include "sdl.h"
 #include "state.h"
@@ -15,115 +16,12 @@ namespace detail {
 
 void window_resized();
 void toggle_fullscreen();
-void window_to_screen(int wx, int wy, int& x, int& y);
 void take_screenshot();
 
 namespace {
 
 constexpr size_t kTypeAhead = 15;  // the BIOS buffer holds 15 keys
 constexpr uint64_t kScriptIdleLimitUs = 60ull * 1000000;
-
-// PC scan code of a host key (set 1), 0 for keys the PC did not have.
-int pc_scan(SDL_Scancode sc) {
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
-        static const int letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                        0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                        0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-        return letters[sc - SDL_SCANCODE_A];
-    }
-    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) return 0x02 + (sc - SDL_SCANCODE_1);
-    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) return 0x3B + (sc - SDL_SCANCODE_F1);
-    switch (sc) {
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER:
-            return 0x1C;
-        case SDL_SCANCODE_ESCAPE:
-            return 0x01;
-        case SDL_SCANCODE_BACKSPACE:
-            return 0x0E;
-        case SDL_SCANCODE_TAB:
-            return 0x0F;
-        case SDL_SCANCODE_SPACE:
-            return 0x39;
-        case SDL_SCANCODE_MINUS:
-            return 0x0C;
-        case SDL_SCANCODE_EQUALS:
-            return 0x0D;
-        case SDL_SCANCODE_LEFTBRACKET:
-            return 0x1A;
-        case SDL_SCANCODE_RIGHTBRACKET:
-            return 0x1B;
-        case SDL_SCANCODE_BACKSLASH:
-            return 0x2B;
-        case SDL_SCANCODE_SEMICOLON:
-            return 0x27;
-        case SDL_SCANCODE_APOSTROPHE:
-            return 0x28;
-        case SDL_SCANCODE_GRAVE:
-            return 0x29;
-        case SDL_SCANCODE_COMMA:
-            return 0x33;
-        case SDL_SCANCODE_PERIOD:
-            return 0x34;
-        case SDL_SCANCODE_SLASH:
-        case SDL_SCANCODE_KP_DIVIDE:
-            return 0x35;
-        case SDL_SCANCODE_KP_MULTIPLY:
-            return 0x37;
-        case SDL_SCANCODE_KP_MINUS:
-            return 0x4A;
-        case SDL_SCANCODE_KP_PLUS:
-            return 0x4E;
-        case SDL_SCANCODE_F11:
-            return 0x57;
-        case SDL_SCANCODE_F12:
-            return 0x58;
-        case SDL_SCANCODE_HOME:
-        case SDL_SCANCODE_KP_7:
-            return 0x47;
-        case SDL_SCANCODE_UP:
-        case SDL_SCANCODE_KP_8:
-            return 0x48;
-        case SDL_SCANCODE_PAGEUP:
-        case SDL_SCANCODE_KP_9:
-            return 0x49;
-        case SDL_SCANCODE_LEFT:
-        case SDL_SCANCODE_KP_4:
-            return 0x4B;
-        case SDL_SCANCODE_KP_5:
-            return 0x4C;
-        case SDL_SCANCODE_RIGHT:
-        case SDL_SCANCODE_KP_6:
-            return 0x4D;
-        case SDL_SCANCODE_END:
-        case SDL_SCANCODE_KP_1:
-            return 0x4F;
-        case SDL_SCANCODE_DOWN:
-        case SDL_SCANCODE_KP_2:
-            return 0x50;
-        case SDL_SCANCODE_PAGEDOWN:
-        case SDL_SCANCODE_KP_3:
-            return 0x51;
-        case SDL_SCANCODE_INSERT:
-        case SDL_SCANCODE_KP_0:
-            return 0x52;
-        case SDL_SCANCODE_DELETE:
-        case SDL_SCANCODE_KP_PERIOD:
-            return 0x53;
-        default:
-            return 0;
-    }
-}
-
-int mods_of(Uint16 m) {
-    return ((m & KMOD_SHIFT) ? kModShift : 0) | ((m & KMOD_CTRL) ? kModCtrl : 0) |
-           ((m & KMOD_ALT) ? kModAlt : 0);
-}
-
-int shift_bits(Uint16 m) {
-    return ((m & KMOD_RSHIFT) ? 1 : 0) | ((m & KMOD_LSHIFT) ? 2 : 0) | ((m & KMOD_CTRL) ? 4 : 0) |
-           ((m & KMOD_ALT) ? 8 : 0);
-}
 
 int sdl_button_bit(Uint8 b) {
     switch (b) {
@@ -169,22 +67,20 @@ bool pump_window() {
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED) s.force_present = true;
                 break;
             case SDL_MOUSEMOTION: {
-                int x = 0, y = 0;
-                window_to_screen(e.motion.x, e.motion.y, x, y);
+                const ScreenPixel p = window_to_screen(s.view, s.width, s.height, e.motion.x, e.motion.y);
                 // Motion counters follow the device even at the screen edge.
-                s.mickey_x += e.motion.xrel * 4.0 * s.width / s.view_w;
-                s.mickey_y += e.motion.yrel * 4.0 * s.height / s.view_h;
-                s.host_x = x;
-                s.host_y = y;
+                s.mickey_x += e.motion.xrel * 4.0 * s.width / s.view.w;
+                s.mickey_y += e.motion.yrel * 4.0 * s.height / s.view.h;
+                s.host_x = p.x;
+                s.host_y = p.y;
                 any = true;
                 break;
             }
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
-                int x = 0, y = 0;
-                window_to_screen(e.button.x, e.button.y, x, y);
-                s.host_x = x;
-                s.host_y = y;
+                const ScreenPixel p = window_to_screen(s.view, s.width, s.height, e.button.x, e.button.y);
+                s.host_x = p.x;
+                s.host_y = p.y;
                 const int bit = sdl_button_bit(e.button.button);
                 if (e.type == SDL_MOUSEBUTTONDOWN)
                     s.buttons |= bit;
@@ -195,24 +91,18 @@ bool pump_window() {
                 return true;
             }
             case SDL_KEYDOWN: {
-                const Uint16 m = e.key.keysym.mod;
-                s.shift_state = shift_bits(m);
-                const SDL_Scancode sc = e.key.keysym.scancode;
-                if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (m & KMOD_ALT)) {
-                    if (!e.key.repeat) toggle_fullscreen();
-                    break;
-                }
-                if (sc == SDL_SCANCODE_F12 && (m & KMOD_CTRL)) {
-                    if (!e.key.repeat) take_screenshot();
-                    break;
-                }
-                const int scan = pc_scan(sc);
-                if (scan != 0) push_key(bios_key_word(scan, mods_of(m)));
+                const TranslatedKey t =
+                    translate_key_down(e.key.keysym.scancode, e.key.keysym.mod, e.key.repeat);
+                s.shift_state = t.shift_bits;
+                if (t.action == HostKeyAction::ToggleFullScreen) toggle_fullscreen();
+                if (t.action == HostKeyAction::Screenshot) take_screenshot();
+                if (t.action != HostKeyAction::Key) break;
+                push_key(t.word);
                 any = true;
                 break;
             }
             case SDL_KEYUP:
-                s.shift_state = shift_bits(e.key.keysym.mod);
+                s.shift_state = shift_bits_of(e.key.keysym.mod);
                 break;
             default:
                 break;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/window_view.h"
+
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -66,8 +68,7 @@ struct State {
     std::array<uint8_t, 768> presented_dac{};
     int presented_pointer_x = -1, presented_pointer_y = -1;
     bool presented_pointer_shown = false;
-    // the picture's place in the window, in window coordinates
-    double view_x = 0, view_y = 0, view_w = 1, view_h = 1;
+    ViewRect view;
 };
 
 State& state();
@@ -85,6 +86,5 @@ constexpr int kPointerW = 11, kPointerH = 16;
 extern const char* const kPointerShape[kPointerH];
 void compose_rgb(std::vector<uint8_t>& rgb, bool with_pointer);
 void advance_virtual(uint64_t us);
-bool translate_screenshot_key();
 
 }  // namespace pc::detail
