@@ -70,12 +70,6 @@ bool IsNameChar(int ch) { return ch != '.' && ch != 8 && ch != 13; }
 
 }  // namespace
 
-int FrameValue(long typed) {
-    if (typed > 255) return 255;
-    if (typed < 1) return 1;
-    return static_cast<int>(typed);
-}
-
 int GetNumber() {
     std::string digits;
     EditLine(getx(), gety(), digits, 3, IsDigit, false, false);

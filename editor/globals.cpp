@@ -6,8 +6,8 @@ int16_t Matrix_X[3][33][33];
 int16_t Matrix_Y[3][33][33];
 int16_t Max_X, Max_Y;
 int16_t Total_Frames, Start_Frame, End_Frame;
-int16_t Mode = 1;
-int16_t OutFormat = 1;
+MorphMode Mode = MorphMode::Morph;
+OutputFormat OutFormat = OutputFormat::Tga;
 char Format[4][4];
 int16_t Change;
 char loadfilename1[80], loadfilename2[80];
@@ -18,8 +18,8 @@ void ResetGlobals() {
     std::memset(Matrix_Y, 0, sizeof Matrix_Y);
     Max_X = Max_Y = 0;
     Total_Frames = Start_Frame = End_Frame = 0;
-    Mode = 1;
-    OutFormat = 1;
+    Mode = MorphMode::Morph;
+    OutFormat = OutputFormat::Tga;
     std::memset(Format, 0, sizeof Format);
     Change = 0;
     std::memset(loadfilename1, 0, sizeof loadfilename1);
@@ -34,9 +34,10 @@ void FillFormat() {
 }
 
 void DefaultFrames() {
-    Total_Frames = 25;
-    Start_Frame = 1;
-    End_Frame = 25;
+    const FrameSettings f;
+    Total_Frames = f.total;
+    Start_Frame = f.start;
+    End_Frame = f.end;
 }
 
 void EditorDefaults() {
@@ -46,17 +47,34 @@ void EditorDefaults() {
     DefaultFrames();
 }
 
-void StartingMatrices() {
-    Max_X = Max_Y = 2;
+Matrices GatherMatrices() {
+    Matrices m;
+    std::memcpy(m.x, Matrix_X, sizeof m.x);
+    std::memcpy(m.y, Matrix_Y, sizeof m.y);
+    m.max_x = Max_X;
+    m.max_y = Max_Y;
+    return m;
+}
+
+FrameSettings GatherFrames() { return FrameSettings{Total_Frames, Start_Frame, End_Frame}; }
+
+MatrixSet GatherMatrixSet() { return MatrixSet{GatherMatrices(), GatherFrames()}; }
+
+void CommitMatrixSet(const MatrixSet& set) {
+    Start_Frame = set.frames.start;
+    End_Frame = set.frames.end;
+    Total_Frames = set.frames.total;
+    Max_X = set.matrices.max_x;
+    Max_Y = set.matrices.max_y;
+    // Matrix 0 is the renderer's; only the two pictures' matrices are the user's.
     for (int m = 1; m <= 2; ++m) {
-        const int16_t left = static_cast<int16_t>(320 * (m - 1)), right = static_cast<int16_t>(320 * m - 1);
-        Matrix_X[m][1][1] = left;
-        Matrix_Y[m][1][1] = 0;
-        Matrix_X[m][2][1] = right;
-        Matrix_Y[m][2][1] = 0;
-        Matrix_X[m][1][2] = left;
-        Matrix_Y[m][1][2] = 199;
-        Matrix_X[m][2][2] = right;
-        Matrix_Y[m][2][2] = 199;
+        std::memcpy(Matrix_X[m], set.matrices.x[m], sizeof Matrix_X[m]);
+        std::memcpy(Matrix_Y[m], set.matrices.y[m], sizeof Matrix_Y[m]);
     }
+}
+
+void StartingMatrices() {
+    MatrixSet set = GatherMatrixSet();
+    set.matrices = StartingMatrixSet();
+    CommitMatrixSet(set);
 }

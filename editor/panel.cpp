@@ -66,12 +66,12 @@ void Number(int x, int y, int value) {
 }
 
 void ModeLabel() {
-    if (Mode == 1) Text(260, 325, "Morph");
-    if (Mode == 0) Text(264, 325, "Warp");
+    if (Mode == MorphMode::Morph) Text(260, 325, "Morph");
+    if (Mode == MorphMode::Warp) Text(264, 325, "Warp");
 }
 
 void SwitchMode() {
-    Mode = static_cast<int16_t>(1 - Mode);
+    Mode = Mode == MorphMode::Morph ? MorphMode::Warp : MorphMode::Morph;
     MouseOff();
     setfillstyle(SOLID_FILL, 14);
     bar(252, 322, 308, 335);
@@ -141,7 +141,7 @@ void DrawMenu() {
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
     for (const Button& b : kButtons)
         if (b.label) Text(b.label_x, b.label_y, b.label);
-    if (OutFormat >= 1 && OutFormat <= 3) Text(210, 325, Format[OutFormat]);
+    Text(210, 325, Format[static_cast<int>(OutFormat)]);
     ModeLabel();
     Number(155, 275, Total_Frames);
     Number(155, 300, Start_Frame);
@@ -155,13 +155,13 @@ void DrawMenu() {
 }
 
 void IncFormat() {
-    OutFormat = static_cast<int16_t>(OutFormat % 3 + 1);
+    OutFormat = static_cast<OutputFormat>(static_cast<int>(OutFormat) % 3 + 1);
     MouseOff();
     setfillstyle(SOLID_FILL, 14);
     bar(202, 322, 242, 335);
     setcolor(15);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
-    Text(210, 325, Format[OutFormat]);
+    Text(210, 325, Format[static_cast<int>(OutFormat)]);
     MouseOn();
 }
 

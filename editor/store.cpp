@@ -40,3 +40,9 @@ void StoreWrite(uint32_t offset, const uint8_t* src, uint32_t length) {
     m.dst_offset = offset;
     XMSMOVE(m);
 }
+
+Picture SlotPicture(int slot) {
+    Picture picture(kPictureBytes);
+    StoreRead(SlotOffset(slot), picture.data(), static_cast<uint32_t>(kPictureBytes));
+    return picture;
+}

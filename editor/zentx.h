@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/matrix.h"
+#include "core/matrixfile.h"
+#include "core/picture.h"
 #include "pc/xms.h"
 
 // ---- Matrix model ----
@@ -12,8 +15,8 @@ extern int16_t Matrix_X[3][33][33];
 extern int16_t Matrix_Y[3][33][33];
 extern int16_t Max_X, Max_Y;
 extern int16_t Total_Frames, Start_Frame, End_Frame;
-extern int16_t Mode;       // 1 Morph, 0 Warp
-extern int16_t OutFormat;  // 1 TGA, 2 GIF, 3 FLI
+extern MorphMode Mode;
+extern OutputFormat OutFormat;
 extern char Format[4][4];
 extern int16_t Change;
 extern char loadfilename1[80], loadfilename2[80];
@@ -27,10 +30,15 @@ void FillFormat();     // the labels and extensions "TGA", "GIF", "FLI"
 void DefaultFrames();  // 25 frames, all of them rendered
 // Everything as the editor holds it once started: for runs without the editing screen.
 void EditorDefaults();
+// The model as the matrix and run records hold it, and back.
+Matrices GatherMatrices();
+FrameSettings GatherFrames();
+MatrixSet GatherMatrixSet();
+void CommitMatrixSet(const MatrixSet& set);  // matrices 1 and 2, counts and frame settings
 
 // ---- Extended-memory store ----
 constexpr uint32_t kStoreBytes = 960512;
-constexpr uint32_t kSlotBytes = 192000;
+constexpr uint32_t kSlotBytes = kPictureBytes;
 constexpr uint32_t SlotOffset(int slot) { return static_cast<uint32_t>(slot) * kSlotBytes; }
 extern uint16_t XmsHandle;
 int GETXMEM();  // 0 block reserved, 1 no driver, 2 refused
@@ -39,6 +47,8 @@ bool XMSMOVE(const pc::XmsMove& m);
 // Convenience moves between the store and ordinary memory.
 void StoreRead(uint32_t offset, uint8_t* dst, uint32_t length);
 void StoreWrite(uint32_t offset, const uint8_t* src, uint32_t length);
+// A whole picture out of a slot.
+Picture SlotPicture(int slot);
 
 // ---- Pictures and the screen ----
 int SCREENLOAD(const char* name, int xoffset);  // 0 ok, 1 failure
@@ -69,8 +79,6 @@ void AddLine(int Matrix, int Side, int x_or_y, int x, int y);
 void GetValue(int Location);
 int GetNumber();
 void GetString(char* string3);  // 50-byte buffer
-// A typed frame value: above 255 gives 255, 0 (or nothing) gives 1.
-int FrameValue(long typed);
 // Pulls Start_Frame and End_Frame into order below Total_Frames, redrawing
 // the panel after each correction when asked. True when anything changed.
 bool CorrectFrames(bool redraw);

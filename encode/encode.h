@@ -2,7 +2,12 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+#include "core/picture.h"
+#include "core/result.h"
+#include "encode/histogram.h"
 
 // The frame loop's conventional block: three 64 KB segments shared by the
 // renderer and the encoders for the length of a run.
@@ -10,20 +15,30 @@ using RunBlock = std::vector<uint8_t>;
 constexpr size_t kSegmentBytes = 0x10000;
 constexpr size_t kRunBlockBytes = 0x3000 * 16;
 
-// Hands the block to the FLI writer and sets every histogram counter to 0.
-// Once per run for FLI output, before every frame for GIF output.
-void CLEARHIST(RunBlock& block);
-// Adds store slot 0 (the finished frame) to the histogram.
-void ADDHIST();
-// Writes slot 0 as a GIF with a palette from the histogram (consumed).
-// 0 written; 1 failed, already reported through View->failure (an existing
-// file of that name is then left as it was).
-int DOGIF(const char* fname);
-// Writes "MORPH.FLI" from the first picture, the temporary frames
-// Start_Frame..End_Frame, the second picture (Morph mode) and the ring frame,
-// then deletes the temporary frames. 0 written; 1 failed, already reported
-// through View->failure (an existing MORPH.FLI is then left as it was; the
-// temporary frames are deleted all the same).
-int ConvertFlic(RunBlock& block);
+// Sets every histogram counter to 0: once per run for FLI output, before
+// every frame for GIF output.
+void CLEARHIST(Histogram& hist);
+// Adds the finished frame to the histogram.
+void ADDHIST(Histogram& hist, const Picture& frame);
+// Writes the frame as a GIF with a palette from `hist` (consumed). On
+// failure a file already of that name is left as it was.
+Result DOGIF(const char* fname, const Picture& frame, Histogram& hist);
+
+// What the animation is made of: the first picture, the temporary frames
+// start..end, the second picture (Morph mode only: null in Warp mode), and
+// the first picture again as the ring frame.
+struct FlicSources {
+    const Picture& first;
+    const Picture* second = nullptr;
+    int start = 1, end = 1;
+};
+// Told the frame being converted, or -1 while the palette is chosen.
+using ConvertProgress = std::function<void(int frame)>;
+
+// Writes "MORPH.FLI" from `sources` and the run's histogram (consumed) in
+// the block's three segments, then deletes the temporary frames. On failure
+// an existing MORPH.FLI is left as it was, and the temporary frames are
+// deleted all the same.
+Result ConvertFlic(RunBlock& block, Histogram& hist, const FlicSources& sources, const ConvertProgress& progress);
 // Deletes MORPH<first>.TFM .. MORPH<last>.TFM where they exist (after Esc).
 void DeleteTempFrames(int first, int last);

@@ -5,15 +5,14 @@
 #include <cstring>
 #include <utility>
 
-#include "editor/zentx.h"
-#include "encode/outfile.h"
-#include "morph/runview.h"
-#include "pc/dosfs.h"
+#include "core/names.h"
+#include "core/outfile.h"
+#include "core/tga.h"
 #include "fli/fli_format.h"
+#include "pc/dosfs.h"
 
 namespace {
 
-constexpr const char* kFliName = "MORPH.FLI";
 constexpr int kGiveUpAt = 64000;  // output length that ends an encoding before a line
 constexpr int kLine = kFliWidth;
 constexpr uint32_t kColourChunkBytes = 778;
@@ -22,35 +21,26 @@ constexpr uint32_t kColourChunkBytes = 778;
 // the frame there is nothing to match.
 inline bool Same(const uint8_t* f, int a, int b) { return b < kFliPixels && f[a] == f[b]; }
 
-struct FliWriter {
-    uint8_t* seg[3] = {nullptr, nullptr, nullptr};  // current frame, output, previous frame
-    pc::FilePtr file;
-    std::string temp;
-    uint16_t frames = 0;
-    Palette pal{};
-    RemapTable remap{};
-};
-FliWriter Fli;
-
-void Abandon() {
-    if (Fli.file) {
-        Fli.file.reset();
-        pc::dos_delete(Fli.temp);
+void Abandon(FliWriter& fli) {
+    if (fli.file) {
+        fli.file.reset();
+        pc::dos_delete(fli.temp);
     }
 }
 
-int Fail(const std::string& text) {
-    Abandon();
-    ReportFailure(text);
-    return 1;
+Result Fail(FliWriter& fli, const std::string& text) {
+    Abandon(fli);
+    return Result::Fail(text);
 }
 
-bool Write(const uint8_t* p, size_t n) { return std::fwrite(p, 1, n, Fli.file.get()) == n; }
+Result CannotWrite(FliWriter& fli) { return Fail(fli, std::string("Can't write ") + kFliName); }
+
+bool Write(FliWriter& fli, const uint8_t* p, size_t n) { return std::fwrite(p, 1, n, fli.file.get()) == n; }
 
 // One frame: its header, an optional chunk before the picture chunk (the
 // colour chunk of the first frame) and the picture chunk.
-bool WriteFrame(const uint8_t* pre, uint32_t pre_bytes, uint16_t chunks, uint16_t type, const uint8_t* data,
-                uint32_t data_bytes) {
+bool WriteFrame(FliWriter& fli, const uint8_t* pre, uint32_t pre_bytes, uint16_t chunks, uint16_t type,
+                const uint8_t* data, uint32_t data_bytes) {
     uint8_t head[FliFrame::kBytes + FliChunk::kBytes];
     FliFrame frame;
     frame.size = FliFrame::kBytes + pre_bytes + FliChunk::kBytes + data_bytes;
@@ -58,11 +48,9 @@ bool WriteFrame(const uint8_t* pre, uint32_t pre_bytes, uint16_t chunks, uint16_
     put_fli_frame(head, frame);
     put_fli_chunk(head + FliFrame::kBytes,
                   FliChunk{static_cast<uint32_t>(FliChunk::kBytes + data_bytes), type});
-    return Write(head, FliFrame::kBytes) && (pre_bytes == 0 || Write(pre, pre_bytes)) &&
-           Write(head + FliFrame::kBytes, FliChunk::kBytes) && Write(data, data_bytes);
+    return Write(fli, head, FliFrame::kBytes) && (pre_bytes == 0 || Write(fli, pre, pre_bytes)) &&
+           Write(fli, head + FliFrame::kBytes, FliChunk::kBytes) && Write(fli, data, data_bytes);
 }
-
-bool ReadInto(const char* picture) { return ReadPicture(picture, Fli.remap, Fli.seg[0], Fli.seg[1]); }
 
 }  // namespace
 
@@ -149,54 +137,28 @@ int LineDeltaEncode(const uint8_t* frame, const uint8_t* prev, uint8_t* out) {
     return pos;
 }
 
-bool ReadPicture(const char* name, const RemapTable& table, uint8_t* indices, uint8_t* scratch) {
-    pc::FilePtr f = pc::dos_fopen(name, "rb");
-    if (!f) return false;
-    uint8_t head[18];
-    if (std::fread(head, 1, sizeof head, f.get()) != sizeof head) return false;
-    if (head[0] > 0 && std::fseek(f.get(), head[0], SEEK_CUR) != 0) return false;
-    constexpr int kStripPixels = static_cast<int>(kStripBytes / 3);
-    for (int at = 0; at < kFliPixels; at += kStripPixels) {
-        if (std::fread(scratch, 1, kStripBytes, f.get()) != kStripBytes) return false;
-        RemapPixels(table, scratch, kStripPixels, indices + at);
-    }
-    const uint8_t descriptor = head[17];
-    if (!(descriptor & 0x20)) {  // stored bottom row first
-        for (int y = 0; y < kFliHeight / 2; ++y)
-            std::swap_ranges(indices + y * kLine, indices + (y + 1) * kLine,
-                             indices + (kFliHeight - 1 - y) * kLine);
-    }
-    if (descriptor & 0x10) {  // rows stored right to left
-        for (int y = 0; y < kFliHeight; ++y) std::reverse(indices + y * kLine, indices + (y + 1) * kLine);
-    }
-    return true;
+void RemapPicture(const RemapTable& table, const Picture& picture, uint8_t* indices) {
+    for (size_t at = 0; at < kPictureBytes; at += kStripBytes)
+        RemapPixels(table, picture.data() + at, kStripBytes / 3, indices + at / 3);
 }
 
-std::string TempFrameName(int frame) {
-    char name[24];
-    std::snprintf(name, sizeof name, "MORPH%03d.TFM", frame);
-    return name;
-}
-
-void FLISEGMENTS(RunBlock& block) {
+void FLISEGMENTS(FliWriter& fli, RunBlock& block) {
     if (block.size() < kRunBlockBytes) block.resize(kRunBlockBytes);
-    for (int i = 0; i < 3; ++i) Fli.seg[i] = block.data() + i * kSegmentBytes;
+    for (int i = 0; i < 3; ++i) fli.seg[i] = block.data() + i * kSegmentBytes;
 }
 
-int FLICINIT(const char* picture) {
-    Abandon();
+Result FLICINIT(FliWriter& fli, Histogram& hist, const Picture& first) {
+    Abandon(fli);
     // The run's histogram is consumed here; palette and remap table stay fixed to FLICDONE.
-    PICKPAL(Hist, Fli.pal);
-    MAKEREMAP(Fli.pal, Fli.remap);
-    if (!Fli.seg[0]) {
-        ReportFailure(std::string("Can't create ") + kFliName);
-        return 1;
-    }
+    PICKPAL(hist, fli.pal);
+    MAKEREMAP(fli.pal, fli.remap);
+    const std::string cannot_create = std::string("Can't create ") + kFliName;
+    if (!fli.seg[0] || first.size() != kPictureBytes) return Result::Fail(cannot_create);
 
-    Fli.temp = TempNameFor(kFliName);
-    Fli.file = pc::dos_fopen(Fli.temp, "wb");
-    if (!Fli.file) return Fail(std::string("Can't create ") + kFliName);
-    Fli.frames = 0;
+    fli.temp = TempNameFor(kFliName);
+    fli.file = pc::dos_fopen(fli.temp, "wb");
+    if (!fli.file) return Fail(fli, cannot_create);
+    fli.frames = 0;
 
     uint8_t header[FliHeader::kBytes];
     FliHeader h;
@@ -205,91 +167,101 @@ int FLICINIT(const char* picture) {
     h.flags = 3;
     h.speed = 3;
     put_fli_header(header, h);
-    if (!Write(header, sizeof header)) return Fail(std::string("Can't write ") + kFliName);
+    if (!Write(fli, header, sizeof header)) return CannotWrite(fli);
 
     uint8_t colour[kColourChunkBytes];
     put_fli_chunk(colour, FliChunk{kColourChunkBytes, kFliColour});
     put_le16(colour + 6, 1);  // one packet:
     colour[8] = 0;            // skip 0,
     colour[9] = 0;            // all 256 colours
-    for (int i = 0; i < 768; ++i) colour[10 + i] = static_cast<uint8_t>(Fli.pal[i] >> 2);
+    for (int i = 0; i < 768; ++i) colour[10 + i] = static_cast<uint8_t>(fli.pal[i] >> 2);
 
-    if (!ReadInto(picture)) return Fail(std::string("Can't read ") + picture);
-    const int len = ByteRunEncode(Fli.seg[0], Fli.seg[1]);
+    RemapPicture(fli.remap, first, fli.seg[0]);
+    const int len = ByteRunEncode(fli.seg[0], fli.seg[1]);
     // The player's frame buffer must hold the whole frame; a byte run just
     // under the give-up length would not fit beside the colour chunk.
     const bool fits =
         len != kNoFit &&
         FliFrame::kBytes + kColourChunkBytes + FliChunk::kBytes + static_cast<uint32_t>(len) < kFliFrameLimit;
-    const bool ok = fits ? WriteFrame(colour, kColourChunkBytes, 2, kFliByteRun, Fli.seg[1], len)
-                         : WriteFrame(colour, kColourChunkBytes, 2, kFliCopy, Fli.seg[0], kFliPixels);
-    if (!ok) return Fail(std::string("Can't write ") + kFliName);
-    Fli.frames = 1;
-    std::memcpy(Fli.seg[2], Fli.seg[0], kFliPixels);
-    return 0;
+    const bool ok = fits ? WriteFrame(fli, colour, kColourChunkBytes, 2, kFliByteRun, fli.seg[1], len)
+                         : WriteFrame(fli, colour, kColourChunkBytes, 2, kFliCopy, fli.seg[0], kFliPixels);
+    if (!ok) return CannotWrite(fli);
+    fli.frames = 1;
+    std::memcpy(fli.seg[2], fli.seg[0], kFliPixels);
+    return Result::Ok();
 }
 
-int FLICDELTA(const char* picture) {
-    if (!Fli.file) return 1;
-    if (!ReadInto(picture)) return Fail(std::string("Can't read ") + picture);
-    const int len = LineDeltaEncode(Fli.seg[0], Fli.seg[2], Fli.seg[1]);
-    const bool ok = len == kNoFit ? WriteFrame(nullptr, 0, 1, kFliCopy, Fli.seg[0], kFliPixels)
-                                  : WriteFrame(nullptr, 0, 1, kFliLineDelta, Fli.seg[1], len);
-    if (!ok) return Fail(std::string("Can't write ") + kFliName);
-    ++Fli.frames;
-    std::memcpy(Fli.seg[2], Fli.seg[0], kFliPixels);
-    return 0;
+Result FLICDELTA(FliWriter& fli, const Picture& picture) {
+    if (!fli.file || picture.size() != kPictureBytes) return CannotWrite(fli);
+    RemapPicture(fli.remap, picture, fli.seg[0]);
+    const int len = LineDeltaEncode(fli.seg[0], fli.seg[2], fli.seg[1]);
+    const bool ok = len == kNoFit ? WriteFrame(fli, nullptr, 0, 1, kFliCopy, fli.seg[0], kFliPixels)
+                                  : WriteFrame(fli, nullptr, 0, 1, kFliLineDelta, fli.seg[1], len);
+    if (!ok) return CannotWrite(fli);
+    ++fli.frames;
+    std::memcpy(fli.seg[2], fli.seg[0], kFliPixels);
+    return Result::Ok();
 }
 
-int FLICDONE() {
-    if (!Fli.file) return 1;
-    const std::string failed = std::string("Can't write ") + kFliName;
+Result FLICDONE(FliWriter& fli) {
+    if (!fli.file) return CannotWrite(fli);
     uint8_t closing[FliFrame::kBytes];
     FliFrame frame;
     frame.size = FliFrame::kBytes;
     put_fli_frame(closing, frame);
-    if (!Write(closing, sizeof closing)) return Fail(failed);
+    if (!Write(fli, closing, sizeof closing)) return CannotWrite(fli);
 
-    const long length = std::ftell(Fli.file.get());
-    if (length < 0 || std::fseek(Fli.file.get(), 0, SEEK_SET) != 0) return Fail(failed);
+    const long length = std::ftell(fli.file.get());
+    if (length < 0 || std::fseek(fli.file.get(), 0, SEEK_SET) != 0) return CannotWrite(fli);
     uint8_t header[FliHeader::kBytes];
     FliHeader h;
     h.size = static_cast<uint32_t>(length);
-    h.frames = static_cast<uint16_t>(Fli.frames - 1);  // the ring frame is not counted
+    h.frames = static_cast<uint16_t>(fli.frames - 1);  // the ring frame is not counted
     h.flags = 3;
     h.speed = 3;
     put_fli_header(header, h);
-    if (!Write(header, sizeof header)) return Fail(failed);
-    if (!pc::dos_fclose_checked(Fli.file) || !pc::dos_rename(Fli.temp, kFliName)) {
-        Fli.file.reset();
-        pc::dos_delete(Fli.temp);
-        ReportFailure(failed);
-        return 1;
+    if (!Write(fli, header, sizeof header)) return CannotWrite(fli);
+    if (!pc::dos_fclose_checked(fli.file) || !pc::dos_rename(fli.temp, kFliName)) {
+        fli.file.reset();
+        pc::dos_delete(fli.temp);
+        return Result::Fail(std::string("Can't write ") + kFliName);
     }
-    return 0;
+    return Result::Ok();
 }
 
 void DeleteTempFrames(int first, int last) {
     for (int b = first; b <= last; ++b) {
-        const std::string name = TempFrameName(b);
+        const std::string name = FrameName(b, OutputFormat::Fli);
         if (pc::dos_exists(name)) pc::dos_delete(name);
     }
 }
 
-int ConvertFlic(RunBlock& block) {
-    FLISEGMENTS(block);
-    if (View) View->status("Re-mapping colors. Please wait.", -1, 502);
-    int failed = FLICINIT(loadfilename1);
-    for (int b = Start_Frame; b <= End_Frame && !failed; ++b) {
-        if (View) View->status("Converting frame: ", b, 502);
-        const std::string name = TempFrameName(b);
-        if (View) View->clear_band(502);
-        failed = FLICDELTA(name.c_str());
+namespace {
+
+Result ConvertFrames(FliWriter& fli, Histogram& hist, const FlicSources& sources,
+                     const ConvertProgress& progress) {
+    if (progress) progress(-1);
+    if (Result r = FLICINIT(fli, hist, sources.first); !r) return r;
+    Picture frame;
+    for (int b = sources.start; b <= sources.end; ++b) {
+        if (progress) progress(b);
+        const std::string name = FrameName(b, OutputFormat::Fli);
+        if (ReadTga(name, frame) != TgaRead::Ok) return Fail(fli, "Can't read " + name);
+        if (Result r = FLICDELTA(fli, frame); !r) return r;
     }
-    if (!failed && Mode == 1) failed = FLICDELTA(loadfilename2);
-    if (!failed) failed = FLICDELTA(loadfilename1);  // the ring frame
-    if (!failed) failed = FLICDONE();
-    DeleteTempFrames(Start_Frame, End_Frame);
-    for (uint8_t*& s : Fli.seg) s = nullptr;  // the block goes back to the frame loop
-    return failed;
+    if (sources.second != nullptr) {
+        if (Result r = FLICDELTA(fli, *sources.second); !r) return r;
+    }
+    if (Result r = FLICDELTA(fli, sources.first); !r) return r;  // the ring frame
+    return FLICDONE(fli);
+}
+
+}  // namespace
+
+Result ConvertFlic(RunBlock& block, Histogram& hist, const FlicSources& sources, const ConvertProgress& progress) {
+    FliWriter fli;
+    FLISEGMENTS(fli, block);
+    Result result = ConvertFrames(fli, hist, sources, progress);
+    DeleteTempFrames(sources.start, sources.end);
+    return result;
 }

@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/picture.h"
+#include "core/result.h"
+#include "encode/encode.h"
 #include "encode/histogram.h"
+#include "pc/dosfs.h"
 
 // Encoders of one 64000-index picture into `out`, which holds a whole
 // segment (kSegmentBytes). The result is the data length, or kNoFit when the
@@ -13,20 +17,28 @@ constexpr int kNoFit = -1;
 int ByteRunEncode(const uint8_t* frame, uint8_t* out);
 int LineDeltaEncode(const uint8_t* frame, const uint8_t* prev, uint8_t* out);
 
-// Reads a 320 x 200 24-bit TGA picture into 64000 palette indices through
-// `table`, honouring the header's row-order bits. `scratch` holds 19,200
-// bytes. False when the file is missing or short.
-bool ReadPicture(const char* name, const RemapTable& table, uint8_t* indices, uint8_t* scratch);
+// The 64000 palette indices of a picture through `table`.
+void RemapPicture(const RemapTable& table, const Picture& picture, uint8_t* indices);
 
-// "MORPH" + three-digit frame number + ".TFM".
-std::string TempFrameName(int frame);
+// The animation being written, from FLICINIT to FLICDONE.
+struct FliWriter {
+    uint8_t* seg[3] = {nullptr, nullptr, nullptr};  // current frame, output, previous frame
+    pc::FilePtr file;                                // open from FLICINIT to FLICDONE
+    std::string temp;                                // written under this name, renamed when done
+    uint16_t frames = 0;
+    Palette pal{};
+    RemapTable remap{};
+};
 
 // Records the run block whose three segments the writer works in (grown to
 // kRunBlockBytes if it is shorter).
-void FLISEGMENTS(RunBlock& block);
-// Each returns 0 on success and 1 on failure; a failure is reported through
-// View->failure, the unfinished file is deleted and later calls do nothing
-// but return 1 until the next FLICINIT.
-int FLICINIT(const char* picture);
-int FLICDELTA(const char* picture);
-int FLICDONE();
+void FLISEGMENTS(FliWriter& fli, RunBlock& block);
+// A failure deletes the unfinished file; later calls then fail at once
+// until the next FLICINIT.
+// Chooses the palette from `hist` (consumed), creates the file and writes
+// the first frame.
+Result FLICINIT(FliWriter& fli, Histogram& hist, const Picture& first);
+// One frame that turns the previous one into `picture`.
+Result FLICDELTA(FliWriter& fli, const Picture& picture);
+// The closing frame and the header; the file takes its name.
+Result FLICDONE(FliWriter& fli);

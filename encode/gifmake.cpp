@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "editor/zentx.h"
-#include "encode/outfile.h"
+#include "core/outfile.h"
+#include "encode/encode.h"
 
 namespace {
 
@@ -123,8 +123,8 @@ std::vector<uint8_t> EncodeGif(const Palette& pal, const uint8_t* indices) {
     std::vector<uint8_t> out;
     out.reserve(80000);
     for (char ch : std::string("GIF87a")) out.push_back(static_cast<uint8_t>(ch));
-    put16(out, 320);
-    put16(out, 200);
+    put16(out, kPictureWidth);
+    put16(out, kPictureHeight);
     out.push_back(0xFF);  // global table, 8-bit resolution, sorted, 256 entries
     out.push_back(0);     // background
     out.push_back(0);     // aspect
@@ -132,8 +132,8 @@ std::vector<uint8_t> EncodeGif(const Palette& pal, const uint8_t* indices) {
     out.push_back(0x2C);
     put16(out, 0);
     put16(out, 0);
-    put16(out, 320);
-    put16(out, 200);
+    put16(out, kPictureWidth);
+    put16(out, kPictureHeight);
     out.push_back(0x00);  // no local table, not interlaced
     out.push_back(8);     // minimum code size
 
@@ -147,23 +147,20 @@ std::vector<uint8_t> EncodeGif(const Palette& pal, const uint8_t* indices) {
     return out;
 }
 
-int WriteGif(const char* fname, const uint8_t* bgr, Histogram& hist) {
+Result WriteGif(const char* fname, const uint8_t* bgr, Histogram& hist) {
     Palette pal;
     RemapTable table;
     PICKPAL(hist, pal);
     MAKEREMAP(pal, table);
     std::vector<uint8_t> indices(kPicturePixels);
     RemapPixels(table, bgr, kPicturePixels, indices.data());
-    if (!WriteWholeFile(fname, EncodeGif(pal, indices.data()))) {
-        ReportFailure(std::string("Can't write ") + fname);
-        return 1;
-    }
-    return 0;
+    const std::vector<uint8_t> file = EncodeGif(pal, indices.data());
+    if (WriteWholeFile(fname, file.data(), file.size()) != WriteOutcome::Written)
+        return Result::Fail(std::string("Can't write ") + fname);
+    return Result::Ok();
 }
 
-int DOGIF(const char* fname) {
-    std::vector<uint8_t> frame(kPictureBytes);
-    for (uint32_t at = 0; at < kPictureBytes; at += kStripBytes)
-        StoreRead(SlotOffset(0) + at, frame.data() + at, kStripBytes);
-    return WriteGif(fname, frame.data(), Hist);
+Result DOGIF(const char* fname, const Picture& frame, Histogram& hist) {
+    if (frame.size() != kPictureBytes) return Result::Fail(std::string("Can't write ") + fname);
+    return WriteGif(fname, frame.data(), hist);
 }

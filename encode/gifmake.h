@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/result.h"
 #include "encode/histogram.h"
 
 // The whole file for 64000 palette indices (top row first) and their palette.
 std::vector<uint8_t> EncodeGif(const Palette& pal, const uint8_t* indices);
 // Chooses the palette from `hist` (consuming it), remaps the 192,000-byte
-// frame and writes the file. 0 written, 1 failed (reported).
-int WriteGif(const char* fname, const uint8_t* bgr, Histogram& hist);
+// frame and writes the file.
+Result WriteGif(const char* fname, const uint8_t* bgr, Histogram& hist);

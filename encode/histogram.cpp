@@ -2,22 +2,12 @@
 
 #include <cstdlib>
 
-#include "editor/zentx.h"
-#include "encode/flimake.h"
+#include "encode/encode.h"
 
-Histogram Hist{};
+void CLEARHIST(Histogram& hist) { hist.fill(0); }
 
-void CLEARHIST(RunBlock& block) {
-    FLISEGMENTS(block);
-    Hist.fill(0);
-}
-
-void ADDHIST() {
-    std::vector<uint8_t> strip(kStripBytes);
-    for (uint32_t at = 0; at < kPictureBytes; at += kStripBytes) {
-        StoreRead(SlotOffset(0) + at, strip.data(), kStripBytes);
-        AddPixels(Hist, strip.data(), kStripBytes / 3);
-    }
+void ADDHIST(Histogram& hist, const Picture& frame) {
+    if (frame.size() == kPictureBytes) AddPixels(hist, frame.data(), kPicturePixels);
 }
 
 void AddPixels(Histogram& hist, const uint8_t* bgr, size_t pixels) {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "encode/encode.h"
+#include "core/picture.h"
 
 // A colour reduced to the high nibble of each channel: R4 * 256 + G4 * 16 + B4.
 constexpr int kHistCells = 4096;
@@ -20,13 +20,7 @@ using Palette = std::array<uint8_t, 768>;
 // Palette index for each cell.
 using RemapTable = std::array<uint8_t, kHistCells>;
 
-constexpr int kPicturePixels = 64000;
-constexpr size_t kPictureBytes = 192000;  // blue, green, red; 960 bytes a row, top row first
-constexpr size_t kStripBytes = 19200;     // 20 rows
-
-// The counts of the run (FLI) or of the frame (GIF). Kept here rather than in
-// the run block, so that counting needs no block and cannot outlive it.
-extern Histogram Hist;
+constexpr size_t kStripBytes = 19200;  // 20 rows, the piece pictures are counted and remapped in
 
 // Adds `pixels` blue, green, red triples.
 void AddPixels(Histogram& hist, const uint8_t* bgr, size_t pixels);

@@ -1,32 +1,18 @@
 // The FLI animation layout, shared by the editor's writer and the player's
 // reader. Every number in the file is little-endian; the records are read and
-// written field by field through the put/get helpers below, so the layout does
+// written field by field through the byte helpers of core/bytes.h, so the layout does
 // not depend on how the compiler packs a struct.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-// ---- Little-endian fields ----
-inline void put_le16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void put_le32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-inline uint16_t get_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t get_le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+#include "core/bytes.h"
+#include "core/picture.h"
 
 // ---- Picture ----
-constexpr int kFliWidth = 320;
-constexpr int kFliHeight = 200;
-constexpr int kFliPixels = kFliWidth * kFliHeight;  // 64000
+constexpr int kFliWidth = kPictureWidth;
+constexpr int kFliHeight = kPictureHeight;
+constexpr int kFliPixels = kPicturePixels;
 
 constexpr uint16_t kFliMagic = 0xAF11;       // FliHeader.magic
 constexpr uint16_t kFliFrameMagic = 0xF1FA;  // FliFrame.magic

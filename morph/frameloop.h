@@ -1,11 +1,24 @@
 // The frame loop behind the "Go" button and batch rendering: the tables of
-// both pictures, then every frame from Start_Frame to End_Frame, Esc between
-// frames, the FLI conversion and the clean-up. One loop serves both front
-// ends; what the user sees goes through View.
+// both pictures, then every frame from the start to the end frame, Esc
+// between frames, the FLI conversion and the clean-up. One loop serves both
+// front ends; what the user sees goes through the view.
 #pragma once
 #include <string>
 
+#include "core/matrix.h"
+#include "core/picture.h"
 #include "morph/runview.h"
+
+struct RunSettings {
+    FrameSettings frames;
+    MorphMode mode = MorphMode::Morph;
+    OutputFormat format = OutputFormat::Tga;
+    std::string home;  // the directory to return to at the end (empty: stay)
+    // Frames rendered at once. More than one only for a view that draws no
+    // dots and reads no keys: the frames are then rendered out of order and
+    // told to the view in order once done.
+    int workers = 1;
+};
 
 struct RunResult {
     int frames = 0;             // frames rendered
@@ -17,17 +30,7 @@ struct RunResult {
     int failures = 0;           // both together
 };
 
-// Frame weight of frame a: a * 256 / (total + 1), in 256ths.
-int FrameWeight(int a, int total);
-// "MORPH" + three-digit frame number + "." + TGA, GIF or (for FLI output) TFM.
-std::string FrameName(int a, int out_format);
-
-// Steps 2 to 11 of a run, from the program-wide values, shown through View.
-// The caller hides and shows the pointer and redraws the matrices.
-RunResult RunMorph();
-
-void GoMorph();
-
-// The texts shown at the end of a run in which some file could not be written.
-inline constexpr const char* kMissingFramesText = "Some frames could not be written.";
-inline constexpr const char* kMissingTablesText = "Some frames were not warped.";
+// Renders the frames of `matrices` (matrix 0 is the loop's own) from the two
+// pictures, writes them in the current directory and tells `view`.
+RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const Picture& first,
+                   const Picture& second, RunView& view);

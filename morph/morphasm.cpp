@@ -8,32 +8,28 @@
 #include <string>
 #include <vector>
 
-#include "editor/zentx.h"
-#include "morph/divide.h"
-#include "morph/runview.h"
+#include "core/bytes.h"
+#include "core/tga.h"
+#include "divide.h"
+#include "encode/encode.h"
+#include "morph/warptables.h"
 #include "pc/dosfs.h"
-
-int FrameFailures = 0;
 
 namespace {
 
-constexpr int kRowBytes = 960;  // 320 pixels
-// A table holds at most 200 column crossings and 320 row crossings for each
-// of 32 columns and rows.
-constexpr size_t kMaxTableValues = (200 + 320) * 32;
+constexpr int kFrameWidth = kPictureWidth;
+constexpr int kFrameHeight = kPictureHeight;
+constexpr size_t kFrameBytes = kPictureBytes;
+constexpr int kRowBytes = static_cast<int>(kPictureRowBytes);
 
 // Reads up to `count` 16-bit values from the start of a table into `values`
 // and returns how many the file held (0 when it cannot be opened).
-size_t ReadTable(const char* name, size_t count, uint16_t* values) {
+size_t ReadTable(const std::string& name, size_t count, uint16_t* values) {
     pc::FilePtr f = pc::dos_fopen(name, "rb");
     if (!f) return 0;
     std::setvbuf(f.get(), nullptr, _IONBF, 0);  // read in one piece: no stream buffer
     const size_t got = std::fread(values, 2, count, f.get());
-    if constexpr (std::endian::native == std::endian::big) {
-        // The files are little-endian.
-        for (size_t i = 0; i < got; ++i)
-            values[i] = static_cast<uint16_t>((values[i] >> 8) | (values[i] << 8));
-    }
+    SwapLe16(values, got);  // the files are little-endian
     return got;
 }
 
@@ -112,26 +108,7 @@ void Resample(const uint8_t* in, uint8_t* out, int n, const uint16_t* s, const u
         ResampleAny<kFrom, kTo, kCopy>(in, out, n, s, t, k);
 }
 
-constexpr int kLineBytes = 600;  // a transposed line: 200 pixels
-
-// Pictures and tables of a frame in host memory, kept from frame to frame so
-// that a run does not take and give back fresh pages for every frame. Each
-// picture has one byte to spare at its end for the four-byte move of its
-// last pixel.
-struct Scratch {
-    std::vector<uint8_t> first, second, transposed;
-    std::vector<uint16_t> source, target;
-    Scratch()
-        : first(kFrameBytes + 1),
-          second(kFrameBytes + 1),
-          transposed(kFrameBytes + 1),
-          source(kMaxTableValues),
-          target(kMaxTableValues) {}
-};
-Scratch& Buffers() {
-    static Scratch scratch;
-    return scratch;
-}
+constexpr int kLineBytes = kFrameHeight * 3;  // a transposed line: 200 pixels
 
 // Warps `picture` with source tables `a`, horizontal target `b` and vertical
 // target `c`. A table that is missing or short ends the warp: before the
@@ -141,9 +118,8 @@ Scratch& Buffers() {
 // vertical pass resamples those lines into the columns of the picture: each
 // pass reads its lines in order and spreads its output over the lines of
 // the other layout.
-void WarpPicture(std::vector<uint8_t>& picture, const char* a, const char* b, const char* c, int max_x,
-                 int max_y) {
-    Scratch& scratch = Buffers();
+void WarpPicture(Renderer& scratch, std::vector<uint8_t>& picture, const std::string& a, const std::string& b,
+                 const std::string& c, int max_x, int max_y, RunView& view) {
     const size_t columns = 200u * max_x, rows = 320u * max_y;
     const uint16_t* s = scratch.source.data();
     const uint16_t* t = scratch.target.data();
@@ -157,7 +133,7 @@ void WarpPicture(std::vector<uint8_t>& picture, const char* a, const char* b, co
         auto resample = y + 1 < kFrameHeight ? Resample<3, kLineBytes, 4> : Resample<3, kLineBytes, 3>;
         resample(&picture[y * kRowBytes], transposed + y * 3, kFrameWidth, s + y * max_x, t + y * max_x,
                  max_x);
-        View->pixels_done(kFrameWidth);
+        view.pixels_done(kFrameWidth);
     }
     if (got < columns + rows || ReadTable(c, rows, scratch.target.data()) < rows) {
         // Warped across only: the transposed picture back as it is.
@@ -173,26 +149,7 @@ void WarpPicture(std::vector<uint8_t>& picture, const char* a, const char* b, co
         auto resample = x + 1 < kFrameWidth ? Resample<3, kRowBytes, 4> : Resample<3, kRowBytes, 3>;
         resample(transposed + x * kLineBytes, &picture[x * 3], kFrameHeight, s + x * max_y, t + x * max_y,
                  max_y);
-        View->pixels_done(kFrameHeight);
-    }
-}
-
-// The frame as a frame file. A file that cannot be created or fully written
-// is deleted and reported.
-void WriteFrameFile(const char* fname, const uint8_t* frame) {
-    pc::FilePtr f = pc::dos_fopen(fname, "wb");
-    bool ok = static_cast<bool>(f);
-    if (ok) {
-        std::setvbuf(f.get(), nullptr, _IONBF, 0);  // two writes: no stream buffer
-        const std::array<uint8_t, 18> header = FrameHeader();
-        ok = std::fwrite(header.data(), 1, header.size(), f.get()) == header.size() &&
-             std::fwrite(frame, 1, kFrameBytes, f.get()) == kFrameBytes;
-        ok = pc::dos_fclose_checked(f) && ok;
-        if (!ok) pc::dos_delete(fname);
-    }
-    if (!ok && FrameFailures++ == 0) {
-        const std::string text = std::string("Unable to write ") + fname;
-        View->failure(text.c_str());
+        view.pixels_done(kFrameHeight);
     }
 }
 
@@ -209,9 +166,18 @@ inline void DissolveBlock(uint8_t* __restrict a, const uint8_t* __restrict b, ui
 
 }  // namespace
 
-void ResampleLine(const uint8_t* in, uint8_t* out, int n, const uint16_t* s, const uint16_t* t, int k) {
+Renderer::Renderer()
+    : first(kFrameBytes + 1),
+      second(kFrameBytes + 1),
+      transposed(kFrameBytes + 1),
+      source(kMaxTableValues),
+      target(kMaxTableValues),
+      frame(kFrameBytes) {}
+
+void ResampleLine(const uint8_t* in, uint8_t* out, int n, const uint16_t* s, const uint16_t* t, int k,
+                  RunView& view) {
     Resample<3, 3, 3>(in, out, n, s, t, k);
-    View->pixels_done(n);
+    view.pixels_done(n);
 }
 
 void Dissolve(uint8_t* a, const uint8_t* b, size_t count, int w) {
@@ -222,37 +188,26 @@ void Dissolve(uint8_t* a, const uint8_t* b, size_t count, int w) {
     for (; i < count; ++i) a[i] = Mix(a[i], b[i], wa, wb);
 }
 
-std::array<uint8_t, 18> FrameHeader() {
-    std::array<uint8_t, 18> h{};
-    h[2] = 2;  // uncompressed true colour
-    h[12] = 320 & 0xFF;
-    h[13] = 320 >> 8;
-    h[14] = 200;
-    h[16] = 24;
-    h[17] = 0x20;  // top row first
-    return h;
-}
-
-void MORPHASM(const char* fname, int Max_X, int Max_Y, int w, RunBlock& MemHandle, int OutFormat, int Mode) {
-    static_cast<void>(MemHandle);  // the encoders' block: the renderer has buffers of its own
-    Scratch& scratch = Buffers();
-    std::vector<uint8_t>& first = scratch.first;
-    std::vector<uint8_t>& second = scratch.second;
-    // The working copies of the source pictures in slots 3 and 4 are made
-    // straight into host memory; slot 0 gets the finished frame.
-    StoreRead(SlotOffset(3), first.data(), kFrameBytes);
+void MORPHASM(Renderer& r, const RenderJob& job, const char* fname, int w, Histogram& hist, RunView& view,
+              FailureTally& failures) {
+    std::vector<uint8_t>& first = r.first;
+    std::vector<uint8_t>& second = r.second;
+    std::memcpy(first.data(), job.first.data(), kFrameBytes);
 
     // Counts outside 2..32 match no table this program writes: no warp then.
-    const bool warp = Max_X >= 2 && Max_X <= 32 && Max_Y >= 2 && Max_Y <= 32;
-    if (warp) WarpPicture(first, "MTX1.DAT", "MTX3.DAT", "MTX4.DAT", Max_X, Max_Y);
-    if (Mode == 1) {
-        StoreRead(SlotOffset(4), second.data(), kFrameBytes);
-        if (warp) WarpPicture(second, "MTX2.DAT", "MTX5.DAT", "MTX6.DAT", Max_X, Max_Y);
+    const int max_x = job.max_x, max_y = job.max_y;
+    const bool warp = max_x >= 2 && max_x <= kMaxLines && max_y >= 2 && max_y <= kMaxLines;
+    if (warp) WarpPicture(r, first, "MTX1.DAT", job.tables + "MTX3.DAT", job.tables + "MTX4.DAT", max_x, max_y, view);
+    if (job.mode == MorphMode::Morph) {
+        std::memcpy(second.data(), job.second.data(), kFrameBytes);
+        if (warp)
+            WarpPicture(r, second, "MTX2.DAT", job.tables + "MTX5.DAT", job.tables + "MTX6.DAT", max_x, max_y,
+                        view);
         Dissolve(first.data(), second.data(), kFrameBytes, w);
     }
-    StoreWrite(SlotOffset(0), first.data(), kFrameBytes);
-    if (OutFormat == 2 || OutFormat == 3) ADDHIST();
-    if (OutFormat == 1 || OutFormat == 3) WriteFrameFile(fname, first.data());
-    if (OutFormat == 2 && DOGIF(fname) != 0) ++FrameFailures;  // already reported
-    View->show_frame();
+    std::memcpy(r.frame.data(), first.data(), kFrameBytes);
+    if (job.format != OutputFormat::Tga) ADDHIST(hist, r.frame);
+    if (job.format != OutputFormat::Gif) failures.note(WriteTga(fname, r.frame), view);
+    if (job.format == OutputFormat::Gif) failures.tell(DOGIF(fname, r.frame, hist), view);
+    view.frame_written(r.frame);
 }

@@ -1,45 +1,61 @@
 // How a rendering run shows itself. The editing screen draws its dots,
 // frames and progress texts in the panel's message area; batch rendering has
 // no screen and reports progress on the terminal instead. One frame loop
-// serves both.
+// serves both: it tells the view what happens, the view decides how it looks.
 #pragma once
+#include <string>
+
+#include "core/picture.h"
+#include "core/result.h"
+
+// The progress texts, shown before the frame number.
+inline constexpr const char* kMorphingText = "Morphing frame: ";
+inline constexpr const char* kRemappingText = "Re-mapping colors. Please wait.";
+inline constexpr const char* kConvertingText = "Converting frame: ";
+// The texts shown at the end of a run in which some file could not be written.
+inline constexpr const char* kMissingFramesText = "Some frames could not be written.";
+inline constexpr const char* kMissingTablesText = "Some frames were not warped.";
 
 struct RunView {
     virtual ~RunView() = default;
-    // Progress text: clear bar(202, 255, clear_right, 285), draw `text` at
-    // (202, 255) and, when number >= 0, the number at (362, 255); triplex
-    // font size 1, colour 15.
-    virtual void status(const char* text, int number, int clear_right) = 0;
-    // Clear bar(202, 290, clear_right, 312).
-    virtual void clear_band(int clear_right) = 0;
-    virtual void dot(int x, int y) = 0;  // a warp-table value plotted on the first picture
-    virtual void restore() = 0;          // XCOPY: the dots vanish
-    virtual void show_frame() = 0;       // SHOWPIC of slot 0 in the left half
-    virtual void pixel_done() = 0;       // the first byte of display memory flickers
-    // `count` output pixels at once (the renderer reports a line at a time);
-    // a view without a display overrides it to skip the per-pixel calls.
-    virtual void pixels_done(int count) {
-        for (int i = 0; i < count; ++i) pixel_done();
-    }
-    virtual bool esc_waiting() = 0;              // a key was waiting: read it; true when it was Esc
-    virtual void failure(const char* text) = 0;  // a file could not be written: tell the user
+    virtual void frame_started(int a) = 0;  // frame a is about to be rendered
+    virtual void restore() = 0;             // a new warp table begins: the dots of the last one vanish
+    virtual void dot(int x, int y) = 0;     // a warp-table value plotted on the first picture
     // False for a view that draws no dots: the tables are then built without a call per value.
     virtual bool draws_dots() const { return true; }
+    virtual void pixels_done(int count) = 0;              // output pixels of the warp, a line at a time
+    virtual void frame_written(const Picture& frame) = 0;  // the finished frame, to be shown
+    virtual void converting(int frame) = 0;  // the animation is being made: frame, or -1 for the palette
+    virtual void finished() = 0;             // the run is over: progress texts go
+    virtual void failure(const std::string& text) = 0;  // a file could not be written: tell the user
+    virtual bool esc_waiting() = 0;  // between frames: a key was waiting; read it; true when it was Esc
 };
 
 // Shows nothing and reads no keys; views that show little start from it.
 struct QuietView : RunView {
-    void status(const char*, int, int) override {}
-    void clear_band(int) override {}
+    void frame_started(int) override {}
+    void restore() override {}
     void dot(int, int) override {}
     bool draws_dots() const override { return false; }
-    void restore() override {}
-    void show_frame() override {}
-    void pixel_done() override {}
     void pixels_done(int) override {}
+    void frame_written(const Picture&) override {}
+    void converting(int) override {}
+    void finished() override {}
+    void failure(const std::string&) override {}
     bool esc_waiting() override { return false; }
-    void failure(const char*) override {}
 };
 
-// The view of the run in progress (the editing screen unless batch rendering).
-extern RunView* View;
+// Failures of one kind in a run, every one counted.
+struct FailureTally {
+    int count = 0;
+    // Tells only the first failure of the run: the same one would follow for every frame.
+    void note(const Result& result, RunView& view) {
+        if (!result && count++ == 0) view.failure(result.why());
+    }
+    // Tells every failure: each names a file of its own.
+    void tell(const Result& result, RunView& view) {
+        if (result) return;
+        ++count;
+        view.failure(result.why());
+    }
+};

@@ -8,50 +8,48 @@
 #include <string>
 #include <vector>
 
-#include "editor/zentx.h"
-#include "morph/divide.h"
-#include "morph/runview.h"
-
-pc::FilePtr MatrixStream;
-int TableFailures = 0;
+#include "core/bytes.h"
+#include "core/picture.h"
+#include "divide.h"
+#include "pc/dosfs.h"
 
 namespace {
 
 // Point (c, r) of matrix m in picture coordinates.
-int PointX(int m, int c, int r) { return Matrix_X[m][c][r] - (m == 2 ? 320 : 0); }
-int PointY(int m, int c, int r) { return Matrix_Y[m][c][r]; }
+int PointX(const Matrices& mx, int m, int c, int r) { return mx.x[m][c][r] - (m == 2 ? kPictureWidth : 0); }
+int PointY(const Matrices& mx, int m, int c, int r) { return mx.y[m][c][r]; }
 
 // A column or row of a loaded matrix that leaves the picture border may leave
 // a scanline uncrossed or point outside the picture; the tables always hold
 // values inside it.
-int ClampX(int64_t x) { return static_cast<int>(std::clamp<int64_t>(x, 0, 319)); }
-int ClampY(int64_t y) { return static_cast<int>(std::clamp<int64_t>(y, 0, 199)); }
+int ClampX(int64_t x) { return static_cast<int>(std::clamp<int64_t>(x, 0, kPictureWidth - 1)); }
+int ClampY(int64_t y) { return static_cast<int>(std::clamp<int64_t>(y, 0, kPictureHeight - 1)); }
 
 // Columns or rows in use, never beyond the arrays.
-int Columns() { return std::clamp<int>(Max_X, 0, 32); }
-int Rows() { return std::clamp<int>(Max_Y, 0, 32); }
+int Columns(const Matrices& mx) { return std::clamp<int>(mx.max_x, 0, kMaxLines); }
+int Rows(const Matrices& mx) { return std::clamp<int>(mx.max_y, 0, kMaxLines); }
 
 }  // namespace
 
-void NewMatrix(int a, int b, int p1, int p2) {
-    for (int r = 1; r <= Rows(); ++r) {
-        for (int c = 1; c <= Columns(); ++c) {
+void NewMatrix(Matrices& mx, int a, int b, int p1, int p2) {
+    for (int r = 1; r <= Rows(mx); ++r) {
+        for (int c = 1; c <= Columns(mx); ++c) {
             const int32_t x =
-                (int32_t{Matrix_X[1][c][r]} * p2 + (int32_t{Matrix_X[2][c][r]} - 320) * p1) / 256;
-            const int32_t y = (int32_t{Matrix_Y[1][c][r]} * p2 + int32_t{Matrix_Y[2][c][r]} * p1) / 256;
-            Matrix_X[0][c][r] = static_cast<int16_t>(a != 0 ? PointX(a, c, r) : x);
-            Matrix_Y[0][c][r] = static_cast<int16_t>(b != 0 ? Matrix_Y[b][c][r] : y);
+                (int32_t{mx.x[1][c][r]} * p2 + (int32_t{mx.x[2][c][r]} - kPictureWidth) * p1) / 256;
+            const int32_t y = (int32_t{mx.y[1][c][r]} * p2 + int32_t{mx.y[2][c][r]} * p1) / 256;
+            mx.x[0][c][r] = static_cast<int16_t>(a != 0 ? PointX(mx, a, c, r) : x);
+            mx.y[0][c][r] = static_cast<int16_t>(b != 0 ? mx.y[b][c][r] : y);
         }
     }
 }
 
-int FindX(int Matrix, int xx, int y) {
+int FindX(const Matrices& mx, int Matrix, int xx, int y) {
     bool found = false;
     int64_t result = 0;
-    for (int k = 1; k < Rows(); ++k) {
-        const int32_t x1 = PointX(Matrix, xx, k), y1 = PointY(Matrix, xx, k);
-        const int32_t x2 = PointX(Matrix, xx, k + 1);
-        int32_t y2 = PointY(Matrix, xx, k + 1);
+    for (int k = 1; k < Rows(mx); ++k) {
+        const int32_t x1 = PointX(mx, Matrix, xx, k), y1 = PointY(mx, Matrix, xx, k);
+        const int32_t x2 = PointX(mx, Matrix, xx, k + 1);
+        int32_t y2 = PointY(mx, Matrix, xx, k + 1);
         if (y2 == y1) y2 = y1 + 1;  // a flat segment covers one scanline more
         if (y1 <= y && y <= y2) {
             result = x1 + int64_t{y - y1} * (x2 - x1) / (y2 - y1);
@@ -62,19 +60,19 @@ int FindX(int Matrix, int xx, int y) {
     // No segment crosses this scanline (the column leaves the picture border):
     // take the x of the point nearest to the scanline, the first on a tie.
     int best = 1;
-    for (int k = 2; k <= Rows(); ++k) {
-        if (std::abs(PointY(Matrix, xx, k) - y) < std::abs(PointY(Matrix, xx, best) - y)) best = k;
+    for (int k = 2; k <= Rows(mx); ++k) {
+        if (std::abs(PointY(mx, Matrix, xx, k) - y) < std::abs(PointY(mx, Matrix, xx, best) - y)) best = k;
     }
-    return ClampX(PointX(Matrix, xx, best));
+    return ClampX(PointX(mx, Matrix, xx, best));
 }
 
-int FindY(int Matrix, int yy, int x) {
+int FindY(const Matrices& mx, int Matrix, int yy, int x) {
     bool found = false;
     int64_t result = 0;
-    for (int k = 1; k < Columns(); ++k) {
-        const int32_t x1 = PointX(Matrix, k, yy), y1 = PointY(Matrix, k, yy);
-        const int32_t y2 = PointY(Matrix, k + 1, yy);
-        int32_t x2 = PointX(Matrix, k + 1, yy);
+    for (int k = 1; k < Columns(mx); ++k) {
+        const int32_t x1 = PointX(mx, Matrix, k, yy), y1 = PointY(mx, Matrix, k, yy);
+        const int32_t y2 = PointY(mx, Matrix, k + 1, yy);
+        int32_t x2 = PointX(mx, Matrix, k + 1, yy);
         if (x2 == x1) x2 = x1 + 1;
         if (x1 <= x && x <= x2) {
             result = y1 + int64_t{x - x1} * (y2 - y1) / (x2 - x1);
@@ -83,10 +81,10 @@ int FindY(int Matrix, int yy, int x) {
     }
     if (found) return ClampY(result);
     int best = 1;
-    for (int k = 2; k <= Columns(); ++k) {
-        if (std::abs(PointX(Matrix, k, yy) - x) < std::abs(PointX(Matrix, best, yy) - x)) best = k;
+    for (int k = 2; k <= Columns(mx); ++k) {
+        if (std::abs(PointX(mx, Matrix, k, yy) - x) < std::abs(PointX(mx, Matrix, best, yy) - x)) best = k;
     }
-    return ClampY(PointY(Matrix, best, yy));
+    return ClampY(PointY(mx, Matrix, best, yy));
 }
 
 namespace {
@@ -97,12 +95,12 @@ namespace {
 // containing segment wins. The ends come from the end points. The crossing
 // of scanline (pixel column) a goes to out[a * stride].
 template <bool kColumn>
-void LineCrossings(int Matrix, int line, uint16_t* out, int stride) {
-    constexpr int kLast = kColumn ? 199 : 319;
-    constexpr int32_t kMax = kColumn ? 319 : 199;  // the largest value
-    const int count = kColumn ? Max_Y : Max_X;
-    auto along = [&](int k) { return kColumn ? PointY(Matrix, line, k) : PointX(Matrix, k, line); };
-    auto across = [&](int k) { return kColumn ? PointX(Matrix, line, k) : PointY(Matrix, k, line); };
+void LineCrossings(const Matrices& mx, int Matrix, int line, uint16_t* out, int stride) {
+    constexpr int kLast = kColumn ? kPictureHeight - 1 : kPictureWidth - 1;
+    constexpr int32_t kMax = kColumn ? kPictureWidth - 1 : kPictureHeight - 1;  // the largest value
+    const int count = kColumn ? mx.max_y : mx.max_x;
+    auto along = [&](int k) { return kColumn ? PointY(mx, Matrix, line, k) : PointX(mx, Matrix, k, line); };
+    auto across = [&](int k) { return kColumn ? PointX(mx, Matrix, line, k) : PointY(mx, Matrix, k, line); };
     auto put = [&](int a, int64_t v) {
         out[a * stride] = static_cast<uint16_t>(kColumn ? ClampX(v) : ClampY(v));
     };
@@ -142,7 +140,7 @@ void LineCrossings(int Matrix, int line, uint16_t* out, int stride) {
     }
     if (gap || reach < kLast - 1) {
         // Where no segment crosses, FindX or FindY says what stands there.
-        for (int a = 1; a < kLast; ++a) put(a, kColumn ? FindX(Matrix, line, a) : FindY(Matrix, line, a));
+        for (int a = 1; a < kLast; ++a) put(a, kColumn ? FindX(mx, Matrix, line, a) : FindY(mx, Matrix, line, a));
     }
     put(0, across(1));
     put(kLast, across(count));
@@ -150,39 +148,35 @@ void LineCrossings(int Matrix, int line, uint16_t* out, int stride) {
 
 }  // namespace
 
-void CreateMatrices(int Matrix, int include) {
-    if (Max_X < 2 || Max_X > 32 || Max_Y < 2 || Max_Y > 32) return;  // no table fits: it stays empty
+size_t CreateMatrices(const Matrices& mx, int Matrix, TableParts include, RunView& view, uint16_t* table) {
+    const int max_x = mx.max_x, max_y = mx.max_y;
+    if (max_x < 2 || max_x > kMaxLines || max_y < 2 || max_y > kMaxLines) return 0;  // no table fits
     // The table in file order: scanline by scanline the column crossings,
     // then pixel column by pixel column the row crossings.
-    std::array<uint16_t, (200 + 320) * 32> table;
-    uint16_t* part = table.data();
-    const bool dots = View->draws_dots();
-    if (include != 1) {
-        for (int c = 1; c <= Max_X; ++c) LineCrossings<true>(Matrix, c, part + c - 1, Max_X);
+    uint16_t* part = table;
+    const bool dots = view.draws_dots();
+    if (include != TableParts::RowsOnly) {
+        for (int c = 1; c <= max_x; ++c) LineCrossings<true>(mx, Matrix, c, part + c - 1, max_x);
         if (dots) {
-            for (int i = 0; i < 200 * Max_X; ++i) View->dot(part[i], i / Max_X);
+            for (int i = 0; i < kPictureHeight * max_x; ++i) view.dot(part[i], i / max_x);
         }
-        part += 200 * Max_X;
+        part += kPictureHeight * max_x;
     }
-    if (include != 2) {
-        for (int r = 1; r <= Max_Y; ++r) LineCrossings<false>(Matrix, r, part + r - 1, Max_Y);
+    if (include != TableParts::ColumnsOnly) {
+        for (int r = 1; r <= max_y; ++r) LineCrossings<false>(mx, Matrix, r, part + r - 1, max_y);
         if (dots) {
-            for (int i = 0; i < 320 * Max_Y; ++i) View->dot(i / Max_Y, part[i]);
+            for (int i = 0; i < kPictureWidth * max_y; ++i) view.dot(i / max_y, part[i]);
         }
-        part += 320 * Max_Y;
+        part += kPictureWidth * max_y;
     }
-    MatrixWrite(table.data(), static_cast<size_t>(part - table.data()));
+    return static_cast<size_t>(part - table);
 }
 
-void MatrixWrite(const uint16_t* values, size_t count) {
-    if (!MatrixStream) return;
-    if constexpr (std::endian::native == std::endian::big) {
-        std::vector<uint16_t> swapped(values, values + count);
-        for (uint16_t& v : swapped) v = static_cast<uint16_t>((v >> 8) | (v << 8));
-        std::fwrite(swapped.data(), 2, count, MatrixStream.get());
-    } else {
-        std::fwrite(values, 2, count, MatrixStream.get());
-    }
+bool MatrixWrite(std::FILE* stream, uint16_t* values, size_t count) {
+    SwapLe16(values, count);  // the files are little-endian
+    const bool ok = std::fwrite(values, 2, count, stream) == count;
+    SwapLe16(values, count);
+    return ok;
 }
 
 namespace {
@@ -191,7 +185,7 @@ namespace {
 // frame before is overwritten where it lies: deleting and creating four
 // files a frame costs more than writing them, and truncating a file and
 // writing it again makes some file systems flush it to disk at once.
-pc::FilePtr OpenTable(const char* name, long bytes) {
+pc::FilePtr OpenTable(const std::string& name, long bytes) {
     pc::FilePtr f = pc::dos_fopen(name, "r+b");
     if (f) {
         // The table goes out in one write: the stream needs no buffer of its own.
@@ -210,39 +204,39 @@ pc::FilePtr OpenTable(const char* name, long bytes) {
 
 }  // namespace
 
-bool WriteTable(const char* name, int Matrix, int include) {
-    const long bytes =
-        (include != 1 ? ColumnCrossingBytes(Max_X) : 0) + (include != 2 ? RowCrossingBytes(Max_Y) : 0);
-    MatrixStream = OpenTable(name, bytes);
-    bool ok = static_cast<bool>(MatrixStream);
-    CreateMatrices(Matrix, include);  // the dots are drawn either way
-    if (MatrixStream) ok = pc::dos_fclose_checked(MatrixStream);
-    MatrixStream.reset();
+Result WriteTable(const std::string& name, const Matrices& mx, int Matrix, TableParts include, RunView& view) {
+    const long bytes = (include != TableParts::RowsOnly ? ColumnCrossingBytes(mx.max_x) : 0) +
+                       (include != TableParts::ColumnsOnly ? RowCrossingBytes(mx.max_y) : 0);
+    pc::FilePtr stream = OpenTable(name, bytes);
+    std::array<uint16_t, kMaxTableValues> table;
+    const size_t count = CreateMatrices(mx, Matrix, include, view, table.data());  // the dots are drawn either way
+    bool ok = static_cast<bool>(stream);
+    if (stream) {
+        ok = MatrixWrite(stream.get(), table.data(), count);
+        ok = pc::dos_fclose_checked(stream) && ok;
+    }
     if (!ok) {
         // A short table would distort the picture; without one the warp of
         // that picture is skipped.
         pc::dos_delete(name);
-        if (TableFailures++ == 0) {
-            const std::string text = std::string("Unable to write ") + name;
-            View->failure(text.c_str());
-        }
+        return Result::Fail("Unable to write " + name);
     }
-    return ok;
+    return Result::Ok();
 }
 
-void WarpMatrix(int p1) {
+void WarpMatrix(Matrices& mx, int p1, const std::string& dir, RunView& view, FailureTally& failures) {
     const int p2 = 256 - p1;
     // WriteTable replaces the tables of the frame before.
-    View->restore();
-    NewMatrix(0, 1, p1, p2);
-    WriteTable("MTX3.DAT", 0, 2);
-    View->restore();
-    NewMatrix(1, 0, p1, p2);
-    WriteTable("MTX4.DAT", 0, 1);
-    View->restore();
-    NewMatrix(0, 2, p1, p2);
-    WriteTable("MTX5.DAT", 0, 2);
-    View->restore();
-    NewMatrix(2, 0, p1, p2);
-    WriteTable("MTX6.DAT", 0, 1);
+    view.restore();
+    NewMatrix(mx, 0, 1, p1, p2);
+    failures.note(WriteTable(dir + "MTX3.DAT", mx, 0, TableParts::ColumnsOnly, view), view);
+    view.restore();
+    NewMatrix(mx, 1, 0, p1, p2);
+    failures.note(WriteTable(dir + "MTX4.DAT", mx, 0, TableParts::RowsOnly, view), view);
+    view.restore();
+    NewMatrix(mx, 0, 2, p1, p2);
+    failures.note(WriteTable(dir + "MTX5.DAT", mx, 0, TableParts::ColumnsOnly, view), view);
+    view.restore();
+    NewMatrix(mx, 2, 0, p1, p2);
+    failures.note(WriteTable(dir + "MTX6.DAT", mx, 0, TableParts::RowsOnly, view), view);
 }

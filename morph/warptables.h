@@ -6,30 +6,37 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
-#include "pc/dosfs.h"
+#include "core/matrix.h"
+#include "core/result.h"
+#include "morph/runview.h"
 
-// The table being written; opened "wb" by the caller of CreateMatrices.
-// Nothing is written while it is null.
-extern pc::FilePtr MatrixStream;
+// Which crossings a table holds: both parts, or one of them.
+enum class TableParts : int { Both = 0, RowsOnly = 1, ColumnsOnly = 2 };
 
-// Tables of this run that could not be created or written. The frame loop
-// clears it at the start of a run; the first failure of a run is shown.
-extern int TableFailures;
+// Largest table: 200 column crossings and 320 row crossings for each of 32 columns and rows.
+constexpr size_t kMaxTableValues = (200 + 320) * kMaxLines;
 
-void NewMatrix(int a, int b, int p1, int p2);
-void WarpMatrix(int p1);
-void CreateMatrices(int Matrix, int include);
-int FindX(int Matrix, int xx, int y);
-int FindY(int Matrix, int yy, int x);
-// Table values to MatrixStream, each low byte first, in one write: a
-// stream call per value would cost more than computing the value.
-void MatrixWrite(const uint16_t* values, size_t count);
+// Matrix 0 of `m` becomes the in-between matrix of weight p1 (p2 = 256 - p1);
+// a != 0 takes its x, b != 0 its y from that matrix instead.
+void NewMatrix(Matrices& m, int a, int b, int p1, int p2);
+int FindX(const Matrices& m, int Matrix, int xx, int y);
+int FindY(const Matrices& m, int Matrix, int yy, int x);
+// The table of matrix `Matrix` in file order into `table` (kMaxTableValues
+// long), with its dots shown; returns the number of values. Nothing when the
+// counts match no table.
+size_t CreateMatrices(const Matrices& m, int Matrix, TableParts include, RunView& view, uint16_t* table);
+// Table values to `stream`, each low byte first, in one write.
+bool MatrixWrite(std::FILE* stream, uint16_t* values, size_t count);  // values are swapped and back on a big-endian host
 
-// Opens `name` as MatrixStream, CreateMatrices(Matrix, include), closes it.
-// A table that cannot be created or fully written is deleted and reported
-// (View->failure, the first of a run); returns false then.
-bool WriteTable(const char* name, int Matrix, int include);
+// Creates table `name` of matrix `Matrix`. A table that cannot be created or
+// fully written is deleted (the warp of that picture is then skipped).
+Result WriteTable(const std::string& name, const Matrices& m, int Matrix, TableParts include, RunView& view);
+
+// The four tables of the frame of weight p1, each under `dir` (empty: the
+// current directory), through matrix 0 of `m`.
+void WarpMatrix(Matrices& m, int p1, const std::string& dir, RunView& view, FailureTally& failures);
 
 // Bytes of a table with both parts, and where its row crossings begin.
 constexpr long ColumnCrossingBytes(int max_x) { return 400L * max_x; }

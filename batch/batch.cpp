@@ -1,4 +1,3 @@
-#include "morph/batch.h"
 
 #include <unistd.h>
 
@@ -8,9 +7,12 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
-#include "editor/zentx.h"
+#include "batch/batch.h"
+#include "core/matrixfile.h"
+#include "core/tga.h"
 #include "morph/frameloop.h"
 #include "morph/runview.h"
 #include "pc/dosfs.h"
@@ -21,17 +23,33 @@ namespace {
 // otherwise, nothing when quiet. Failures are always printed.
 class BatchView : public QuietView {
   public:
-    BatchView(bool quiet, bool tty) : quiet_(quiet), tty_(tty), start_(std::chrono::steady_clock::now()) {}
+    BatchView(bool quiet, bool tty, const FrameSettings& frames)
+        : quiet_(quiet), tty_(tty), frames_(frames), start_(std::chrono::steady_clock::now()) {}
 
-    void status(const char* text, int number, int) override {
-        if (quiet_ || text == nullptr) return;
+    void frame_started(int a) override { Status(kMorphingText, a); }
+    void converting(int frame) override { Status(frame < 0 ? kRemappingText : kConvertingText, frame); }
+    void finished() override { Status("", -1); }
+    void failure(const std::string& text) override {
+        EndBar();
+        std::fprintf(stderr, "ZENTX: %s\n", text.c_str());
+        reported_ = true;
+    }
+    bool reported() const { return reported_; }
+    void EndBar() {
+        if (bar_open_) std::fputc('\n', stderr);
+        bar_open_ = false;
+    }
+
+  private:
+    void Status(const char* text, int number) {
+        if (quiet_) return;
         if (number < 0) {
             EndBar();
             if (*text != '\0') std::fprintf(stderr, "%s\n", text);
             return;
         }
-        const int count = End_Frame - Start_Frame + 1;
-        const int done = number - Start_Frame;  // frames finished before this one
+        const int count = frames_.end - frames_.start + 1;
+        const int done = number - frames_.start;  // frames finished before this one
         if (!tty_) {
             std::fprintf(stderr, "%s%d (%d of %d)\n", text, number, done + 1, count);
             return;
@@ -51,19 +69,9 @@ class BatchView : public QuietView {
         std::fflush(stderr);
         bar_open_ = true;
     }
-    void failure(const char* text) override {
-        EndBar();
-        std::fprintf(stderr, "ZENTX: %s\n", text);
-        reported_ = true;
-    }
-    bool reported() const { return reported_; }
-    void EndBar() {
-        if (bar_open_) std::fputc('\n', stderr);
-        bar_open_ = false;
-    }
 
-  private:
     bool quiet_, tty_;
+    FrameSettings frames_;
     bool bar_open_ = false;
     bool reported_ = false;
     std::chrono::steady_clock::time_point start_;
@@ -98,10 +106,15 @@ bool ParseFrameValue(std::string_view text, int16_t& value) {
     return true;
 }
 
-void CopyName(char (&dest)[80], const char* name) {
-    std::memset(dest, 0, sizeof dest);
-    std::strncpy(dest, name, sizeof dest - 1);
+// Frame values in the order given, each corrected as value entry corrects
+// it: pulled below the total, the start not after the end.
+void CorrectFrames(FrameSettings& f) {
+    if (f.start > f.total) f.start = f.total;
+    if (f.end > f.total) f.end = f.total;
+    if (f.start > f.end) f.start = f.end;
 }
+
+enum class FrameOption { Total, Start, End };
 
 }  // namespace
 
@@ -120,13 +133,14 @@ void PrintUsage(FILE* out) {
 }
 
 int BatchRender(int argc, char** argv) {
-    EditorDefaults();
-
+    MatrixSet set{StartingMatrixSet(), FrameSettings{}};
+    RunSettings settings;
+    settings.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::string matrix;
     bool quiet = false;
     std::vector<const char*> pictures;
     // Frame values in the order given: each is corrected as value entry corrects it.
-    std::vector<std::pair<int, int16_t>> frame_values;
+    std::vector<std::pair<FrameOption, int16_t>> frame_values;
     int i = 1;
     if (i < argc && std::strcmp(argv[i], "--render") == 0) ++i;
     for (; i < argc; ++i) {
@@ -159,25 +173,27 @@ int BatchRender(int argc, char** argv) {
         } else if (arg == "--format") {
             if (!need_value()) return Fail("--format needs tga, gif or fli");
             if (EqualsNoCase(value, "tga")) {
-                OutFormat = 1;
+                settings.format = OutputFormat::Tga;
             } else if (EqualsNoCase(value, "gif")) {
-                OutFormat = 2;
+                settings.format = OutputFormat::Gif;
             } else if (EqualsNoCase(value, "fli")) {
-                OutFormat = 3;
+                settings.format = OutputFormat::Fli;
             } else {
                 return Fail("--format needs tga, gif or fli, not \"" + std::string(value) + "\"");
             }
         } else if (arg == "--mode") {
             if (!need_value()) return Fail("--mode needs morph or warp");
             if (EqualsNoCase(value, "morph")) {
-                Mode = 1;
+                settings.mode = MorphMode::Morph;
             } else if (EqualsNoCase(value, "warp")) {
-                Mode = 0;
+                settings.mode = MorphMode::Warp;
             } else {
                 return Fail("--mode needs morph or warp, not \"" + std::string(value) + "\"");
             }
         } else if (arg == "--total" || arg == "--start" || arg == "--end") {
-            const int which = arg == "--total" ? 3 : (arg == "--start" ? 4 : 5);
+            const FrameOption which = arg == "--total"   ? FrameOption::Total
+                                      : arg == "--start" ? FrameOption::Start
+                                                         : FrameOption::End;
             int16_t number = 0;
             if (!need_value() || !ParseFrameValue(value, number)) {
                 return Fail(std::string(arg) + " needs a number from 1 to 255");
@@ -193,43 +209,30 @@ int BatchRender(int argc, char** argv) {
 
     if (!matrix.empty()) {
         std::string error;
-        if (ReadMatrixFile(matrix.c_str(), error) != 0) return Fail(matrix + ": " + error);
+        if (LoadMatrixSet(matrix, set, error) != 0) return Fail(matrix + ": " + error);
     }
+    FrameSettings& frames = set.frames;
     for (const auto& [which, number] : frame_values) {
-        (which == 3 ? Total_Frames : which == 4 ? Start_Frame : End_Frame) = number;
-        CorrectFrames(false);
+        (which == FrameOption::Total ? frames.total : which == FrameOption::Start ? frames.start : frames.end) =
+            number;
+        CorrectFrames(frames);
     }
 
     for (const char* name : pictures) {
         if (!pc::dos_exists(name)) return Fail(std::string("Bad file name: ") + name);
     }
-    CopyName(loadfilename1, pictures[0]);
-    CopyName(loadfilename2, pictures[1]);
-    std::strncpy(curdir, pc::dos_getcwd().c_str(), sizeof curdir - 1);
-
-    switch (GETXMEM()) {
-        case 0:
-            break;
-        case 1:
-            return Fail("Sorry, you don't have an XMS driver installed.");
-        default:
-            return Fail("Sorry, you don't have enough extended ram available.");
-    }
+    Picture first, second;
     for (int p = 0; p < 2; ++p) {
-        if (LoadPicture(pictures[p], 3 + p) != 0) {
-            FREEXMEM();
-            return Fail(std::string(pictures[p]) +
-                        ": Invalid .TGA file.  Must be 320x200x24bit uncompressed.");
+        if (ReadTga(pictures[p], p == 0 ? first : second) != TgaRead::Ok) {
+            return Fail(std::string(pictures[p]) + ": Invalid .TGA file.  Must be 320x200x24bit uncompressed.");
         }
     }
 
-    BatchView view(quiet, isatty(fileno(stderr)) != 0);
-    RunView* const previous = View;
-    View = &view;
-    const RunResult result = RunMorph();
+    settings.frames = frames;
+    settings.home = pc::dos_getcwd();
+    BatchView view(quiet, isatty(fileno(stderr)) != 0, frames);
+    const RunResult result = RunMorph(set.matrices, settings, first, second, view);
     view.EndBar();
-    View = previous;
-    FREEXMEM();
 
     if (result.bad_settings) return Fail("frame settings out of range");
     if (result.no_memory) return Fail("Not enough conventional ram to run program.");

@@ -1,6 +1,7 @@
-#include "encode/outfile.h"
+#include "core/outfile.h"
 
-#include "morph/runview.h"
+#include <cstdio>
+
 #include "pc/dosfs.h"
 
 std::string TempNameFor(std::string_view name) {
@@ -11,18 +12,14 @@ std::string TempNameFor(std::string_view name) {
     return std::string(name.substr(0, dot)) + ".$$$";
 }
 
-bool WriteWholeFile(std::string_view name, const std::vector<uint8_t>& bytes) {
+WriteOutcome WriteWholeFile(std::string_view name, const void* bytes, size_t size) {
     const std::string temp = TempNameFor(name);
     pc::FilePtr f = pc::dos_fopen(temp, "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+    if (!f) return WriteOutcome::CannotCreate;
+    const bool written = std::fwrite(bytes, 1, size, f.get()) == size;
     if (!pc::dos_fclose_checked(f) || !written || !pc::dos_rename(temp, name)) {
         pc::dos_delete(temp);
-        return false;
+        return WriteOutcome::WriteFailed;
     }
-    return true;
-}
-
-void ReportFailure(const std::string& text) {
-    if (View) View->failure(text.c_str());
+    return WriteOutcome::Written;
 }

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-namespace testfiles {
+namespace support {
 
 inline std::vector<uint8_t> ReadFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -18,4 +18,4 @@ inline void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-}  // namespace testfiles
+}  // namespace support

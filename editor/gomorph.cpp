@@ -1,0 +1,152 @@
+// The "Go" button: the model gathered into a run, the run shown on the
+// editing screen, the screen put back afterwards.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "editor/graph.h"
+#include "editor/zentx.h"
+#include "morph/frameloop.h"
+#include "pc/display.h"
+#include "pc/input.h"
+
+namespace {
+
+// Where the run shows itself: the message area of the panel.
+constexpr int kStatusX = 202, kStatusY = 255, kStatusBottom = 285;
+constexpr int kNumberX = 362;                      // the frame number after the progress text
+constexpr int kBandY = 290, kBandBottom = 312;     // the band below it, where failures are told
+constexpr int kRenderRight = 402, kConvertRight = 502;  // how far each phase clears
+constexpr int kFailureX = 206, kFailureY = 296, kFailureRight = 602;
+
+// The editing screen: progress in the panel's message area, dots and frames
+// on the first picture.
+class ScreenView : public RunView {
+  public:
+    void frame_started(int a) override {
+        Status(kMorphingText, a, kRenderRight);
+        ClearBand(kRenderRight);
+    }
+    void converting(int frame) override {
+        if (frame < 0) {
+            Status(kRemappingText, -1, kConvertRight);
+            return;
+        }
+        Status(kConvertingText, frame, kConvertRight);
+        ClearBand(kConvertRight);
+    }
+    void finished() override { Status("", -1, kRenderRight); }
+    void dot(int x, int y) override {
+        if (x < 0 || x >= kPictureWidth || y < 0 || y >= kPictureHeight) return;
+        putpixel(x, y, 15);
+        if (++dots_ % 1024 == 0) pc::pump();
+    }
+    void restore() override {
+        XCOPY();
+        pc::pump();
+    }
+    void frame_written(const Picture& frame) override {
+        // Slot 0 holds the finished frame, shown in grey on the left.
+        StoreWrite(SlotOffset(0), frame.data(), static_cast<uint32_t>(kPictureBytes));
+        SHOWPIC(0, 0);
+        pc::pump();
+    }
+    void pixels_done(int count) override {
+        // The byte at the start of display memory counts up with every output
+        // pixel: the eight pixels at the top left corner flicker while a warp
+        // runs. Its bits go to the lowest bit of their colours.
+        const unsigned before = flicker_;
+        flicker_ += static_cast<unsigned>(count);
+        if ((before >> 6) == (flicker_ >> 6)) return;
+        uint8_t* top = pc::page(0);
+        if (top == nullptr) return;
+        const unsigned bits = (flicker_ >> 6) & 0xFF;
+        for (int i = 0; i < 8; ++i) {
+            top[i] = static_cast<uint8_t>((top[i] & ~1u) | ((bits >> (7 - i)) & 1u));
+        }
+        if ((before >> 14) != (flicker_ >> 14)) pc::pump();
+    }
+    bool esc_waiting() override { return pc::con_kbhit() && pc::con_getch() == 27; }
+    void failure(const std::string& text) override {
+        failure_ = text;
+        DrawFailure();
+    }
+
+  private:
+    // Progress text: triplex font size 1, colour 15, the number after it.
+    void Status(const char* text, int number, int clear_right) {
+        settextstyle(TRIPLEX_FONT, HORIZ_DIR, 1);
+        setcolor(15);
+        setfillstyle(SOLID_FILL, 14);
+        bar(kStatusX, kStatusY, clear_right, kStatusBottom);
+        outtextxy(kStatusX, kStatusY, text);
+        if (number >= 0) outtextxy(kNumberX, kStatusY, std::to_string(number).c_str());
+        settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+        pc::pump();
+    }
+    void ClearBand(int clear_right) {
+        setfillstyle(SOLID_FILL, 14);
+        bar(kStatusX, kBandY, clear_right, kBandBottom);
+        if (!failure_.empty()) DrawFailure();
+    }
+    void DrawFailure() {
+        setfillstyle(SOLID_FILL, 14);
+        bar(kStatusX, kBandY, kFailureRight, kBandBottom);
+        settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+        setcolor(15);
+        outtextxy(kFailureX, kFailureY, failure_.c_str());
+        pc::pump();
+    }
+
+    std::string failure_;
+    unsigned flicker_ = 0;
+    unsigned dots_ = 0;
+};
+
+}  // namespace
+
+void GoMorph() {
+    MouseOff();
+    ScreenView screen;
+    RunSettings settings;
+    settings.frames = GatherFrames();
+    settings.mode = Mode;
+    settings.format = OutFormat;
+    settings.home = curdir;
+    const RunResult result = RunMorph(GatherMatrices(), settings, SlotPicture(3), SlotPicture(4), screen);
+
+    if (result.no_memory) {
+        MouseOff();
+        setcolor(15);
+        setfillstyle(SOLID_FILL, 14);
+        bar(kStatusX, kStatusY, kRenderRight, kStatusBottom);
+        // Printed from the first text cell, as the console output of the run time would.
+        settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+        outtextxy(0, 0, "Not enough conventional ram to run program.");
+        char left[64];
+        std::snprintf(left, sizeof left, "There are only %i paragraphs left.", 0);
+        outtextxy(0, 28, left);
+        pc::pump();
+        pc::con_getch();
+        pc::mouse_reset();
+        bar(kStatusX, kStatusY, kRenderRight, kStatusBottom);
+        DrawMatrix();
+        MouseOn();
+        return;
+    }
+
+    DrawMatrix();
+    const char* end_text = nullptr;
+    if (result.bad_settings) end_text = "Frame settings out of range.";
+    if (result.table_failures > 0) end_text = kMissingTablesText;
+    if (result.frame_failures > 0) end_text = kMissingFramesText;
+    if (end_text != nullptr) {
+        setfillstyle(SOLID_FILL, 14);
+        bar(kStatusX, 250, kFailureRight, kBandBottom);
+        settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+        setcolor(15);
+        outtextxy(kFailureX, 252, end_text);
+    }
+    while (pc::con_kbhit()) pc::con_getch();
+    MouseOn();
+}
