@@ -1,66 +1,177 @@
+// The headless back end: input from a script, time from a virtual clock that
+// runs while the program waits, and no window (the screen stays in memory).
 #include "pc/headless.h"
 
+#include <algorithm>
+#include <deque>
+#include <variant>
+
+#include "internal/backend.h"
+#include "internal/devices.h"
 #include "pc/display.h"
 #include "pc/keymap.h"
 #include "pc/xms.h"
-#include "state.h"
 
-namespace pc::headless {
+namespace pc {
+namespace {
 
-using detail::EventKind;
-using detail::ScriptEvent;
+constexpr uint64_t kScriptIdleLimitUs = 60ull * 1000000;
+constexpr int64_t kEpoch = 1767225600;  // the virtual calendar starts on 1 January 2026
+
+namespace script {
+struct Move {
+    int x, y;
+};
+struct Press {
+    int mask;
+};
+struct Release {
+    int mask;
+};
+struct Key {
+    uint16_t word;
+};
+struct Close {};
+struct Wait {
+    int ms;
+};
+}  // namespace script
+
+using ScriptEvent =
+    std::variant<script::Move, script::Press, script::Release, script::Key, script::Close, script::Wait>;
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+struct Headless {
+    bool display_fails = false;
+    std::string display_error;
+    uint64_t virtual_us = 0;
+    std::deque<ScriptEvent> script;
+    uint64_t hold_until_us = 0;  // a scripted wait holds later events until then
+    uint64_t last_event_us = 0;
+};
+
+Headless& headless_state() {
+    static Headless h;
+    return h;
+}
+
+void add(ScriptEvent e) { headless_state().script.push_back(e); }
+
+bool headless_open_window(const std::string&, int, int, std::string& why) {
+    if (!headless_state().display_fails) return true;
+    why = headless_state().display_error;
+    return false;
+}
+
+void headless_close_window() {}
+
+void headless_toggle_full_screen() {}
+
+// One event a poll, so that the program sees each state the script passes through.
+bool headless_pump() {
+    Headless& h = headless_state();
+    if (h.script.empty() || h.virtual_us < h.hold_until_us) return false;
+    const ScriptEvent ev = h.script.front();
+    h.script.pop_front();
+    h.last_event_us = h.virtual_us;
+    std::visit(Overloaded{
+                   [](const script::Move& m) {
+                       detail::mouse_moved_to(std::clamp(m.x, 0, std::max(0, screen_width() - 1)),
+                                              std::clamp(m.y, 0, std::max(0, screen_height() - 1)));
+                   },
+                   [](const script::Press& p) { detail::mouse_buttons_down(p.mask); },
+                   [](const script::Release& r) { detail::mouse_buttons_up(r.mask); },
+                   [](const script::Key& k) { detail::keyboard_push(k.word); },
+                   [](const script::Close&) { detail::window_close_requested(); },
+                   [&h](const script::Wait& w) {
+                       h.hold_until_us = h.virtual_us + static_cast<uint64_t>(w.ms) * 1000;
+                   },
+               },
+               ev);
+    return true;
+}
+
+// Idle polls let virtual time run; a program still waiting a minute after the
+// script ran out would wait forever.
+void headless_idle() {
+    Headless& h = headless_state();
+    h.virtual_us += 1000;
+    if (h.script.empty() && h.virtual_us - h.last_event_us > kScriptIdleLimitUs) {
+        h.last_event_us = h.virtual_us;  // a caller that catches it may go on waiting
+        throw headless::ScriptEnded();
+    }
+}
+
+// Waits run in steps of a millisecond, each with a poll of the script.
+void headless_sleep(uint64_t us) { headless_state().virtual_us += std::min<uint64_t>(us, 1000); }
+
+uint64_t headless_now_us() { return headless_state().virtual_us; }
+
+int64_t headless_calendar_seconds() {
+    return kEpoch + static_cast<int64_t>(headless_state().virtual_us / 1000000);
+}
+
+// The scripted device goes where the driver puts it.
+void headless_place_pointer(int x, int y) { detail::mouse_placed(x, y); }
+
+}  // namespace
+
+const detail::Backend detail::kHeadlessBackend = {
+    .open_window = headless_open_window,
+    .close_window = headless_close_window,
+    .present = nullptr,
+    .toggle_full_screen = headless_toggle_full_screen,
+    .pump = headless_pump,
+    .idle = headless_idle,
+    .sleep = headless_sleep,
+    .now_us = headless_now_us,
+    .calendar_seconds = headless_calendar_seconds,
+    .place_pointer = headless_place_pointer,
+};
+
+namespace headless {
 
 void enable(const Options& options) {
     display_close();
-    auto& s = detail::state();
-    s.headless = true;
-    s.headless_display_fails = options.display_fails;
-    s.headless_display_error = options.display_error;
-    s.mouse_present = options.mouse;
-    s.virtual_us = 0;
-    s.hold_until_us = 0;
-    s.last_event_us = 0;
-    s.script.clear();
-    s.keys.clear();
-    s.pending_scan = -1;
-    s.shift_state = 0;
-    s.close_requests = 0;
-    s.buttons = 0;
-    s.host_x = s.host_y = 0;
-    s.show_counter = -1;
-    s.mickey_x = s.mickey_y = 0;
-    s.event_arrived = false;
-    s.last_screenshot.clear();
-    s.display_opens = 0;
+    detail::use_backend(detail::kHeadlessBackend);
+    Headless& h = headless_state();
+    h = {};
+    h.display_fails = options.display_fails;
+    h.display_error = options.display_error;
+    detail::reset_mouse_device(options.mouse);
+    detail::reset_keyboard_device();
+    detail::reset_events();
+    detail::reset_display_device();
     xms_configure(options.xms, options.xms_free_kb);
 }
 
 void disable() {
     display_close();
-    auto& s = detail::state();
-    s.headless = false;
-    s.mouse_present = true;
-    s.script.clear();
+    detail::use_backend(detail::kSdlBackend);
+    headless_state().script.clear();
+    detail::reset_mouse_device(true);
     xms_configure(true, 4096);
 }
 
-bool enabled() { return detail::state().headless; }
+bool enabled() { return &detail::backend() == &detail::kHeadlessBackend; }
 
-static void add(ScriptEvent e) { detail::state().script.push_back(e); }
-
-void move(int x, int y) { add({EventKind::Move, x, y, 0}); }
-void press(int mask) { add({EventKind::Press, mask, 0, 0}); }
-void release(int mask) { add({EventKind::Release, mask, 0, 0}); }
+void move(int x, int y) { add(script::Move{x, y}); }
+void press(int mask) { add(script::Press{mask}); }
+void release(int mask) { add(script::Release{mask}); }
 void click(int x, int y, int mask) {
     move(x, y);
     press(mask);
     release(mask);
 }
-void key(uint16_t word) { add({EventKind::Key, 0, 0, word}); }
-void close_window() { add({EventKind::Close, 0, 0, 0}); }
-void wait(int ms) { add({EventKind::Wait, ms, 0, 0}); }
-size_t pending() { return detail::state().script.size(); }
-int display_opens() { return detail::state().display_opens; }
+void key(uint16_t word) { add(script::Key{word}); }
+void close_window() { add(script::Close{}); }
+void wait(int ms) { add(script::Wait{ms}); }
+size_t pending() { return headless_state().script.size(); }
+int display_opens() { return detail::display_opens(); }
 
 uint16_t key_word_for(char c) {
     int scan = 0, mods = 0;
@@ -73,4 +184,5 @@ void type(std::string_view text) {
         if (uint16_t w = key_word_for(c)) key(w);
 }
 
-}  // namespace pc::headless
+}  // namespace headless
+}  // namespace pc

@@ -1,4 +1,4 @@
-#include "sdl.h"
+#include "internal/sdl.h"
 
 #include <dlfcn.h>
 

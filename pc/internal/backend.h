@@ -1,0 +1,42 @@
+// The back-end table: what the devices need from whatever stands behind them.
+// Each back end fills one table; the display, mouse, keyboard and clock call
+// through the active one and never ask which one it is.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace pc::detail {
+
+struct Backend {
+    // Opens the window for a screen of width x height. False with the reason
+    // when none can be had.
+    bool (*open_window)(const std::string& title, int width, int height, std::string& why);
+    // Ends what open_window made; nothing when nothing is open.
+    void (*close_window)();
+    // Shows a frame of width x height RGB pixels, 3 bytes a pixel. Null for a
+    // back end that shows nothing: no frame is composed for it.
+    void (*present)(const uint8_t* rgb, int width, int height);
+    // Alt+Enter: between a window and the whole desktop.
+    void (*toggle_full_screen)();
+    // Delivers waiting input to the devices. True when something arrived.
+    bool (*pump)();
+    // A poll found nothing new: rests a moment (or lets time run).
+    void (*idle)();
+    // Rests for at most `us` microseconds of a longer wait.
+    void (*sleep)(uint64_t us);
+    // Microseconds since the layer started.
+    uint64_t (*now_us)();
+    // Seconds since 1970.
+    int64_t (*calendar_seconds)();
+    // The mouse driver puts its pointer at a screen pixel. A device the
+    // program cannot move (the user's own mouse) stays where it is.
+    void (*place_pointer)(int x, int y);
+};
+
+extern const Backend kSdlBackend;       // a window through SDL and the host's clock
+extern const Backend kHeadlessBackend;  // scripted input, a virtual clock, nothing shown
+
+const Backend& backend();
+void use_backend(const Backend& b);
+
+}  // namespace pc::detail

@@ -1,0 +1,99 @@
+// The BIOS keyboard and the console reads of the C run time: a type-ahead
+// buffer of key words filled by the back end.
+#include <deque>
+
+#include "internal/backend.h"
+#include "internal/devices.h"
+#include "pc/host_keys.h"
+#include "pc/input.h"
+
+namespace pc {
+namespace detail {
+namespace {
+
+constexpr size_t kTypeAhead = 15;  // the BIOS buffer holds 15 keys
+
+struct KeyboardDevice {
+    std::deque<uint16_t> keys;
+    int shift_state = 0;
+    int pending_scan = -1;  // second half of an extended key for con_getch
+};
+
+KeyboardDevice& keyboard() {
+    static KeyboardDevice k;
+    return k;
+}
+
+}  // namespace
+
+void keyboard_push(uint16_t word) {
+    auto& k = keyboard();
+    if (word != 0 && k.keys.size() < kTypeAhead) k.keys.push_back(word);
+}
+
+bool keyboard_host_key_down(int host_scancode, int host_mods, bool repeat) {
+    const TranslatedKey t = translate_key_down(host_scancode, host_mods, repeat);
+    keyboard().shift_state = t.shift_bits;
+    switch (t.action) {
+        case HostKeyAction::Key:
+            keyboard_push(t.word);
+            return true;
+        case HostKeyAction::ToggleFullScreen:
+            backend().toggle_full_screen();
+            return false;
+        case HostKeyAction::Screenshot:
+            take_screenshot();
+            return false;
+        case HostKeyAction::Nothing:
+            return false;
+    }
+    return false;
+}
+
+void keyboard_host_key_up(int host_mods) { keyboard().shift_state = shift_bits_of(host_mods); }
+
+void reset_keyboard_device() { keyboard() = {}; }
+
+}  // namespace detail
+
+using detail::keyboard;
+
+bool kb_hit() {
+    if (!keyboard().keys.empty()) return true;
+    detail::idle_poll();
+    return !keyboard().keys.empty();
+}
+
+uint16_t kb_peek() { return kb_hit() ? keyboard().keys.front() : 0; }
+
+uint16_t kb_read() {
+    auto& k = keyboard();
+    while (k.keys.empty()) detail::idle_poll();
+    const uint16_t w = k.keys.front();
+    k.keys.pop_front();
+    return w;
+}
+
+int kb_shift_state() { return keyboard().shift_state; }
+
+void kb_push(uint16_t word) { detail::keyboard_push(word); }
+
+bool con_kbhit() { return keyboard().pending_scan >= 0 || kb_hit(); }
+
+int con_getch() {
+    auto& k = keyboard();
+    if (k.pending_scan >= 0) {
+        const int scan = k.pending_scan;
+        k.pending_scan = -1;
+        return scan;
+    }
+    const uint16_t w = kb_read();
+    const int ch = w & 0xFF;
+    if (ch == 0 || ch == 0xE0) {
+        k.pending_scan = w >> 8;
+        return 0;
+    }
+    return ch;
+}
+
+}  // namespace pc

@@ -1,0 +1,272 @@
+// The window back end: SDL2 shows the screen and brings the user's mouse and
+// keyboard; the host's clocks give the time.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <thread>
+
+#include "internal/backend.h"
+#include "internal/devices.h"
+#include "internal/sdl.h"
+#include "pc/window_view.h"
+
+namespace pc::detail {
+namespace {
+
+constexpr uint64_t kBusyUs = 250000;  // this soon after input, idle polls answer quickly
+
+struct DestroyWindow {
+    void operator()(SDL_Window* w) const { sdl().DestroyWindow(w); }
+};
+struct DestroyRenderer {
+    void operator()(SDL_Renderer* r) const { sdl().DestroyRenderer(r); }
+};
+struct DestroyTexture {
+    void operator()(SDL_Texture* t) const { sdl().DestroyTexture(t); }
+};
+
+// SDL's video subsystem, held from a successful start to the window's end.
+class VideoSubsystem {
+  public:
+    VideoSubsystem() = default;
+    VideoSubsystem(const VideoSubsystem&) = delete;
+    VideoSubsystem& operator=(const VideoSubsystem&) = delete;
+    ~VideoSubsystem() {
+        if (held_) sdl().QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    bool start() {
+        held_ = sdl().InitSubSystem(SDL_INIT_VIDEO) == 0;
+        return held_;
+    }
+
+  private:
+    bool held_ = false;
+};
+
+// A window and what draws into it. Members end in reverse order: the texture
+// before its renderer, the renderer before its window, the window before the
+// video subsystem; a window half made ends the same way as a whole one.
+struct Window {
+    VideoSubsystem video;
+    std::unique_ptr<SDL_Window, DestroyWindow> window;
+    std::unique_ptr<SDL_Renderer, DestroyRenderer> renderer;
+    std::unique_ptr<SDL_Texture, DestroyTexture> texture;
+    int screen_w = 0, screen_h = 0;
+    ViewRect view;
+    bool full_screen = false;
+};
+
+struct SdlBackend {
+    std::unique_ptr<Window> window;
+    uint64_t last_input_us = 0;
+};
+
+SdlBackend& state() {
+    static SdlBackend s;
+    return s;
+}
+
+uint64_t sdl_now_us() {
+    static const auto start = std::chrono::steady_clock::now();
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+            .count());
+}
+
+void fit(Window& w) {
+    int ww = 0, wh = 0;
+    sdl().GetWindowSize(w.window.get(), &ww, &wh);
+    w.view = fit_view(ww, wh);
+    redraw_window();
+}
+
+bool sdl_open_window(const std::string& title, int width, int height, std::string& why) {
+    // Without a window system SDL may fall back to the console's frame
+    // buffer or to nothing visible at all; a user asking for a specific
+    // video driver gets it, everyone else needs a desktop.
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        why = "no window system (DISPLAY and WAYLAND_DISPLAY are not set)";
+        return false;
+    }
+    if (!sdl_load(why)) return false;
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+        std::string drivers;
+        if (std::getenv("WAYLAND_DISPLAY")) drivers = "wayland";
+        if (std::getenv("DISPLAY")) drivers += drivers.empty() ? "x11" : ",x11";
+        sdl().SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    auto w = std::make_unique<Window>();
+    if (!w->video.start()) {
+        why = std::string("cannot reach the window system (") + sdl().GetError() + ")";
+        return false;
+    }
+    sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_Rect usable{0, 0, 1280, 960};
+    sdl().GetDisplayUsableBounds(0, &usable);
+    // A comfortable 4:3 size that fits the desktop.
+    int ww = 640, wh = 480;
+    for (int cand : {1280, 1024, 960, 800}) {
+        if (cand <= usable.w * 9 / 10 && cand * 3 / 4 <= usable.h * 9 / 10) {
+            ww = cand;
+            wh = cand * 3 / 4;
+            break;
+        }
+    }
+    w->window.reset(sdl().CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
+                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (w->window) {
+        w->renderer.reset(sdl().CreateRenderer(w->window.get(), -1, 0));
+        if (!w->renderer) w->renderer.reset(sdl().CreateRenderer(w->window.get(), -1, SDL_RENDERER_SOFTWARE));
+    }
+    if (w->renderer) {
+        w->texture.reset(sdl().CreateTexture(w->renderer.get(), SDL_PIXELFORMAT_RGB24,
+                                             SDL_TEXTUREACCESS_STREAMING, width, height));
+    }
+    if (!w->texture) {
+        why = sdl().GetError();  // before the half-made window ends
+        return false;
+    }
+    sdl().ShowCursor(SDL_DISABLE);
+    w->screen_w = width;
+    w->screen_h = height;
+    fit(*w);
+    state().window = std::move(w);
+    return true;
+}
+
+void sdl_close_window() { state().window.reset(); }
+
+void sdl_present(const uint8_t* rgb, int width, int height) {
+    Window* w = state().window.get();
+    if (!w) return;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (sdl().LockTexture(w->texture.get(), nullptr, &pixels, &pitch) == 0) {
+        const size_t row_bytes = static_cast<size_t>(width) * 3;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch, rgb + y * row_bytes,
+                        row_bytes);
+        sdl().UnlockTexture(w->texture.get());
+    }
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    sdl().GetWindowSize(w->window.get(), &ww, &wh);
+    sdl().GetRendererOutputSize(w->renderer.get(), &ow, &oh);
+    const PixelRect r = view_in_output(w->view, ww, wh, ow, oh);
+    const SDL_Rect dst{r.x, r.y, r.w, r.h};
+    sdl().SetRenderDrawColor(w->renderer.get(), 0, 0, 0, 255);
+    sdl().RenderClear(w->renderer.get());
+    sdl().RenderCopy(w->renderer.get(), w->texture.get(), nullptr, &dst);
+    sdl().RenderPresent(w->renderer.get());
+}
+
+void sdl_toggle_full_screen() {
+    Window* w = state().window.get();
+    if (!w) return;
+    w->full_screen = !w->full_screen;
+    sdl().SetWindowFullscreen(w->window.get(), w->full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    fit(*w);
+}
+
+int button_bit(Uint8 b) {
+    switch (b) {
+        case SDL_BUTTON_LEFT:
+            return 1;
+        case SDL_BUTTON_RIGHT:
+            return 2;
+        case SDL_BUTTON_MIDDLE:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+bool sdl_pump() {
+    Window* w = state().window.get();
+    if (!w) return false;
+    bool any = false;
+    SDL_Event e;
+    while (sdl().PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                window_close_requested();
+                any = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_RESIZED)
+                    fit(*w);
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED) redraw_window();
+                break;
+            case SDL_MOUSEMOTION: {
+                const ScreenPixel p =
+                    window_to_screen(w->view, w->screen_w, w->screen_h, e.motion.x, e.motion.y);
+                // Motion counters follow the device even at the screen edge.
+                mouse_moved(p.x, p.y, e.motion.xrel * 4.0 * w->screen_w / w->view.w,
+                            e.motion.yrel * 4.0 * w->screen_h / w->view.h);
+                any = true;
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                const ScreenPixel p =
+                    window_to_screen(w->view, w->screen_w, w->screen_h, e.button.x, e.button.y);
+                mouse_placed(p.x, p.y);
+                const int bit = button_bit(e.button.button);
+                if (e.type == SDL_MOUSEBUTTONDOWN)
+                    mouse_buttons_down(bit);
+                else
+                    mouse_buttons_up(bit);
+                // One button change a poll, so that a quick click is seen
+                // pressed by at least one poll; the rest waits in the queue.
+                state().last_input_us = sdl_now_us();
+                return true;
+            }
+            case SDL_KEYDOWN:
+                if (keyboard_host_key_down(e.key.keysym.scancode, e.key.keysym.mod, e.key.repeat != 0))
+                    any = true;
+                break;
+            case SDL_KEYUP:
+                keyboard_host_key_up(e.key.keysym.mod);
+                break;
+            default:
+                break;
+        }
+    }
+    if (any) state().last_input_us = sdl_now_us();
+    return any;
+}
+
+// Quick answers while the user is busy, fewer wake-ups once things are quiet.
+void sdl_idle() {
+    const uint64_t quiet = sdl_now_us() - state().last_input_us;
+    std::this_thread::sleep_for(std::chrono::microseconds(quiet < kBusyUs ? 1000 : 4000));
+}
+
+void sdl_sleep(uint64_t us) {
+    std::this_thread::sleep_for(std::chrono::microseconds(std::min<uint64_t>(us, 2000)));
+}
+
+int64_t sdl_calendar_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+// The user's mouse stays under the user's hand.
+void sdl_place_pointer(int, int) {}
+
+}  // namespace
+
+const Backend kSdlBackend = {
+    .open_window = sdl_open_window,
+    .close_window = sdl_close_window,
+    .present = sdl_present,
+    .toggle_full_screen = sdl_toggle_full_screen,
+    .pump = sdl_pump,
+    .idle = sdl_idle,
+    .sleep = sdl_sleep,
+    .now_us = sdl_now_us,
+    .calendar_seconds = sdl_calendar_seconds,
+    .place_pointer = sdl_place_pointer,
+};
+
+}  // namespace pc::detail
