@@ -1,4 +1,6 @@
 
+#include "batch/batch.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "batch/batch.h"
 #include "core/matrixfile.h"
 #include "core/tga.h"
 #include "morph/frameloop.h"
@@ -119,17 +120,19 @@ enum class FrameOption { Total, Start, End };
 }  // namespace
 
 void PrintUsage(FILE* out) {
-    std::fprintf(out,
-                 "Zentix 0.3: morphs one 320x200 true-colour picture into another.\n"
-                 "Usage:  ZENTX filename.TGA filename.TGA\n"
-                 "        ZENTX --render [--matrix NAME.MTX] [--format tga|gif|fli] [--mode morph|warp]\n"
-                 "              [--total N] [--start N] [--end N] [--quiet] filename.TGA filename.TGA\n"
-                 "        ZENTX --help\n"
-                 "\n"
-                 "The first form opens the editor. --render writes the frames the \"Go\" button\n"
-                 "writes (MORPH001.TGA ..., MORPH001.GIF ... or MORPH.FLI) in the current\n"
-                 "directory without opening a window. Without --matrix the starting 2 by 2\n"
-                 "matrices and 25 frames are used; --total, --start and --end take 1 to 255.\n");
+    std::fprintf(
+        out,
+        "Zentix 0.3: morphs one 320x200 true-colour picture into another.\n"
+        "Usage:  ZENTX filename.TGA filename.TGA\n"
+        "        ZENTX --render [--matrix NAME.MTX] [--format tga|gif|fli] [--mode morph|warp]\n"
+        "              [--total N] [--start N] [--end N] [--jobs N] [--quiet] filename.TGA filename.TGA\n"
+        "        ZENTX --help\n"
+        "\n"
+        "The first form opens the editor. --render writes the frames the \"Go\" button\n"
+        "writes (MORPH001.TGA ..., MORPH001.GIF ... or MORPH.FLI) in the current\n"
+        "directory without opening a window. Without --matrix the starting 2 by 2\n"
+        "matrices and 25 frames are used; --total, --start and --end take 1 to 255.\n"
+        "--jobs sets how many frames are rendered at once (one per processor unless given).\n");
 }
 
 int BatchRender(int argc, char** argv) {
@@ -167,6 +170,11 @@ int BatchRender(int argc, char** argv) {
         }
         if (arg == "--quiet") {
             quiet = true;
+        } else if (arg == "--jobs") {
+            int16_t jobs = 0;
+            if (!need_value() || !ParseFrameValue(value, jobs))
+                return Fail("--jobs needs a number from 1 to 255");
+            settings.workers = jobs;
         } else if (arg == "--matrix") {
             if (!need_value() || value.empty()) return Fail("--matrix needs a file name");
             matrix = std::string(value);
@@ -213,8 +221,9 @@ int BatchRender(int argc, char** argv) {
     }
     FrameSettings& frames = set.frames;
     for (const auto& [which, number] : frame_values) {
-        (which == FrameOption::Total ? frames.total : which == FrameOption::Start ? frames.start : frames.end) =
-            number;
+        (which == FrameOption::Total   ? frames.total
+         : which == FrameOption::Start ? frames.start
+                                       : frames.end) = number;
         CorrectFrames(frames);
     }
 
@@ -224,7 +233,8 @@ int BatchRender(int argc, char** argv) {
     Picture first, second;
     for (int p = 0; p < 2; ++p) {
         if (ReadTga(pictures[p], p == 0 ? first : second) != TgaRead::Ok) {
-            return Fail(std::string(pictures[p]) + ": Invalid .TGA file.  Must be 320x200x24bit uncompressed.");
+            return Fail(std::string(pictures[p]) +
+                        ": Invalid .TGA file.  Must be 320x200x24bit uncompressed.");
         }
     }
 

@@ -25,7 +25,8 @@ inline uint32_t get_le32(const uint8_t* p) {
 // place (the same swap both ways); nothing to do on a little-endian host.
 inline void SwapLe16(uint16_t* values, size_t count) {
     if constexpr (std::endian::native == std::endian::big) {
-        for (size_t i = 0; i < count; ++i) values[i] = static_cast<uint16_t>((values[i] >> 8) | (values[i] << 8));
+        for (size_t i = 0; i < count; ++i)
+            values[i] = static_cast<uint16_t>((values[i] >> 8) | (values[i] << 8));
     } else {
         static_cast<void>(values);
         static_cast<void>(count);

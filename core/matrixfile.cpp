@@ -67,7 +67,8 @@ class NumberReader {
 void ReadInto(MatrixSet& s, std::vector<char> text, bool& overflow) {
     NumberReader in(std::move(text));
     overflow = false;
-    for (int16_t* field : {&s.frames.start, &s.frames.end, &s.frames.total, &s.matrices.max_x, &s.matrices.max_y})
+    for (int16_t* field :
+         {&s.frames.start, &s.frames.end, &s.frames.total, &s.matrices.max_x, &s.matrices.max_y})
         if (!in.Next(*field)) return;
     for (int n = 0; n < kPairs; ++n) {
         const int m = 1 + n / 1024, j = 1 + (n % 1024) / 32, i = 1 + n % 32;

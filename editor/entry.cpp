@@ -104,24 +104,25 @@ bool CorrectFrames(bool redraw) {
     return any;
 }
 
-void GetValue(int Location) {
-    const int top = 271 + 25 * (Location - 3);
+void GetValue(Action Location) {
+    const int box = static_cast<int>(Location) - static_cast<int>(Action::TotalFrames);  // 0, 1 or 2
+    if (box < 0 || box > 2) return;
+    // Typed and shown one row higher than the panel writes the number.
+    const ValueFace& face = ValueBoxFace(Location);
     MouseOff();
-    setfillstyle(SOLID_FILL, 14);
-    bar(141, top, 189, top + 13);
+    ClearValueBox(Location);
     MouseOn();
-    moveto(155, top + 3);
+    moveto(face.text_x, face.top + 3);
     const int Number = GetNumber();
     MouseOff();
-    setfillstyle(SOLID_FILL, 14);
-    bar(141, top, 189, top + 13);
+    ClearValueBox(Location);
     char text[8];
     std::snprintf(text, sizeof text, "%d", Number);
     setcolor(15);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
-    outtextxy(155, top + 3, text);
+    outtextxy(face.text_x, face.top + 3, text);
     MouseOn();
     int16_t* const values[] = {&Total_Frames, &Start_Frame, &End_Frame};
-    *values[Location - 3] = static_cast<int16_t>(Number);
+    *values[box] = static_cast<int16_t>(Number);
     CorrectFrames(true);
 }

@@ -14,8 +14,8 @@ namespace {
 
 // Where the run shows itself: the message area of the panel.
 constexpr int kStatusX = 202, kStatusY = 255, kStatusBottom = 285;
-constexpr int kNumberX = 362;                      // the frame number after the progress text
-constexpr int kBandY = 290, kBandBottom = 312;     // the band below it, where failures are told
+constexpr int kNumberX = 362;                           // the frame number after the progress text
+constexpr int kBandY = 290, kBandBottom = 312;          // the band below it, where failures are told
 constexpr int kRenderRight = 402, kConvertRight = 502;  // how far each phase clears
 constexpr int kFailureX = 206, kFailureY = 296, kFailureRight = 602;
 

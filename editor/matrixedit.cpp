@@ -65,9 +65,9 @@ void NewPoint(int Matrix) {
 
     int x_max_1, x_max_2, y_max_1, y_max_2;
     if (i == 1) {
-        x_max_1 = x_max_2 = 320 * (Matrix - 1);
+        x_max_1 = x_max_2 = kPictureWidth * (Matrix - 1);
     } else if (i == Max_X) {
-        x_max_1 = x_max_2 = 320 * Matrix - 1;
+        x_max_1 = x_max_2 = kPictureWidth * Matrix - 1;
     } else {
         x_max_1 = Matrix_X[Matrix][i - 1][j] + 1;
         x_max_2 = Matrix_X[Matrix][i + 1][j] - 1;

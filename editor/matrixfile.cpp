@@ -83,17 +83,16 @@ void LoadMatrix() {
     }
     Change = 0;
     MouseOff();
-    setfillstyle(SOLID_FILL, 14);
-    bar(141, 271, 189, 284);
-    bar(141, 296, 189, 309);
-    bar(141, 321, 189, 334);
+    constexpr Action kBoxes[3] = {Action::TotalFrames, Action::StartFrame, Action::EndFrame};
+    for (Action box : kBoxes) ClearValueBox(box);
     setcolor(15);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
     char text[8];
     const int16_t values[3] = {Total_Frames, Start_Frame, End_Frame};
     for (int k = 0; k < 3; ++k) {
         std::snprintf(text, sizeof text, "%d", values[k]);
-        outtextxy(155, 275 + 25 * k, text);
+        const ValueFace& face = ValueBoxFace(kBoxes[k]);
+        outtextxy(face.text_x, face.text_y, text);
     }
     MouseOn();
     DrawMatrix();

@@ -28,29 +28,40 @@ constexpr Button kButtons[] = {
     {{250, 320, 306, 333}, 260, 325, nullptr},      {{316, 320, 364, 333}, 326, 325, "Flip"},
 };
 
+// Total, start and end frame, in that order.
 struct ValueBox {
-    Box outer, face;
-    int text_y;
+    Box outer;
+    ValueFace face;
 };
 constexpr ValueBox kValueBoxes[] = {
-    {{140, 270, 190, 285}, {141, 271, 189, 284}, 275},
-    {{140, 295, 190, 310}, {141, 296, 189, 309}, 300},
-    {{140, 320, 190, 335}, {141, 321, 189, 334}, 325},
+    {{140, 270, 190, 285}, {141, 271, 189, 284, 155, 275}},
+    {{140, 295, 190, 310}, {141, 296, 189, 309, 155, 300}},
+    {{140, 320, 190, 335}, {141, 321, 189, 334, 155, 325}},
 };
 constexpr Box kMessageShadow{200, 230, 600, 310};
 constexpr Box kMessageFace{202, 232, 602, 312};
 
 // Hit boxes: strictly inside, in the order they are tested.
-struct Hit {
+// The Mode and Flip buttons act at once and give no action.
+enum class Hit : int { Action, Mode, Flip };
+struct HitBox {
     Box box;
-    int code;
+    Hit hit;
+    Action action;
 };
-constexpr int kModeCode = 100, kFlipCode = 101;
-constexpr Hit kHits[] = {
-    {{15, 220, 108, 235}, 1},  {{15, 245, 108, 260}, 2},          {{15, 270, 116, 285}, 3},
-    {{15, 295, 132, 310}, 4},  {{15, 320, 116, 335}, 5},          {{140, 220, 182, 235}, 0},
-    {{140, 245, 182, 260}, 6}, {{-1, -1, 320, 200}, 7},           {{319, -1, 1 << 20, 200}, 8},
-    {{202, 322, 242, 335}, 9}, {{252, 322, 308, 335}, kModeCode}, {{318, 322, 366, 335}, kFlipCode},
+constexpr HitBox kHits[] = {
+    {{15, 220, 108, 235}, Hit::Action, Action::LoadMatrix},
+    {{15, 245, 108, 260}, Hit::Action, Action::SaveMatrix},
+    {{15, 270, 116, 285}, Hit::Action, Action::TotalFrames},
+    {{15, 295, 132, 310}, Hit::Action, Action::StartFrame},
+    {{15, 320, 116, 335}, Hit::Action, Action::EndFrame},
+    {{140, 220, 182, 235}, Hit::Action, Action::Quit},
+    {{140, 245, 182, 260}, Hit::Action, Action::Go},
+    {{-1, -1, 320, 200}, Hit::Action, Action::NewPointFirst},
+    {{319, -1, 1 << 20, 200}, Hit::Action, Action::NewPointSecond},
+    {{202, 322, 242, 335}, Hit::Action, Action::Format},
+    {{252, 322, 308, 335}, Hit::Mode, Action::None},
+    {{318, 322, 366, 335}, Hit::Flip, Action::None},
 };
 
 bool Inside(const Box& b, int x, int y) { return b.left < x && x < b.right && b.top < y && y < b.bottom; }
@@ -85,8 +96,8 @@ void FlipMatrices() {
     for (int i = 1; i <= Max_X; ++i) {
         for (int j = 1; j <= Max_Y; ++j) {
             const int16_t x1 = Matrix_X[1][i][j], x2 = Matrix_X[2][i][j];
-            Matrix_X[1][i][j] = static_cast<int16_t>(x2 - 320);
-            Matrix_X[2][i][j] = static_cast<int16_t>(x1 + 320);
+            Matrix_X[1][i][j] = static_cast<int16_t>(x2 - kPictureWidth);
+            Matrix_X[2][i][j] = static_cast<int16_t>(x1 + kPictureWidth);
             std::swap(Matrix_Y[1][i][j], Matrix_Y[2][i][j]);
         }
     }
@@ -135,7 +146,7 @@ void DrawMenu() {
     for (const Button& b : kButtons)
         bar(b.shadow.left + 2, b.shadow.top + 2, b.shadow.right + 2, b.shadow.bottom + 2);
     Bar(kMessageFace);
-    for (const ValueBox& v : kValueBoxes) Bar(v.face);
+    for (const ValueBox& v : kValueBoxes) bar(v.face.left, v.face.top, v.face.right, v.face.bottom);
 
     setcolor(15);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
@@ -143,15 +154,26 @@ void DrawMenu() {
         if (b.label) Text(b.label_x, b.label_y, b.label);
     Text(210, 325, Format[static_cast<int>(OutFormat)]);
     ModeLabel();
-    Number(155, 275, Total_Frames);
-    Number(155, 300, Start_Frame);
-    Number(155, 325, End_Frame);
+    const int16_t values[3] = {Total_Frames, Start_Frame, End_Frame};
+    for (int k = 0; k < 3; ++k) Number(kValueBoxes[k].face.text_x, kValueBoxes[k].face.text_y, values[k]);
 
     settextstyle(SANS_SERIF_FONT, HORIZ_DIR, 1);
     Text(205, 228, "Messages:");
     // Every later clear of a panel area is a solid bar in the face colour.
     setfillstyle(SOLID_FILL, 14);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+}
+
+const ValueFace& ValueBoxFace(Action box) {
+    int k = static_cast<int>(box) - static_cast<int>(Action::TotalFrames);
+    if (k < 0 || k > 2) k = 0;
+    return kValueBoxes[k].face;
+}
+
+void ClearValueBox(Action box) {
+    const ValueFace& f = ValueBoxFace(box);
+    setfillstyle(SOLID_FILL, 14);
+    bar(f.left, f.top, f.right, f.bottom);
 }
 
 void IncFormat() {
@@ -165,28 +187,28 @@ void IncFormat() {
     MouseOn();
 }
 
-int GetMouseAction() {
+Action GetMouseAction() {
     pc::MouseState m;
     // Closing the window is the Quit button.
     do {
-        if (pc::take_close_requests() > 0) return 0;
+        if (pc::take_close_requests() > 0) return Action::Quit;
         m = pc::mouse_state();
     } while (m.buttons != 0);
     do {
-        if (pc::take_close_requests() > 0) return 0;
+        if (pc::take_close_requests() > 0) return Action::Quit;
         m = pc::mouse_state();
     } while (m.buttons == 0);
 
-    int result = 255;
+    Action result = Action::None;
     if (m.buttons == 1) {
-        for (const Hit& h : kHits) {
+        for (const HitBox& h : kHits) {
             if (!Inside(h.box, m.x, m.y)) continue;
-            if (h.code == kModeCode)
+            if (h.hit == Hit::Mode)
                 SwitchMode();
-            else if (h.code == kFlipCode)
+            else if (h.hit == Hit::Flip)
                 FlipMatrices();
             else
-                result = h.code;
+                result = h.action;
             break;
         }
     } else if (m.buttons == 2) {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/tga.h"
 #include "editor/zentx.h"
 #include "pc/display.h"
-#include "core/tga.h"
 
 namespace {
 

@@ -22,7 +22,7 @@ void Banner() {
 int Initprgm() {
     DefaultFrames();
     if (pc::mouse_reset() == 0) return 1;
-    for (int xoffset : {0, 320}) {
+    for (int xoffset : {0, kPictureWidth}) {
         if (SCREENLOAD(xoffset == 0 ? loadfilename1 : loadfilename2, xoffset) != 0) {
             closegraph();
             std::fputs("Invalid .TGA file.  Must be 320x200x24bit uncompressed.\n\n", stdout);
@@ -129,40 +129,40 @@ int zentx_main(int argc, char** argv) {
     DrawMatrix();
     setrgbpalette(pal.colors[15], 63, 0, 0);
 
-    int Mouse;
+    Action Mouse;
     do {
         Mouse = GetMouseAction();
         switch (Mouse) {
-            case 0:
-                if (Change && !ReallyQuit()) Mouse = 255;
+            case Action::Quit:
+                if (Change && !ReallyQuit()) Mouse = Action::None;
                 break;
-            case 1:
+            case Action::LoadMatrix:
                 LoadMatrix();
                 break;
-            case 2:
+            case Action::SaveMatrix:
                 SaveMatrix();
                 break;
-            case 3:
-            case 4:
-            case 5:
+            case Action::TotalFrames:
+            case Action::StartFrame:
+            case Action::EndFrame:
                 GetValue(Mouse);
                 break;
-            case 6:
+            case Action::Go:
                 GoMorph();
                 break;
-            case 7:
+            case Action::NewPointFirst:
                 NewPoint(1);
                 break;
-            case 8:
+            case Action::NewPointSecond:
                 NewPoint(2);
                 break;
-            case 9:
+            case Action::Format:
                 IncFormat();
                 break;
-            default:
+            case Action::None:
                 break;
         }
-    } while (Mouse != 0);
+    } while (Mouse != Action::Quit);
 
     closegraph();
     std::fputs("\n\n\nThanks for using Zentix!\n\n", stdout);

@@ -65,7 +65,30 @@ inline int GreyLevel(int b, int g, int r) { return (b + g + r + 1) / 52; }
 void DrawMenu();
 // How many times the whole panel was drawn (value entry redraws it after each correction).
 extern int PanelDraws;
-int GetMouseAction();
+// What a click asks the main loop to do.
+enum class Action : int {
+    Quit = 0,
+    LoadMatrix = 1,
+    SaveMatrix = 2,
+    TotalFrames = 3,  // the three value boxes, in panel order
+    StartFrame = 4,
+    EndFrame = 5,
+    Go = 6,
+    NewPointFirst = 7,  // the right button over the first picture
+    NewPointSecond = 8,
+    Format = 9,
+    None = 255,  // handled already (Mode, Flip), or nothing there
+};
+Action GetMouseAction();
+// The face of a value box (TotalFrames, StartFrame or EndFrame) and where the
+// panel writes its number.
+struct ValueFace {
+    int left, top, right, bottom;
+    int text_x, text_y;
+};
+const ValueFace& ValueBoxFace(Action box);
+// Clears the face of a value box (the pointer must be hidden).
+void ClearValueBox(Action box);
 void MouseOff();
 void MouseOn();
 void IncFormat();
@@ -76,7 +99,8 @@ void NewPoint(int Matrix);
 void AddLine(int Matrix, int Side, int x_or_y, int x, int y);
 
 // ---- Value and text entry ----
-void GetValue(int Location);
+// Location is one of the value-box actions.
+void GetValue(Action Location);
 int GetNumber();
 void GetString(char* string3);  // 50-byte buffer
 // Pulls Start_Frame and End_Frame into order below Total_Frames, redrawing

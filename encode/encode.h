@@ -39,6 +39,7 @@ using ConvertProgress = std::function<void(int frame)>;
 // the block's three segments, then deletes the temporary frames. On failure
 // an existing MORPH.FLI is left as it was, and the temporary frames are
 // deleted all the same.
-Result ConvertFlic(RunBlock& block, Histogram& hist, const FlicSources& sources, const ConvertProgress& progress);
+Result ConvertFlic(RunBlock& block, Histogram& hist, const FlicSources& sources,
+                   const ConvertProgress& progress);
 // Deletes MORPH<first>.TFM .. MORPH<last>.TFM where they exist (after Esc).
 void DeleteTempFrames(int first, int last);

@@ -258,7 +258,8 @@ Result ConvertFrames(FliWriter& fli, Histogram& hist, const FlicSources& sources
 
 }  // namespace
 
-Result ConvertFlic(RunBlock& block, Histogram& hist, const FlicSources& sources, const ConvertProgress& progress) {
+Result ConvertFlic(RunBlock& block, Histogram& hist, const FlicSources& sources,
+                   const ConvertProgress& progress) {
     FliWriter fli;
     FLISEGMENTS(fli, block);
     Result result = ConvertFrames(fli, hist, sources, progress);

@@ -23,8 +23,8 @@ void RemapPicture(const RemapTable& table, const Picture& picture, uint8_t* indi
 // The animation being written, from FLICINIT to FLICDONE.
 struct FliWriter {
     uint8_t* seg[3] = {nullptr, nullptr, nullptr};  // current frame, output, previous frame
-    pc::FilePtr file;                                // open from FLICINIT to FLICDONE
-    std::string temp;                                // written under this name, renamed when done
+    pc::FilePtr file;                               // open from FLICINIT to FLICDONE
+    std::string temp;                               // written under this name, renamed when done
     uint16_t frames = 0;
     Palette pal{};
     RemapTable remap{};

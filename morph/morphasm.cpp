@@ -197,7 +197,9 @@ void MORPHASM(Renderer& r, const RenderJob& job, const char* fname, int w, Histo
     // Counts outside 2..32 match no table this program writes: no warp then.
     const int max_x = job.max_x, max_y = job.max_y;
     const bool warp = max_x >= 2 && max_x <= kMaxLines && max_y >= 2 && max_y <= kMaxLines;
-    if (warp) WarpPicture(r, first, "MTX1.DAT", job.tables + "MTX3.DAT", job.tables + "MTX4.DAT", max_x, max_y, view);
+    if (warp)
+        WarpPicture(r, first, "MTX1.DAT", job.tables + "MTX3.DAT", job.tables + "MTX4.DAT", max_x, max_y,
+                    view);
     if (job.mode == MorphMode::Morph) {
         std::memcpy(second.data(), job.second.data(), kFrameBytes);
         if (warp)

@@ -23,7 +23,7 @@ struct RunView {
     virtual void dot(int x, int y) = 0;     // a warp-table value plotted on the first picture
     // False for a view that draws no dots: the tables are then built without a call per value.
     virtual bool draws_dots() const { return true; }
-    virtual void pixels_done(int count) = 0;              // output pixels of the warp, a line at a time
+    virtual void pixels_done(int count) = 0;               // output pixels of the warp, a line at a time
     virtual void frame_written(const Picture& frame) = 0;  // the finished frame, to be shown
     virtual void converting(int frame) = 0;  // the animation is being made: frame, or -1 for the palette
     virtual void finished() = 0;             // the run is over: progress texts go

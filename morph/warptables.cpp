@@ -140,7 +140,8 @@ void LineCrossings(const Matrices& mx, int Matrix, int line, uint16_t* out, int 
     }
     if (gap || reach < kLast - 1) {
         // Where no segment crosses, FindX or FindY says what stands there.
-        for (int a = 1; a < kLast; ++a) put(a, kColumn ? FindX(mx, Matrix, line, a) : FindY(mx, Matrix, line, a));
+        for (int a = 1; a < kLast; ++a)
+            put(a, kColumn ? FindX(mx, Matrix, line, a) : FindY(mx, Matrix, line, a));
     }
     put(0, across(1));
     put(kLast, across(count));
@@ -204,12 +205,14 @@ pc::FilePtr OpenTable(const std::string& name, long bytes) {
 
 }  // namespace
 
-Result WriteTable(const std::string& name, const Matrices& mx, int Matrix, TableParts include, RunView& view) {
+Result WriteTable(const std::string& name, const Matrices& mx, int Matrix, TableParts include,
+                  RunView& view) {
     const long bytes = (include != TableParts::RowsOnly ? ColumnCrossingBytes(mx.max_x) : 0) +
                        (include != TableParts::ColumnsOnly ? RowCrossingBytes(mx.max_y) : 0);
     pc::FilePtr stream = OpenTable(name, bytes);
     std::array<uint16_t, kMaxTableValues> table;
-    const size_t count = CreateMatrices(mx, Matrix, include, view, table.data());  // the dots are drawn either way
+    const size_t count =
+        CreateMatrices(mx, Matrix, include, view, table.data());  // the dots are drawn either way
     bool ok = static_cast<bool>(stream);
     if (stream) {
         ok = MatrixWrite(stream.get(), table.data(), count);

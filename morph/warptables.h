@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/matrix.h"
+#include "core/picture.h"
 #include "core/result.h"
 #include "morph/runview.h"
 
@@ -16,7 +17,7 @@
 enum class TableParts : int { Both = 0, RowsOnly = 1, ColumnsOnly = 2 };
 
 // Largest table: 200 column crossings and 320 row crossings for each of 32 columns and rows.
-constexpr size_t kMaxTableValues = (200 + 320) * kMaxLines;
+constexpr size_t kMaxTableValues = (kPictureHeight + kPictureWidth) * kMaxLines;
 
 // Matrix 0 of `m` becomes the in-between matrix of weight p1 (p2 = 256 - p1);
 // a != 0 takes its x, b != 0 its y from that matrix instead.
@@ -28,7 +29,8 @@ int FindY(const Matrices& m, int Matrix, int yy, int x);
 // counts match no table.
 size_t CreateMatrices(const Matrices& m, int Matrix, TableParts include, RunView& view, uint16_t* table);
 // Table values to `stream`, each low byte first, in one write.
-bool MatrixWrite(std::FILE* stream, uint16_t* values, size_t count);  // values are swapped and back on a big-endian host
+bool MatrixWrite(std::FILE* stream, uint16_t* values,
+                 size_t count);  // values are swapped and back on a big-endian host
 
 // Creates table `name` of matrix `Matrix`. A table that cannot be created or
 // fully written is deleted (the warp of that picture is then skipped).

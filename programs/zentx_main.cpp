@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "editor/zentx.h"
 #include "batch/batch.h"
+#include "editor/zentx.h"
 
 int main(int argc, char** argv) {
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {

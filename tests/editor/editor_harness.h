@@ -20,71 +20,20 @@
 #include "pc/display.h"
 #include "pc/headless.h"
 #include "pc/input.h"
-#include "tests/test_files.h"
+#include "support/files.h"
+#include "support/scratch.h"
+#include "support/tga.h"
 
 namespace edtest {
 
-using testfiles::ReadFile;
+using support::Pixel;
+using support::PixelFn;
+using support::ReadFile;
+using support::ScratchDir;
+using support::TgaOptions;
+using support::WriteTga;
 
 namespace hl = pc::headless;
-
-// Runs each test in a fresh directory and goes back afterwards.
-class ScratchDir {
-  public:
-    ScratchDir() {
-        old_ = std::filesystem::current_path();
-        char name[] = "/tmp/zentix-ed-XXXXXX";
-        path_ = mkdtemp(name);
-        std::filesystem::current_path(path_);
-    }
-    ~ScratchDir() {
-        std::filesystem::current_path(old_);
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path old_, path_;
-};
-
-struct TgaOptions {
-    int id_length = 0;
-    int colour_map_type = 0;
-    int image_type = 2;
-    int width = 320, height = 200, bpp = 24;
-    int descriptor = 0;  // bit 5: top row first; bit 4: right to left
-};
-
-using Pixel = std::array<uint8_t, 3>;  // blue, green, red
-using PixelFn = std::function<Pixel(int x, int y)>;
-
-// Writes a TGA whose picture pixel (x, y), top row first and left to right,
-// is f(x, y); the rows are stored in the order the descriptor says.
-inline void WriteTga(const std::string& name, const PixelFn& f, const TgaOptions& o = {}) {
-    std::vector<uint8_t> bytes(18, 0);
-    bytes[0] = static_cast<uint8_t>(o.id_length);
-    bytes[1] = static_cast<uint8_t>(o.colour_map_type);
-    bytes[2] = static_cast<uint8_t>(o.image_type);
-    bytes[12] = static_cast<uint8_t>(o.width);
-    bytes[13] = static_cast<uint8_t>(o.width >> 8);
-    bytes[14] = static_cast<uint8_t>(o.height);
-    bytes[15] = static_cast<uint8_t>(o.height >> 8);
-    bytes[16] = static_cast<uint8_t>(o.bpp);
-    bytes[17] = static_cast<uint8_t>(o.descriptor);
-    for (int i = 0; i < o.id_length; ++i) bytes.push_back(static_cast<uint8_t>(0xA0 + i));
-    const int bytes_per_pixel = o.bpp / 8;
-    for (int r = 0; r < o.height; ++r) {
-        const int y = (o.descriptor & 0x20) ? r : o.height - 1 - r;
-        for (int c = 0; c < o.width; ++c) {
-            const int x = (o.descriptor & 0x10) ? o.width - 1 - c : c;
-            const Pixel p = f(x, y);
-            for (int k = 0; k < bytes_per_pixel; ++k) bytes.push_back(k < 3 ? p[k] : 255);
-        }
-    }
-    std::ofstream(name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // A picture with something to see: grey levels that change along both axes.
 inline Pixel Ramp(int x, int y) {

@@ -1,9 +1,9 @@
 // The "Go" button on the editing screen, under the headless back end.
 #include <filesystem>
 
+#include "editor_harness.h"
 #include "morph/frameloop.h"
 #include "pc/dosfs.h"
-#include "tests/editor/editor_harness.h"
 
 namespace {
 

@@ -8,7 +8,7 @@ namespace {
 
 using namespace edtest;
 
-class Matrices : public ::testing::Test {
+class MatrixEditing : public ::testing::Test {
   protected:
     void SetUp() override {
         hl::enable();
@@ -46,7 +46,7 @@ class Matrices : public ::testing::Test {
     ScratchDir dir;
 };
 
-TEST_F(Matrices, APressPicksTheNearestPointWithinTenPixels) {
+TEST_F(MatrixEditing, APressPicksTheNearestPointWithinTenPixels) {
     Grid();
     struct Case {
         Point press;
@@ -70,7 +70,7 @@ TEST_F(Matrices, APressPicksTheNearestPointWithinTenPixels) {
     }
 }
 
-TEST_F(Matrices, TiesGoToTheUpperRowThenTheLeftColumn) {
+TEST_F(MatrixEditing, TiesGoToTheUpperRowThenTheLeftColumn) {
     Grid();
     // Points (2,2) at (100,60) and (2,3) moved to (100,70): a press at (100,65) is as near to both.
     Matrix_Y[1][2][3] = 70;
@@ -84,7 +84,7 @@ TEST_F(Matrices, TiesGoToTheUpperRowThenTheLeftColumn) {
     EXPECT_EQ(Matrix_X[1][3][2], 110);
 }
 
-TEST_F(Matrices, DraggedPointsStayBetweenTheirNeighbours) {
+TEST_F(MatrixEditing, DraggedPointsStayBetweenTheirNeighbours) {
     struct Case {
         const char* what;
         int matrix;
@@ -117,7 +117,7 @@ TEST_F(Matrices, DraggedPointsStayBetweenTheirNeighbours) {
     EXPECT_EQ(m.y, 349);
 }
 
-TEST_F(Matrices, TheDragDrawsTheMovedLinesAndLeavesNoTrace) {
+TEST_F(MatrixEditing, TheDragDrawsTheMovedLinesAndLeavesNoTrace) {
     Grid();
     Drag(1, {100, 60}, {130, 90});
     const std::vector<uint8_t> after_drag(pc::page(0), pc::page(0) + 640 * 200);
@@ -125,9 +125,9 @@ TEST_F(Matrices, TheDragDrawsTheMovedLinesAndLeavesNoTrace) {
     EXPECT_EQ(std::vector<uint8_t>(pc::page(0), pc::page(0) + 640 * 200), after_drag);
 }
 
-TEST_F(Matrices, RightClicksOnAnEdgeInsertColumnsAndRows) {
+TEST_F(MatrixEditing, RightClicksOnAnEdgeInsertColumnsAndRows) {
     hl::click(100, 2, 2);
-    EXPECT_EQ(GetMouseAction(), 255);
+    EXPECT_EQ(GetMouseAction(), Action::None);
     EXPECT_EQ(Max_X, 3);
     EXPECT_EQ(Change, 1);
     for (int j = 1; j <= 2; ++j) {
@@ -150,7 +150,7 @@ TEST_F(Matrices, RightClicksOnAnEdgeInsertColumnsAndRows) {
     EXPECT_EQ(pc::mouse_show_counter(), 0);
 }
 
-TEST_F(Matrices, TheInsertedPointSitsAtTheClickedFraction) {
+TEST_F(MatrixEditing, TheInsertedPointSitsAtTheClickedFraction) {
     // Top points at x 10 and 16: 5/6 as the nearest float lies just below 5/6, and 6 times it truncates to 4.
     Max_X = 3;
     const int16_t xs[] = {0, 10, 16};
@@ -171,7 +171,7 @@ TEST_F(Matrices, TheInsertedPointSitsAtTheClickedFraction) {
     EXPECT_EQ(Max_Y, 2);
 }
 
-TEST_F(Matrices, ColumnsAndRowsStopAtThirtyTwo) {
+TEST_F(MatrixEditing, ColumnsAndRowsStopAtThirtyTwo) {
     for (int n = 0; n < 30; ++n) {
         AddLine(1, 1, 1, Matrix_X[1][1][1] + 1, 1);  // always between columns 1 and 2
         AddLine(1, 1, 2, 1, Matrix_Y[1][1][1] + 1);
@@ -190,7 +190,7 @@ TEST_F(Matrices, ColumnsAndRowsStopAtThirtyTwo) {
 
 // ---- Value and name entry ----
 
-TEST_F(Matrices, TypedFrameValuesAreHeldTo1To255) {
+TEST_F(MatrixEditing, TypedFrameValuesAreHeldTo1To255) {
     struct Case {
         const char* keys;
         int value;
@@ -211,7 +211,7 @@ TEST_F(Matrices, TypedFrameValuesAreHeldTo1To255) {
     for (int x = 155; x < 175; ++x) EXPECT_EQ(Pixel0(x, 276), 14) << x;
 }
 
-TEST_F(Matrices, CorrectionsKeepStartEndAndTotalInOrder) {
+TEST_F(MatrixEditing, CorrectionsKeepStartEndAndTotalInOrder) {
     struct Case {
         int location;
         const char* keys;
@@ -229,7 +229,7 @@ TEST_F(Matrices, CorrectionsKeepStartEndAndTotalInOrder) {
         Start_Frame = c.location == 3 && c.total == 5 ? 25 : 1;
         PanelDraws = 0;
         Type(c.keys);
-        GetValue(c.location);
+        GetValue(static_cast<Action>(c.location));
         EXPECT_EQ(Total_Frames, c.total) << c.keys;
         EXPECT_EQ(Start_Frame, c.start) << c.keys;
         EXPECT_EQ(End_Frame, c.end) << c.keys;
@@ -237,14 +237,14 @@ TEST_F(Matrices, CorrectionsKeepStartEndAndTotalInOrder) {
     }
 }
 
-TEST_F(Matrices, KeysTypedBeforeAnEntryAreThrownAway) {
+TEST_F(MatrixEditing, KeysTypedBeforeAnEntryAreThrownAway) {
     pc::kb_push(0x0231);  // "1" waiting before the entry starts
     Type("7\r");
     moveto(155, 274);
     EXPECT_EQ(GetNumber(), 7);
 }
 
-TEST_F(Matrices, NamesAreUpperCasedAndGetTheirExtension) {
+TEST_F(MatrixEditing, NamesAreUpperCasedAndGetTheirExtension) {
     struct Case {
         const char* keys;
         const char* name;
@@ -281,7 +281,7 @@ std::string Slurp(const char* name) {
     return {b.begin(), b.end()};
 }
 
-TEST_F(Matrices, AFreshSaveHoldsTheStartingMatricesOnOneLine) {
+TEST_F(MatrixEditing, AFreshSaveHoldsTheStartingMatricesOnOneLine) {
     Type("fresh\r");
     SaveMatrix();
     const std::string text = Slurp("FRESH.MTX");
@@ -300,7 +300,7 @@ TEST_F(Matrices, AFreshSaveHoldsTheStartingMatricesOnOneLine) {
     EXPECT_EQ(Change, 0);
 }
 
-TEST_F(Matrices, SaveThenLoadRestoresEverythingButModeAndFormat) {
+TEST_F(MatrixEditing, SaveThenLoadRestoresEverythingButModeAndFormat) {
     AddLine(1, 1, 1, 100, 1);
     AddLine(2, 1, 2, 320, 80);
     Matrix_X[1][2][2] = 140;
@@ -316,8 +316,8 @@ TEST_F(Matrices, SaveThenLoadRestoresEverythingButModeAndFormat) {
     StartingMatrices();
     Max_X = Max_Y = 2;
     Total_Frames = Start_Frame = End_Frame = 9;
-    Mode = 0;
-    OutFormat = 3;
+    Mode = MorphMode::Warp;
+    OutFormat = OutputFormat::Fli;
     Change = 1;
     Type("WORK\r");
     LoadMatrix();
@@ -328,12 +328,12 @@ TEST_F(Matrices, SaveThenLoadRestoresEverythingButModeAndFormat) {
     EXPECT_EQ(Total_Frames, 40);
     EXPECT_EQ(Start_Frame, 3);
     EXPECT_EQ(End_Frame, 30);
-    EXPECT_EQ(Mode, 0);
-    EXPECT_EQ(OutFormat, 3);
+    EXPECT_EQ(Mode, MorphMode::Warp);
+    EXPECT_EQ(OutFormat, OutputFormat::Fli);
     EXPECT_EQ(Change, 0);
 }
 
-TEST_F(Matrices, HandMadeFilesReadLikeTheCLibrary) {
+TEST_F(MatrixEditing, HandMadeFilesReadLikeTheCLibrary) {
     // Line breaks and tabs between numbers, an octal 010, a hexadecimal 0x14 and a sign.
     std::ofstream("HAND.MTX") << "1\n010\t0x14 2\r\n+2\n 0 0 0x13F -0";
     Type("hand\r");
@@ -351,7 +351,7 @@ TEST_F(Matrices, HandMadeFilesReadLikeTheCLibrary) {
     EXPECT_EQ(Change, 0);
 }
 
-TEST_F(Matrices, FilesThatWouldLeadOutsideTheScreenAreRefusedWhole) {
+TEST_F(MatrixEditing, FilesThatWouldLeadOutsideTheScreenAreRefusedWhole) {
     const char* files[] = {
         "1 25 25 33 2",             // too many columns
         "1 25 25 1 2",              // too few
@@ -378,7 +378,7 @@ TEST_F(Matrices, FilesThatWouldLeadOutsideTheScreenAreRefusedWhole) {
     }
 }
 
-TEST_F(Matrices, AMissingFileOrEscapeChangesNothing) {
+TEST_F(MatrixEditing, AMissingFileOrEscapeChangesNothing) {
     Change = 1;
     Type("nothere\r");
     hl::wait(20);
@@ -392,7 +392,7 @@ TEST_F(Matrices, AMissingFileOrEscapeChangesNothing) {
     EXPECT_FALSE(std::filesystem::exists("X.MTX"));
 }
 
-TEST_F(Matrices, AFailedSaveKeepsTheOldFileAndTheChange) {
+TEST_F(MatrixEditing, AFailedSaveKeepsTheOldFileAndTheChange) {
     std::ofstream("KEEP.MTX") << "old contents";
     // A directory standing where the file would go cannot be replaced.
     std::filesystem::create_directory("DIR.MTX");

@@ -19,7 +19,7 @@ class Panel : public ::testing::Test {
     }
     int ActionAt(int x, int y, int buttons = 1) {
         hl::click(x, y, buttons);
-        return GetMouseAction();
+        return static_cast<int>(GetMouseAction());
     }
     std::vector<uint8_t> Screen() const { return {pc::page(0), pc::page(0) + 640 * 350}; }
     ScratchDir dir;
@@ -47,14 +47,14 @@ TEST_F(Panel, ClicksBecomeActionCodes) {
 TEST_F(Panel, TheActionIsTakenAtThePressNotTheRelease) {
     hl::move(160, 252);
     hl::press(1);
-    EXPECT_EQ(GetMouseAction(), 6);
+    EXPECT_EQ(GetMouseAction(), Action::Go);
     EXPECT_EQ(pc::mouse_state().buttons & 1, 1);  // still held for the handler
 }
 
 TEST_F(Panel, ModeSwitchesAndRepaintsOnlyItsButton) {
     const std::vector<uint8_t> before = Screen();
     EXPECT_EQ(ActionAt(kMode.x, kMode.y), 255);
-    EXPECT_EQ(Mode, 0);
+    EXPECT_EQ(Mode, MorphMode::Warp);
     const std::vector<uint8_t> warp = Screen();
     for (int y = 0; y < 350; ++y) {
         for (int x = 0; x < 640; ++x) {
@@ -66,7 +66,7 @@ TEST_F(Panel, ModeSwitchesAndRepaintsOnlyItsButton) {
     }
     EXPECT_NE(warp, before);
     EXPECT_EQ(ActionAt(kMode.x, kMode.y), 255);
-    EXPECT_EQ(Mode, 1);
+    EXPECT_EQ(Mode, MorphMode::Morph);
     EXPECT_EQ(Screen(), before);
 }
 
@@ -100,7 +100,7 @@ TEST_F(Panel, FormatButtonCyclesThroughTheThreeOutputs) {
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(ActionAt(kFormat.x, kFormat.y), 9);
         IncFormat();
-        EXPECT_EQ(OutFormat, expected[k]);
+        EXPECT_EQ(static_cast<int>(OutFormat), expected[k]);
         if (k == 2) {
             EXPECT_EQ(Screen(), tga);  // back to the "TGA" label
         }

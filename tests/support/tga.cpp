@@ -28,13 +28,16 @@ std::vector<uint8_t> TgaBytes(const PixelFn& f, const TgaOptions& o) {
     return bytes;
 }
 
-void WriteTga(const std::string& name, const PixelFn& f, const TgaOptions& o) { WriteFile(name, TgaBytes(f, o)); }
+void WriteTga(const std::string& name, const PixelFn& f, const TgaOptions& o) {
+    WriteFile(name, TgaBytes(f, o));
+}
 
 void WriteTga(const std::string& name, const Picture& p, int descriptor, int id_length) {
     TgaOptions o;
     o.descriptor = descriptor;
     o.id_length = id_length;
-    WriteTga(name, [&p](int x, int y) { return PixelOf(p, x, y); }, o);
+    WriteTga(
+        name, [&p](int x, int y) { return PixelOf(p, x, y); }, o);
 }
 
 Picture MakePicture(const PixelFn& f) {
