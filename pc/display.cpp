@@ -1,5 +1,5 @@
 // The display: pages of colour indices and a 6-bit DAC, shown through the
-// back end with the mouse driver's pointer drawn over page 0.
+// back end with the chosen pointer drawn over page 0.
 #include "pc/display.h"
 
 #include <cctype>
@@ -20,7 +20,7 @@ struct Presented {
     uint64_t at_us = 0;
     std::vector<uint8_t> page;
     std::array<uint8_t, 768> dac{};
-    bool pointer_shown = false;
+    bool pointer_drawn = false;
     int pointer_x = -1, pointer_y = -1;
 };
 
@@ -32,6 +32,7 @@ struct DisplayDevice {
     std::string title;
     std::string last_screenshot;
     int opens = 0;
+    PointerDrawing pointer = PointerDrawing::MouseDriver;
     Presented presented;
 };
 
@@ -48,7 +49,9 @@ constexpr const char* kPointerShape[kPointerH] = {
     "XOX.XOOX...", "XX..XOOX...", "X....XOOX..", ".....XXX...",
 };
 
-bool pointer_drawn() { return display().open && mouse_pointer_shown(); }
+bool pointer_drawn() {
+    return display().open && display().pointer == PointerDrawing::MouseDriver && mouse_pointer_shown();
+}
 
 std::vector<uint8_t> compose_rgb() {
     const DisplayDevice& d = display();
@@ -93,12 +96,12 @@ void present_if_due() {
     const bool pointer = pointer_drawn();
     const int px = mouse_reported_x(), py = mouse_reported_y();
     const bool changed = shown.forced || std::memcmp(shown.page.data(), d.memory.data(), n) != 0 ||
-                         shown.dac != d.dac || pointer != shown.pointer_shown ||
+                         shown.dac != d.dac || pointer != shown.pointer_drawn ||
                          (pointer && (px != shown.pointer_x || py != shown.pointer_y));
     if (!changed) return;
     std::memcpy(shown.page.data(), d.memory.data(), n);
     shown.dac = d.dac;
-    shown.pointer_shown = pointer;
+    shown.pointer_drawn = pointer;
     shown.pointer_x = px;
     shown.pointer_y = py;
     shown.forced = false;
@@ -118,6 +121,7 @@ int display_opens() { return display().opens; }
 void reset_display_device() {
     display().last_screenshot.clear();
     display().opens = 0;
+    display().pointer = PointerDrawing::MouseDriver;
 }
 
 }  // namespace detail
@@ -183,6 +187,9 @@ std::array<uint8_t, 3> get_dac(int index) {
     const auto& dac = display().dac;
     return {dac[index * 3], dac[index * 3 + 1], dac[index * 3 + 2]};
 }
+
+void set_pointer_drawing(PointerDrawing drawing) { display().pointer = drawing; }
+PointerDrawing pointer_drawing() { return display().pointer; }
 
 std::vector<uint8_t> shown_rgb() { return detail::compose_rgb(); }
 

@@ -36,8 +36,17 @@ inline uint8_t dac_to_8bit(uint8_t v) {
     return static_cast<uint8_t>((v << 2) | (v >> 4));
 }
 
-// The picture as the user sees it: page 0 through the DAC, with the mouse
-// driver's pointer drawn over it while the driver shows it. RGB, 3 bytes a pixel.
+// The pointer the layer draws over the shown picture, a choice of the
+// program. MouseDriver, the default: the mouse driver's arrow while the
+// driver shows it. None: nothing, for a program that draws its own cursor
+// into page memory; the driver still counts shows and hides and reports the
+// position. The choice outlasts closing and opening the screen.
+enum class PointerDrawing { MouseDriver, None };
+void set_pointer_drawing(PointerDrawing drawing);
+PointerDrawing pointer_drawing();
+
+// The picture as the user sees it: page 0 through the DAC, with the pointer
+// drawn over it as chosen above. RGB, 3 bytes a pixel.
 std::vector<uint8_t> shown_rgb();
 
 // Saves shown_rgb() at the screen's own resolution as a PNG. Returns false on failure.

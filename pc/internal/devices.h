@@ -22,7 +22,8 @@ void redraw_window();
 void take_screenshot();
 // How many times a screen was opened since the last reset.
 int display_opens();
-// Forgets the screenshots and the count of opens (the screen stays as it is).
+// Forgets the screenshots and the count of opens, and draws the driver's
+// pointer again (the screen stays as it is).
 void reset_display_device();
 
 // ---- Mouse (mouse.cpp) ----

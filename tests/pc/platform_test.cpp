@@ -2,6 +2,8 @@
 // virtual clock, the mouse driver's rules and the BIOS key words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 
@@ -180,6 +182,62 @@ TEST_F(Platform, ShownPictureGoesThroughTheDacAndCarriesThePointer) {
     EXPECT_EQ(rgb[0], 0);                        // the arrow's black rim at its hot spot
     EXPECT_EQ(rgb[(2 * 640 + 1) * 3 + 1], 255);  // its white inside
     EXPECT_EQ(pc::page(0)[0], 3);                // drawn over the picture, never into page memory
+}
+
+TEST_F(Platform, TheLayerDrawsTheDriversPointerOnlyWhenTheProgramWantsIt) {
+    EXPECT_EQ(pc::pointer_drawing(), pc::PointerDrawing::MouseDriver);  // what a program gets without asking
+    using Rgb = std::array<uint8_t, 3>;
+    const Rgb page{255, 0, 0}, black{0, 0, 0}, white{255, 255, 255};
+    struct Case {
+        const char* what;
+        pc::PointerDrawing drawing;
+        bool shown;
+        Rgb hot_spot, inside;
+    };
+    const Case cases[] = {
+        {"the driver's arrow, shown", pc::PointerDrawing::MouseDriver, true, black, white},
+        {"the driver's arrow, hidden", pc::PointerDrawing::MouseDriver, false, page, page},
+        {"no pointer, though the driver shows one", pc::PointerDrawing::None, true, page, page},
+        {"no pointer, hidden", pc::PointerDrawing::None, false, page, page},
+    };
+    pc::set_dac(3, 63, 0, 0);
+    std::fill_n(pc::page(0), 640 * 350, 3);
+    const auto pixel = [](const std::vector<uint8_t>& rgb, int x, int y) {
+        const size_t at = (static_cast<size_t>(y) * 640 + x) * 3;
+        return Rgb{rgb[at], rgb[at + 1], rgb[at + 2]};
+    };
+    for (const Case& c : cases) {
+        pc::set_pointer_drawing(c.drawing);
+        EXPECT_EQ(pc::pointer_drawing(), c.drawing) << c.what;
+        pc::mouse_reset();
+        hl::move(100, 100);
+        if (c.shown) pc::mouse_show();
+        const pc::MouseState m = pc::mouse_state();
+        EXPECT_EQ(m.x, 100) << c.what;  // the driver works the same either way
+        EXPECT_EQ(pc::mouse_show_counter(), c.shown ? 0 : -1) << c.what;
+        const std::vector<uint8_t> rgb = pc::shown_rgb();
+        EXPECT_EQ(pixel(rgb, 100, 100), c.hot_spot) << c.what;
+        EXPECT_EQ(pixel(rgb, 101, 102), c.inside) << c.what;
+        EXPECT_EQ(pixel(rgb, 120, 100), page) << c.what;  // beside the arrow
+    }
+    EXPECT_EQ(pc::page(0)[100 * 640 + 100], 3);  // never drawn into page memory
+}
+
+TEST(Display, PointerChoiceOutlastsReopeningTheScreen) {
+    hl::enable();
+    pc::set_pointer_drawing(pc::PointerDrawing::None);
+    std::string why;
+    ASSERT_TRUE(pc::display_open(640, 350, 2, "test", why)) << why;
+    pc::display_close();
+    ASSERT_TRUE(pc::display_open(320, 200, 1, "test", why)) << why;
+    EXPECT_EQ(pc::pointer_drawing(), pc::PointerDrawing::None);
+    pc::mouse_reset();
+    pc::mouse_show();
+    pc::set_dac(0, 63, 63, 63);
+    EXPECT_EQ(pc::shown_rgb()[(100 * 320 + 160) * 3], 255);  // the page, not the arrow's black hot spot
+    hl::enable();                                            // a new test starts from the default
+    EXPECT_EQ(pc::pointer_drawing(), pc::PointerDrawing::MouseDriver);
+    hl::disable();
 }
 
 TEST_F(Platform, ScreenshotIsAPngOfTheShownScreen) {
