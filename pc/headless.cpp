@@ -31,14 +31,18 @@ struct Release {
 struct Key {
     uint16_t word;
 };
+struct HostKey {
+    int scancode, mods;
+    bool repeat;
+};
 struct Close {};
 struct Wait {
     int ms;
 };
 }  // namespace script
 
-using ScriptEvent =
-    std::variant<script::Move, script::Press, script::Release, script::Key, script::Close, script::Wait>;
+using ScriptEvent = std::variant<script::Move, script::Press, script::Release, script::Key, script::HostKey,
+                                 script::Close, script::Wait>;
 
 template <class... F>
 struct Overloaded : F... {
@@ -52,6 +56,8 @@ struct Headless {
     std::deque<ScriptEvent> script;
     uint64_t hold_until_us = 0;  // a scripted wait holds later events until then
     uint64_t last_event_us = 0;
+    bool window_open = false;
+    bool full_screen = false;
 };
 
 Headless& headless_state() {
@@ -62,14 +68,22 @@ Headless& headless_state() {
 void add(ScriptEvent e) { headless_state().script.push_back(e); }
 
 bool headless_open_window(const std::string&, int, int, std::string& why) {
-    if (!headless_state().display_fails) return true;
-    why = headless_state().display_error;
-    return false;
+    Headless& h = headless_state();
+    if (h.display_fails) {
+        why = h.display_error;
+        return false;
+    }
+    h.window_open = true;
+    h.full_screen = false;
+    return true;
 }
 
-void headless_close_window() {}
+void headless_close_window() { headless_state().window_open = false; }
 
-void headless_toggle_full_screen() {}
+void headless_toggle_full_screen() {
+    Headless& h = headless_state();
+    if (h.window_open) h.full_screen = !h.full_screen;
+}
 
 // One event a poll, so that the program sees each state the script passes through.
 bool headless_pump() {
@@ -78,20 +92,22 @@ bool headless_pump() {
     const ScriptEvent ev = h.script.front();
     h.script.pop_front();
     h.last_event_us = h.virtual_us;
-    std::visit(Overloaded{
-                   [](const script::Move& m) {
-                       detail::mouse_moved_to(std::clamp(m.x, 0, std::max(0, screen_width() - 1)),
-                                              std::clamp(m.y, 0, std::max(0, screen_height() - 1)));
-                   },
-                   [](const script::Press& p) { detail::mouse_buttons_down(p.mask); },
-                   [](const script::Release& r) { detail::mouse_buttons_up(r.mask); },
-                   [](const script::Key& k) { detail::keyboard_push(k.word); },
-                   [](const script::Close&) { detail::window_close_requested(); },
-                   [&h](const script::Wait& w) {
-                       h.hold_until_us = h.virtual_us + static_cast<uint64_t>(w.ms) * 1000;
-                   },
-               },
-               ev);
+    std::visit(
+        Overloaded{
+            [](const script::Move& m) {
+                detail::mouse_moved_to(std::clamp(m.x, 0, std::max(0, screen_width() - 1)),
+                                       std::clamp(m.y, 0, std::max(0, screen_height() - 1)));
+            },
+            [](const script::Press& p) { detail::mouse_buttons_down(p.mask); },
+            [](const script::Release& r) { detail::mouse_buttons_up(r.mask); },
+            [](const script::Key& k) { detail::keyboard_push(k.word); },
+            [](const script::HostKey& k) { detail::keyboard_host_key_down(k.scancode, k.mods, k.repeat); },
+            [](const script::Close&) { detail::window_close_requested(); },
+            [&h](const script::Wait& w) {
+                h.hold_until_us = h.virtual_us + static_cast<uint64_t>(w.ms) * 1000;
+            },
+        },
+        ev);
     return true;
 }
 
@@ -169,9 +185,13 @@ void click(int x, int y, int mask) {
 }
 void key(uint16_t word) { add(script::Key{word}); }
 void close_window() { add(script::Close{}); }
+void host_key(int host_scancode, int host_mods, bool repeat) {
+    add(script::HostKey{host_scancode, host_mods, repeat});
+}
 void wait(int ms) { add(script::Wait{ms}); }
 size_t pending() { return headless_state().script.size(); }
 int display_opens() { return detail::display_opens(); }
+bool full_screen() { return headless_state().full_screen; }
 
 uint16_t key_word_for(char c) {
     int scan = 0, mods = 0;

@@ -36,10 +36,16 @@ void click(int x, int y, int button_mask = 1);  // move, press, release
 void key(uint16_t word);                        // a BIOS key word
 void type(std::string_view text);               // characters as the US keyboard gives them
 void close_window();
+// A key of the host keyboard going down as a window delivers it: SDL's scan
+// code and modifier bits (see host_keys.h). It takes the window's path, so
+// Alt+Enter switches full screen and Ctrl+F12 takes a screenshot.
+void host_key(int host_scancode, int host_mods, bool repeat = false);
 void wait(int ms);  // the following events come only after ms of virtual time
 size_t pending();
 // How many times a display was opened since enable().
 int display_opens();
+// Whether Alt+Enter has put the screen in full screen (each screen opens in a window).
+bool full_screen();
 
 // Key word of a printable character on a US keyboard (0 when there is none).
 uint16_t key_word_for(char c);

@@ -1,10 +1,12 @@
 // The platform layer through its headless back end: scripted input, the
 // virtual clock, the mouse driver's rules and the BIOS key words.
+#include <SDL_keycode.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "pc/clock.h"
@@ -257,6 +259,78 @@ TEST_F(Platform, ScreenshotIsAPngOfTheShownScreen) {
     EXPECT_EQ(be32(20), 350);
     std::remove(path.c_str());
     rmdir(dir);
+}
+
+TEST_F(Platform, HostKeysTakeTheWindowsPath) {
+    struct Case {
+        const char* what;
+        int scancode, mods;
+        bool repeat;
+        uint16_t word;  // the key the program reads, 0 for none
+        int shift_bits;
+        bool full_screen;  // after the key
+    };
+    // In order: the full-screen rows switch the same screen.
+    const Case cases[] = {
+        {"a letter with left Shift", SDL_SCANCODE_A, KMOD_LSHIFT, false, 0x1E41, 2, false},
+        {"an arrow", SDL_SCANCODE_LEFT, KMOD_NONE, false, 0x4B00, 0, false},
+        {"Ctrl with an arrow", SDL_SCANCODE_RIGHT, KMOD_RCTRL, false, 0x7400, 4, false},
+        {"Alt+Enter goes full screen", SDL_SCANCODE_RETURN, KMOD_LALT, false, 0, 8, true},
+        {"Alt+Enter held does not switch back", SDL_SCANCODE_RETURN, KMOD_LALT, true, 0, 8, true},
+        {"Alt+Enter again returns to the window", SDL_SCANCODE_KP_ENTER, KMOD_RALT, false, 0, 8, false},
+        {"Enter alone is a key", SDL_SCANCODE_RETURN, KMOD_NONE, false, 0x1C0D, 0, false},
+        {"a key the PC lacked", SDL_SCANCODE_APPLICATION, KMOD_NONE, false, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        hl::host_key(c.scancode, c.mods, c.repeat);
+        pc::mouse_state();  // one poll delivers one scripted event
+        EXPECT_EQ(pc::kb_shift_state(), c.shift_bits) << c.what;
+        EXPECT_EQ(hl::full_screen(), c.full_screen) << c.what;
+        if (c.word != 0) {
+            ASSERT_TRUE(pc::kb_hit()) << c.what;
+            EXPECT_EQ(pc::kb_read(), c.word) << std::hex << c.what;
+        }
+        EXPECT_FALSE(pc::kb_hit()) << c.what;
+    }
+    EXPECT_TRUE(pc::last_screenshot().empty());
+    pc::display_close();
+    std::string why;
+    ASSERT_TRUE(pc::display_open(640, 350, 2, "test", why));
+    hl::host_key(SDL_SCANCODE_RETURN, KMOD_LALT);
+    pc::mouse_state();
+    ASSERT_TRUE(hl::full_screen());
+    pc::display_close();
+    ASSERT_TRUE(pc::display_open(640, 350, 2, "test", why));
+    EXPECT_FALSE(hl::full_screen());  // a new screen opens in a window
+}
+
+TEST_F(Platform, CtrlF12SavesTheShownScreenUnderTheNextFreeNumber) {
+    const std::filesystem::path home = std::filesystem::current_path();
+    char dir[] = "/tmp/zentix-shots-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::filesystem::current_path(dir);
+    std::ofstream("zentest001.png") << "taken";
+    std::string why;
+    ASSERT_TRUE(pc::display_open(640, 350, 2, "ZenTest", why)) << why;
+
+    hl::host_key(SDL_SCANCODE_F12, KMOD_LCTRL);
+    hl::host_key(SDL_SCANCODE_F12, KMOD_LCTRL, true);  // held: no second picture
+    hl::host_key(SDL_SCANCODE_F12, KMOD_RCTRL | KMOD_LSHIFT);
+    pc::mouse_state();
+    EXPECT_EQ(pc::last_screenshot(), "zentest002.png");
+    pc::mouse_state();
+    EXPECT_EQ(pc::last_screenshot(), "zentest002.png");
+    pc::mouse_state();
+    EXPECT_EQ(pc::last_screenshot(), "zentest003.png");
+    EXPECT_FALSE(pc::kb_hit());  // the program never sees the key
+
+    std::ifstream shot("zentest002.png", std::ios::binary);
+    std::string head(4, '\0');
+    shot.read(head.data(), 4);
+    EXPECT_EQ(head.substr(1, 3), "PNG");
+    EXPECT_FALSE(std::filesystem::exists("zentest004.png"));
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Display, HeadlessOpenCanFailWithAReason) {
