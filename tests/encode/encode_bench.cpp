@@ -3,26 +3,27 @@
 // palette choice, the remap table, remapping, both FLI encoders, the GIF
 // encoder, and ConvertFlic on disk. Not a test: it prints figures.
 //   encode_bench [first.tga second.tga [frames]]
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "editor/zentx.h"
+#include "core/names.h"
+#include "core/tga.h"
 #include "encode/encode.h"
 #include "encode/flimake.h"
 #include "encode/gifmake.h"
 #include "encode/histogram.h"
-#include "tests/encode/support.h"
+#include "support.h"
+#include "support/scratch.h"
+#include "support/tga.h"
 
 using namespace enc_test;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,15 +33,10 @@ double Seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// The picture of a 24-bit TGA file, top row first; empty when unreadable.
-Frame ReadTgaPicture(const fs::path& p) {
-    const std::vector<uint8_t> file = ReadFile(p);
-    if (file.size() < 18 + file[0] + kPictureBytes) return {};
-    const uint8_t* px = file.data() + 18 + file[0];
-    Frame f(kPictureBytes);
-    const bool top_first = file[17] & 0x20;
-    for (int y = 0; y < 200; ++y) std::memcpy(&f[y * 960], px + (top_first ? y : 199 - y) * 960, 960);
-    return f;
+// The picture of a TGA file, top row first; empty when unreadable.
+Frame ReadTgaPicture(const char* name) {
+    Frame f;
+    return ReadTga(name, f) == TgaRead::Ok ? f : Frame{};
 }
 
 Frame Synthetic(int seed) {
@@ -103,28 +99,25 @@ int main(int argc, char** argv) {
          n);
 
     // ConvertFlic on disk, from temporary frames written beforehand.
-    const fs::path home = fs::current_path();
-    std::string dir = (fs::temp_directory_path() / "encode-bench-XXXXXX").string();
-    if (!mkdtemp(dir.data())) return 1;
-    fs::current_path(dir);
-    WriteTga("FIRST.TGA", a);
-    WriteTga("SECOND.TGA", b);
-    Hist.fill(0);
-    for (int k = 0; k < n; ++k) {
-        WriteTga(TempFrameName(k + 1), frames[k]);
-        AddPixels(Hist, frames[k].data(), kPicturePixels);
+    uintmax_t fli_bytes = 0;
+    Result converted = Result::Fail("no scratch directory");
+    {
+        const support::ScratchDir dir;
+        if (dir.path().empty()) return 1;
+        Histogram hist{};
+        for (int k = 0; k < n; ++k) {
+            support::WriteTga(FrameName(k + 1, OutputFormat::Fli), frames[k]);
+            AddPixels(hist, frames[k].data(), kPicturePixels);
+        }
+        RunBlock block(kRunBlockBytes);
+        Line("ConvertFlic (whole, on disk)", Seconds([&] {
+                 converted = ConvertFlic(block, hist, FlicSources{a, &b, 1, n}, {});
+             }),
+             n);
+        if (std::filesystem::exists(kFliName)) fli_bytes = std::filesystem::file_size(kFliName);
     }
-    Start_Frame = 1;
-    End_Frame = static_cast<int16_t>(n);
-    Mode = 1;
-    std::strcpy(loadfilename1, "FIRST.TGA");
-    std::strcpy(loadfilename2, "SECOND.TGA");
-    RunBlock block(kRunBlockBytes);
-    int rc = 0;
-    Line("ConvertFlic (whole, on disk)", Seconds([&] { rc = ConvertFlic(block); }), n);
-    const auto fli_bytes = fs::exists("MORPH.FLI") ? fs::file_size("MORPH.FLI") : 0;
-    fs::current_path(home);
-    fs::remove_all(dir);
+    const int rc = converted.ok() ? 0 : 1;
+    if (!converted.ok()) std::fprintf(stderr, "%s\n", converted.why().c_str());
     std::printf("MORPH.FLI %ju bytes (result %d); GIFs %.0f bytes on average\n",
                 static_cast<uintmax_t>(fli_bytes), rc, static_cast<double>(gif_bytes) / n);
     return rc;

@@ -1,15 +1,21 @@
-// FLI writer: packet rules of both encoders, picture reading, chunk choice,
-// whole runs through ConvertFlic and their failures.
+// FLI writer: packet rules of both encoders, remapping and the reading of
+// temporary frames, chunk choice, whole runs through ConvertFlic and their
+// failures.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <filesystem>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include "editor/zentx.h"
+#include "core/names.h"
 #include "encode/encode.h"
 #include "encode/flimake.h"
 #include "fli/fli_format.h"
-#include "tests/encode/support.h"
+#include "support.h"
+#include "support/scratch.h"
+#include "support/tga.h"
 
 using namespace enc_test;
 namespace fs = std::filesystem;
@@ -17,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Picture = std::vector<uint8_t>;  // 64000 palette indices
+using IndexPicture = std::vector<uint8_t>;  // 64000 palette indices
 
 uint8_t Neg(int n) { return static_cast<uint8_t>(-n); }
 
@@ -64,7 +70,7 @@ TEST(FliByteRun, PacketsOfALine) {
          {4, 127, 0, 127, 0, 65, 0, Neg(1), 7}},
     };
     for (const ByteRunCase& c : cases) {
-        Picture pic(kFliPixels, 0);
+        IndexPicture pic(kFliPixels, 0);
         std::copy(c.pixels.begin(), c.pixels.end(), pic.begin() + c.line * 320);
         Bytes out(kSegmentBytes);
         const int len = ByteRunEncode(pic.data(), out.data());
@@ -134,7 +140,7 @@ TEST(FliLineDelta, PacketsOfALine) {
          {2, 254, 1, 0, 64, 1, 7}},
     };
     for (const DeltaCase& c : cases) {
-        Picture now(kFliPixels, 0), before(kFliPixels, 0);
+        IndexPicture now(kFliPixels, 0), before(kFliPixels, 0);
         std::copy(c.now.begin(), c.now.end(), now.begin() + c.line * 320);
         std::copy(c.before.begin(), c.before.end(), before.begin() + c.line * 320);
         Bytes out(kSegmentBytes);
@@ -150,7 +156,7 @@ TEST(FliLineDelta, PacketsOfALine) {
 }
 
 TEST(FliLineDelta, UnchangedFrameIs200PacketsOfSkip254AndOnePixel) {
-    Picture pic(kFliPixels);
+    IndexPicture pic(kFliPixels);
     for (int i = 0; i < kFliPixels; ++i) pic[i] = static_cast<uint8_t>(i * 13 / 7);
     Bytes out(kSegmentBytes);
     ASSERT_EQ(LineDeltaEncode(pic.data(), pic.data(), out.data()), 4 + 200 * 4);
@@ -162,7 +168,7 @@ TEST(FliLineDelta, UnchangedFrameIs200PacketsOfSkip254AndOnePixel) {
 
 TEST(FliEncoders, NoiseDoesNotFit) {
     std::mt19937 rng(5);
-    Picture a(kFliPixels), b(kFliPixels);
+    IndexPicture a(kFliPixels), b(kFliPixels);
     for (int i = 0; i < kFliPixels; ++i) {
         a[i] = static_cast<uint8_t>(rng());
         b[i] = static_cast<uint8_t>(a[i] + 1 + rng() % 255);
@@ -191,34 +197,45 @@ Frame RunFrame(int k) {
     return f;
 }
 
-class FliFiles : public ScratchDir {
+// The temporary frame k of an FLI run.
+std::string Tfm(int k) { return FrameName(k, OutputFormat::Fli); }
+
+class FliFiles : public support::ScratchDirTest {
   protected:
     RunBlock block = RunBlock(kRunBlockBytes);
 };
 
-TEST_F(FliFiles, ReadPictureHonoursTheRowOrderBits) {
+TEST_F(FliFiles, RemapPictureGivesTheIndexOfEveryPixel) {
     Frame f(kPictureBytes);
     for (int i = 0; i < kPicturePixels; ++i) PutValue(f, i, (i * 7 + i / 320) & 255);
     const Remapped r = PaletteFor({&f});
-    const Picture expected = Indices(r, f);
+    IndexPicture got(kFliPixels, 0);
+    RemapPicture(r.table, f, got.data());
+    EXPECT_EQ(got, Indices(r, f));
+}
+
+// The temporary frames are the files the writer still reads: every row
+// order and an identification field give the same picture.
+TEST_F(FliFiles, TemporaryFramesHonourTheRowOrderBits) {
+    Frame f(kPictureBytes);
+    for (int i = 0; i < kPicturePixels; ++i) PutValue(f, i, (i * 7 + i / 320) & 255);
+    const Remapped r = PaletteFor({&f});
+    const IndexPicture expected = Indices(r, f);
     struct Case {
-        uint8_t descriptor;
-        const char* id;
-    } cases[] = {{0x20, ""}, {0x00, ""}, {0x30, ""}, {0x10, "an id field"}, {0x20, "x"}};
+        int descriptor;
+        int id_length;
+    } cases[] = {{0x20, 0}, {0x00, 0}, {0x30, 0}, {0x10, 11}, {0x20, 1}};
     for (const Case& c : cases) {
-        WriteTga("PIC.TGA", f, c.descriptor, c.id);
-        Picture got(kFliPixels);
-        Bytes scratch(kStripBytes);
-        ASSERT_TRUE(ReadPicture("PIC.TGA", r.table, got.data(), scratch.data())) << int(c.descriptor);
-        EXPECT_EQ(got, expected) << "descriptor " << int(c.descriptor) << " id '" << c.id << "'";
+        support::WriteTga(Tfm(1), f, c.descriptor, c.id_length);
+        Histogram hist{};
+        AddPixels(hist, f.data(), kPicturePixels);
+        const Result converted = ConvertFlic(block, hist, FlicSources{f, nullptr, 1, 1}, {});
+        ASSERT_TRUE(converted.ok()) << converted.why();
+        const FliFile fli = DecodeFli(ReadFile(kFliName));
+        ASSERT_TRUE(fli.ok) << fli.error;
+        ASSERT_EQ(fli.frame.size(), 4u);
+        EXPECT_EQ(fli.frame[1].pixels, expected) << "descriptor " << c.descriptor << " id " << c.id_length;
     }
-    Bytes file = ReadFile("PIC.TGA");
-    file.pop_back();
-    WriteFile("SHORT.TGA", file);
-    Picture got(kFliPixels);
-    Bytes scratch(kStripBytes);
-    EXPECT_FALSE(ReadPicture("SHORT.TGA", r.table, got.data(), scratch.data()));
-    EXPECT_FALSE(ReadPicture("NONE.TGA", r.table, got.data(), scratch.data()));
 }
 
 // Noise gives copy chunks, an unchanged frame the 804-byte delta; the colour
@@ -231,18 +248,18 @@ TEST_F(FliFiles, ChunkChoiceAndColourChunk) {
         PutValue(noise1, i, v);
         PutValue(noise2, i, (v + 1 + static_cast<int>(rng() % 255)) & 255);
     }
-    WriteTga("N1.TGA", noise1);
-    WriteTga("N2.TGA", noise2);
-    Hist.fill(0);
-    AddPixels(Hist, noise1.data(), kPicturePixels);
+    Histogram hist{};
+    AddPixels(hist, noise1.data(), kPicturePixels);
     const Remapped r = PaletteFor({&noise1});
-    FLISEGMENTS(block);
-    ViewScope scope;
-    ASSERT_EQ(FLICINIT("N1.TGA"), 0);
-    ASSERT_EQ(FLICDELTA("N2.TGA"), 0);
-    ASSERT_EQ(FLICDELTA("N2.TGA"), 0);
-    ASSERT_EQ(FLICDONE(), 0);
-    EXPECT_TRUE(scope.view.failures.empty());
+    FliWriter writer;
+    FLISEGMENTS(writer, block);
+    const std::pair<const char*, Result> steps[] = {
+        {"FLICINIT", FLICINIT(writer, hist, noise1)},
+        {"first FLICDELTA", FLICDELTA(writer, noise2)},
+        {"second FLICDELTA", FLICDELTA(writer, noise2)},
+        {"FLICDONE", FLICDONE(writer)},
+    };
+    for (const auto& [step, result] : steps) ASSERT_TRUE(result.ok()) << step << ": " << result.why();
     EXPECT_FALSE(fs::exists("MORPH.$$$"));
 
     const Bytes file = ReadFile("MORPH.FLI");
@@ -295,7 +312,7 @@ TEST_F(FliFiles, FirstFrameNearTheLimitBecomesACopy) {
         Frame g = f;
         for (int x = keep; x < 320; ++x) PutValue(g, 197 * 320 + x, 30);
         for (int x = 0; x < 320; ++x) PutValue(g, 198 * 320 + x, 31);
-        const Picture pic = Indices(r0, g);
+        const IndexPicture pic = Indices(r0, g);
         Bytes out(kSegmentBytes);
         len = ByteRunEncode(pic.data(), out.data());
         if (len != kNoFit && 16 + 778 + 6 + len >= 65060) {
@@ -306,13 +323,14 @@ TEST_F(FliFiles, FirstFrameNearTheLimitBecomesACopy) {
     ASSERT_NE(len, kNoFit);
     ASSERT_GE(16 + 778 + 6 + len, 65060) << "no picture reached the limit";
 
-    WriteTga("BIG.TGA", f);
-    Hist.fill(0);
-    AddPixels(Hist, f.data(), kPicturePixels);
-    FLISEGMENTS(block);
-    ViewScope scope;
-    ASSERT_EQ(FLICINIT("BIG.TGA"), 0);
-    ASSERT_EQ(FLICDONE(), 0);
+    Histogram hist{};
+    AddPixels(hist, f.data(), kPicturePixels);
+    FliWriter writer;
+    FLISEGMENTS(writer, block);
+    const Result started = FLICINIT(writer, hist, f);
+    ASSERT_TRUE(started.ok()) << started.why();
+    const Result done = FLICDONE(writer);
+    ASSERT_TRUE(done.ok()) << done.why();
     const FliFile fli = DecodeFli(ReadFile("MORPH.FLI"));
     ASSERT_TRUE(fli.ok) << fli.error;
     ASSERT_EQ(fli.frame.size(), 2u);
@@ -321,14 +339,22 @@ TEST_F(FliFiles, FirstFrameNearTheLimitBecomesACopy) {
     EXPECT_EQ(fli.frame[0].pixels, Indices(PaletteFor({&f}), f));
 }
 
+// One call of the progress callback, and what the run had done by then.
+struct ProgressCall {
+    int frame;
+    bool counts_untouched;  // the histogram was still the run's: no palette chosen yet
+    bool file_started;      // the animation's temporary file existed
+    bool operator==(const ProgressCall&) const = default;
+};
+
 // Whole runs: picture 1, the frames, picture 2 (Morph), the ring frame, the
 // closing frame.
 TEST_F(FliFiles, ConvertFlicWritesTheWholeRun) {
     struct Case {
-        int mode;
+        MorphMode mode;
         int frames_field;
         int frames_in_file;
-    } cases[] = {{1, 27, 28}, {0, 26, 27}};
+    } cases[] = {{MorphMode::Morph, 27, 28}, {MorphMode::Warp, 26, 27}};
     const Frame first = Gradient(0), second = Gradient(40);
     std::vector<Frame> rendered;
     for (int k = 1; k <= 25; ++k) rendered.push_back(RunFrame(k));
@@ -337,30 +363,29 @@ TEST_F(FliFiles, ConvertFlicWritesTheWholeRun) {
     const Remapped r = PaletteFor(counted);
 
     for (const Case& c : cases) {
-        WriteTga("FIRST.TGA", first, 0x00);  // stored bottom row first
-        WriteTga("SECOND.TGA", second);
-        Hist.fill(0);
+        Histogram hist{};
         for (int k = 1; k <= 25; ++k) {
-            WriteTga(TempFrameName(k), rendered[k - 1]);
-            AddPixels(Hist, rendered[k - 1].data(), kPicturePixels);
+            // Every other frame stored bottom row first.
+            support::WriteTga(Tfm(k), rendered[k - 1], k % 2 == 1 ? 0x00 : 0x20);
+            AddPixels(hist, rendered[k - 1].data(), kPicturePixels);
         }
-        WriteTga(TempFrameName(26), rendered[0]);  // outside the run: kept
-        Start_Frame = 1;
-        End_Frame = 25;
-        Mode = static_cast<int16_t>(c.mode);
-        std::strcpy(loadfilename1, "FIRST.TGA");
-        std::strcpy(loadfilename2, "SECOND.TGA");
-        ViewScope scope;
-        ASSERT_EQ(ConvertFlic(block), 0);
+        support::WriteTga(Tfm(26), rendered[0]);  // outside the run: kept
+        const Histogram run_counts = hist;
+        std::vector<ProgressCall> calls;
+        const auto progress = [&](int frame) {
+            calls.push_back({frame, hist == run_counts, fs::exists("MORPH.$$$")});
+        };
+        const FlicSources sources{first, c.mode == MorphMode::Morph ? &second : nullptr, 1, 25};
+        const Result converted = ConvertFlic(block, hist, sources, progress);
+        ASSERT_TRUE(converted.ok()) << converted.why();
 
-        EXPECT_TRUE(scope.view.failures.empty());
-        ASSERT_EQ(scope.view.texts.size(), 26u);
-        EXPECT_EQ(scope.view.texts[0], "Re-mapping colors. Please wait.|502");
-        EXPECT_EQ(scope.view.texts[1], "Converting frame: 1|502");
-        EXPECT_EQ(scope.view.texts[25], "Converting frame: 25|502");
-        EXPECT_EQ(scope.view.bands, 25);
-        for (int k = 1; k <= 25; ++k) EXPECT_FALSE(fs::exists(TempFrameName(k))) << k;
-        EXPECT_TRUE(fs::exists(TempFrameName(26)));
+        // The palette is chosen after the first call, every frame is told
+        // before it is converted, in order.
+        std::vector<ProgressCall> expected_calls = {{-1, true, false}};
+        for (int k = 1; k <= 25; ++k) expected_calls.push_back({k, false, true});
+        EXPECT_EQ(calls, expected_calls);
+        for (int k = 1; k <= 25; ++k) EXPECT_FALSE(fs::exists(Tfm(k))) << k;
+        EXPECT_TRUE(fs::exists(Tfm(26)));
         EXPECT_FALSE(fs::exists("MORPH.$$$"));
 
         const Bytes file = ReadFile("MORPH.FLI");
@@ -376,9 +401,9 @@ TEST_F(FliFiles, ConvertFlicWritesTheWholeRun) {
         EXPECT_EQ(fli.speed, 3);
         ASSERT_EQ(fli.frame.size(), static_cast<size_t>(c.frames_in_file + 1));
 
-        std::vector<Picture> expected = {Indices(r, first)};
+        std::vector<IndexPicture> expected = {Indices(r, first)};
         for (const Frame& f : rendered) expected.push_back(Indices(r, f));
-        if (c.mode == 1) expected.push_back(Indices(r, second));
+        if (c.mode == MorphMode::Morph) expected.push_back(Indices(r, second));
         expected.push_back(Indices(r, first));  // the ring frame
         ASSERT_EQ(expected.size(), static_cast<size_t>(c.frames_in_file));
         for (size_t i = 0; i < expected.size(); ++i) {
@@ -394,64 +419,110 @@ TEST_F(FliFiles, ConvertFlicWritesTheWholeRun) {
         Bytes pal6(768);
         for (int i = 0; i < 768; ++i) pal6[i] = r.pal[i] >> 2;
         EXPECT_EQ(fli.frame[0].palette, pal6);
-        fs::remove(TempFrameName(26));
+        fs::remove(Tfm(26));
     }
 }
 
-// A run that cannot be finished is reported, returns 1, leaves no new
-// MORPH.FLI (an older one stays as it was) and no temporary frames.
+// A run that cannot be finished fails with the text to tell the user, leaves
+// no new MORPH.FLI (an older one stays as it was) and no temporary frames.
 TEST_F(FliFiles, ConvertFlicFailures) {
+    const Frame whole = Gradient(0);
     struct Case {
         const char* name;
         void (*prepare)();
+        Frame first, second;  // as the run passes them
         const char* message;
     } cases[] = {
-        {"missing frame", [] { fs::remove(TempFrameName(3)); }, "Can't read MORPH003.TFM"},
-        {"short frame", [] { fs::resize_file(TempFrameName(3), 100000); }, "Can't read MORPH003.TFM"},
-        {"missing first picture", [] { fs::remove("FIRST.TGA"); }, "Can't read FIRST.TGA"},
-        {"missing second picture", [] { fs::remove("SECOND.TGA"); }, "Can't read SECOND.TGA"},
-        {"file cannot be created", [] { fs::create_directory("MORPH.$$$"); }, "Can't create MORPH.FLI"},
-        {"disk full", [] { fs::create_symlink("/dev/full", "MORPH.$$$"); }, "Can't write MORPH.FLI"},
+        {"missing frame", [] { fs::remove(Tfm(3)); }, Gradient(0), Gradient(30), "Can't read MORPH003.TFM"},
+        {"short frame", [] { fs::resize_file(Tfm(3), 100000); }, Gradient(0), Gradient(30),
+         "Can't read MORPH003.TFM"},
+        {"frame one byte short", [] { fs::resize_file(Tfm(3), fs::file_size(Tfm(3)) - 1); }, Gradient(0),
+         Gradient(30), "Can't read MORPH003.TFM"},
+        {"first picture not a picture", [] {}, Frame{}, Gradient(30), "Can't create MORPH.FLI"},
+        {"second picture not a picture", [] {}, Gradient(0), Frame(whole.begin(), whole.end() - 3),
+         "Can't write MORPH.FLI"},
+        {"file cannot be created", [] { fs::create_directory("MORPH.$$$"); }, Gradient(0), Gradient(30),
+         "Can't create MORPH.FLI"},
+        {"disk full", [] { fs::create_symlink("/dev/full", "MORPH.$$$"); }, Gradient(0), Gradient(30),
+         "Can't write MORPH.FLI"},
     };
     for (const Case& c : cases) {
-        WriteTga("FIRST.TGA", Gradient(0));
-        WriteTga("SECOND.TGA", Gradient(30));
-        Hist.fill(0);
+        Histogram hist{};
         for (int k = 1; k <= 5; ++k) {
             const Frame f = RunFrame(k);
-            WriteTga(TempFrameName(k), f);
-            AddPixels(Hist, f.data(), kPicturePixels);
+            support::WriteTga(Tfm(k), f);
+            AddPixels(hist, f.data(), kPicturePixels);
         }
         WriteFile("MORPH.FLI", {'o', 'l', 'd'});
         c.prepare();
-        Start_Frame = 1;
-        End_Frame = 5;
-        Mode = 1;
-        std::strcpy(loadfilename1, "FIRST.TGA");
-        std::strcpy(loadfilename2, "SECOND.TGA");
-        ViewScope scope;
-        EXPECT_EQ(ConvertFlic(block), 1) << c.name;
-        EXPECT_EQ(scope.view.failures, std::vector<std::string>{c.message}) << c.name;
+        const Result converted = ConvertFlic(block, hist, FlicSources{c.first, &c.second, 1, 5}, {});
+        EXPECT_FALSE(converted.ok()) << c.name;
+        EXPECT_EQ(converted.why(), c.message) << c.name;
         EXPECT_EQ(ReadFile("MORPH.FLI"), (Bytes{'o', 'l', 'd'})) << c.name;
         EXPECT_FALSE(fs::is_regular_file("MORPH.$$$")) << c.name;
-        for (int k = 1; k <= 5; ++k) EXPECT_FALSE(fs::exists(TempFrameName(k))) << c.name << " " << k;
-        // Nothing is written once the file is given up.
-        EXPECT_EQ(FLICDELTA("FIRST.TGA"), 1);
-        EXPECT_EQ(FLICDONE(), 1);
+        for (int k = 1; k <= 5; ++k) EXPECT_FALSE(fs::exists(Tfm(k))) << c.name << " " << k;
+        fs::remove_all("MORPH.$$$");
+    }
+}
+
+// Once a writer has given its file up, nothing more is written until the
+// next FLICINIT.
+TEST_F(FliFiles, AGivenUpWriterWritesNothing) {
+    const Frame whole = Gradient(0);
+    struct Case {
+        const char* name;
+        void (*prepare)();
+        std::vector<Frame> pictures;  // the first, then one delta frame each
+        const char* message;
+    } cases[] = {
+        {"file cannot be created",
+         [] { fs::create_directory("MORPH.$$$"); },
+         {Gradient(0), RunFrame(1)},
+         "Can't create MORPH.FLI"},
+        {"disk full",
+         [] { fs::create_symlink("/dev/full", "MORPH.$$$"); },
+         {Gradient(0), RunFrame(1)},
+         "Can't write MORPH.FLI"},
+        {"first picture not a picture", [] {}, {Frame{}, RunFrame(1)}, "Can't create MORPH.FLI"},
+        {"frame not a picture",
+         [] {},
+         {Gradient(0), RunFrame(1), Frame(whole.begin(), whole.end() - 3)},
+         "Can't write MORPH.FLI"},
+    };
+    for (const Case& c : cases) {
+        WriteFile("MORPH.FLI", {'o', 'l', 'd'});
+        c.prepare();
+        Histogram hist{};
+        AddPixels(hist, whole.data(), kPicturePixels);
+        FliWriter writer;
+        FLISEGMENTS(writer, block);
+        Result result = FLICINIT(writer, hist, c.pictures[0]);
+        for (size_t i = 1; i < c.pictures.size() && result.ok(); ++i)
+            result = FLICDELTA(writer, c.pictures[i]);
+        if (result.ok()) result = FLICDONE(writer);
+        EXPECT_FALSE(result.ok()) << c.name;
+        EXPECT_EQ(result.why(), c.message) << c.name;
         EXPECT_FALSE(fs::is_regular_file("MORPH.$$$")) << c.name;
+
+        const Result delta = FLICDELTA(writer, whole);
+        EXPECT_FALSE(delta.ok()) << c.name;
+        const Result done = FLICDONE(writer);
+        EXPECT_FALSE(done.ok()) << c.name;
+        EXPECT_FALSE(fs::is_regular_file("MORPH.$$$")) << c.name;
+        EXPECT_EQ(ReadFile("MORPH.FLI"), (Bytes{'o', 'l', 'd'})) << c.name;
         fs::remove_all("MORPH.$$$");
     }
 }
 
 TEST_F(FliFiles, DeleteTempFramesOfARange) {
-    for (int k = 1; k <= 6; ++k) WriteFile(TempFrameName(k), {1});
+    for (int k = 1; k <= 6; ++k) WriteFile(Tfm(k), {1});
     WriteFile("MORPH003.TGA", {1});
     DeleteTempFrames(2, 4);
     const bool left[] = {true, false, false, false, true, true};
-    for (int k = 1; k <= 6; ++k) EXPECT_EQ(fs::exists(TempFrameName(k)), left[k - 1]) << k;
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(fs::exists(Tfm(k)), left[k - 1]) << k;
     EXPECT_TRUE(fs::exists("MORPH003.TGA"));
-    EXPECT_EQ(TempFrameName(7), "MORPH007.TFM");
-    EXPECT_EQ(TempFrameName(255), "MORPH255.TFM");
+    EXPECT_EQ(Tfm(7), "MORPH007.TFM");
+    EXPECT_EQ(Tfm(255), "MORPH255.TFM");
 }
 
 }  // namespace

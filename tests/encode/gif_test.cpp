@@ -1,10 +1,14 @@
 // GIF writer: fixed bytes, LZW code stream, sub-blocks and failures.
 #include <gtest/gtest.h>
 
-#include "editor/zentx.h"
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "encode/encode.h"
 #include "encode/gifmake.h"
-#include "tests/encode/support.h"
+#include "support.h"
+#include "support/scratch.h"
 
 using namespace enc_test;
 
@@ -22,13 +26,14 @@ Written WriteAndRead(const Frame& f) {
     w.expect = PaletteFor({&f});
     Histogram h{};
     AddPixels(h, f.data(), kPicturePixels);
-    EXPECT_EQ(WriteGif("MORPH001.GIF", f.data(), h), 0);
+    const Result written = WriteGif("MORPH001.GIF", f.data(), h);
+    EXPECT_TRUE(written.ok()) << written.why();
     w.file = ReadFile("MORPH001.GIF");
     w.gif = DecodeGif(w.file);
     return w;
 }
 
-class Gif : public ScratchDir {};
+class Gif : public support::ScratchDirTest {};
 
 TEST_F(Gif, FixedBytesAndColourTable) {
     Frame f = SolidFrame(200, 100, 50);
@@ -132,17 +137,16 @@ TEST_F(Gif, EndCodeAtTheWidthLimitIsReadable) {
     EXPECT_EQ(w.gif.indices, Indices(w.expect, NoiseFrame(1, noise)));
 }
 
-TEST_F(Gif, DogifWritesStoreSlotZero) {
-    ASSERT_EQ(GETXMEM(), 0);
+TEST_F(Gif, DogifWritesTheFrameGiven) {
     Frame f = NoiseFrame(11, 3000);
-    for (int x = 0; x < 320; ++x) PutValue(f, 199 * 320 + x, 200);  // the bottom row counts too
-    StoreWrite(SlotOffset(0), f.data(), kSlotBytes);
-    RunBlock block(kRunBlockBytes);
-    CLEARHIST(block);
-    ADDHIST();
-    EXPECT_EQ(DOGIF("MORPH017.GIF"), 0);
-    FREEXMEM();
-    EXPECT_EQ(std::count(Hist.begin(), Hist.end(), 0u), kHistCells) << "DOGIF consumes the histogram";
+    for (int x = 0; x < kPictureWidth; ++x)
+        PutValue(f, 199 * kPictureWidth + x, 200);  // the bottom row counts too
+    Histogram hist{};
+    CLEARHIST(hist);
+    ADDHIST(hist, f);
+    const Result written = DOGIF("MORPH017.GIF", f, hist);
+    EXPECT_TRUE(written.ok()) << written.why();
+    EXPECT_EQ(std::count(hist.begin(), hist.end(), 0u), kHistCells) << "DOGIF consumes the histogram";
     const GifImage g = DecodeGif(ReadFile("MORPH017.GIF"));
     ASSERT_TRUE(g.ok) << g.error;
     const Remapped r = PaletteFor({&f});
@@ -150,8 +154,9 @@ TEST_F(Gif, DogifWritesStoreSlotZero) {
     EXPECT_EQ(g.indices, Indices(r, f));
 }
 
-// A GIF that cannot be written is reported and leaves no file.
-TEST_F(Gif, FailuresAreReportedAndLeaveNoFile) {
+// A GIF that cannot be written fails with the text to tell the user and
+// leaves no file.
+TEST_F(Gif, FailuresAreToldAndLeaveNoFile) {
     struct Case {
         const char* name;
         void (*prepare)();
@@ -162,13 +167,26 @@ TEST_F(Gif, FailuresAreReportedAndLeaveNoFile) {
     const Frame f = SolidFrame(1, 2, 3);
     for (const Case& c : cases) {
         c.prepare();
-        ViewScope scope;
         Histogram h{};
         AddPixels(h, f.data(), kPicturePixels);
-        EXPECT_EQ(WriteGif("MORPH002.GIF", f.data(), h), 1) << c.name;
-        EXPECT_EQ(scope.view.failures, std::vector<std::string>{"Can't write MORPH002.GIF"}) << c.name;
+        const Result written = WriteGif("MORPH002.GIF", f.data(), h);
+        EXPECT_FALSE(written.ok()) << c.name;
+        EXPECT_EQ(written.why(), "Can't write MORPH002.GIF") << c.name;
         EXPECT_FALSE(std::filesystem::exists("MORPH002.GIF")) << c.name;
         std::filesystem::remove_all("MORPH002.$$$");
+    }
+}
+
+// A frame that is not a whole picture is not written at all.
+TEST_F(Gif, DogifRefusesWhatIsNotAPicture) {
+    const Frame pieces[] = {Frame{}, Frame(kPictureBytes - 3, 0), Frame(kPictureBytes + 3, 0)};
+    for (const Frame& piece : pieces) {
+        Histogram h{};
+        const Result written = DOGIF("MORPH003.GIF", piece, h);
+        EXPECT_FALSE(written.ok()) << piece.size() << " bytes";
+        EXPECT_EQ(written.why(), "Can't write MORPH003.GIF") << piece.size() << " bytes";
+        EXPECT_FALSE(std::filesystem::exists("MORPH003.GIF")) << piece.size() << " bytes";
+        EXPECT_FALSE(std::filesystem::exists("MORPH003.$$$")) << piece.size() << " bytes";
     }
 }
 

@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/zentx.h"
 #include "encode/encode.h"
-#include "tests/encode/support.h"
+#include "support.h"
 
 using namespace enc_test;
 
@@ -97,23 +96,34 @@ TEST(Palette, RemapPixelsUsesTheCellOfEachPixel) {
     EXPECT_EQ(out[2], table[0x000]);
 }
 
-// ADDHIST reads the finished frame from store slot 0.
-TEST(Palette, AddhistCountsStoreSlotZero) {
-    ASSERT_EQ(GETXMEM(), 0);
+// ADDHIST counts the finished frame it is given, every row of it, and
+// CLEARHIST starts the counts again.
+TEST(Palette, AddhistCountsTheFrameGiven) {
     Frame f = SolidFrame(255, 255, 255);
-    for (int x = 0; x < 320; ++x) SetPixel(f, x, 199, 0x12, 0x34, 0x56);  // the bottom row too
-    StoreWrite(SlotOffset(0), f.data(), kSlotBytes);
-    StoreWrite(SlotOffset(1), SolidFrame(1, 2, 3).data(), kSlotBytes);  // not counted
-    RunBlock block(kRunBlockBytes);
-    Hist[7] = 99;
-    CLEARHIST(block);
-    EXPECT_EQ(Hist[7], 0u);
-    ADDHIST();
-    ADDHIST();
-    FREEXMEM();
-    EXPECT_EQ(Hist[4095], 2u * 63680);
-    EXPECT_EQ(Hist[CellOf(0x56, 0x34, 0x12)], 2u * 320);
-    EXPECT_EQ(Hist[CellOf(3, 2, 1)], 0u);
+    for (int x = 0; x < kPictureWidth; ++x) SetPixel(f, x, 199, 0x12, 0x34, 0x56);  // the bottom row too
+    const Frame other = SolidFrame(1, 2, 3);                                        // not given: not counted
+    Histogram hist{};
+    hist[7] = 99;
+    AddPixels(hist, other.data(), kPicturePixels);
+    CLEARHIST(hist);
+    EXPECT_EQ(std::count(hist.begin(), hist.end(), 0u), kHistCells);
+    ADDHIST(hist, f);
+    ADDHIST(hist, f);
+    EXPECT_EQ(hist[4095], 2u * 63680);
+    EXPECT_EQ(hist[CellOf(0x56, 0x34, 0x12)], 2u * 320);
+    EXPECT_EQ(hist[CellOf(3, 2, 1)], 0u);
+    EXPECT_EQ(hist[7], 0u);
+}
+
+// Anything but a whole picture adds nothing.
+TEST(Palette, AddhistIgnoresWhatIsNotAPicture) {
+    const Frame whole = SolidFrame(10, 20, 30);
+    const Frame pieces[] = {Frame{}, Frame(whole.begin(), whole.end() - 3), Frame(kPictureBytes + 3, 0)};
+    for (const Frame& piece : pieces) {
+        Histogram hist{};
+        ADDHIST(hist, piece);
+        EXPECT_EQ(std::count(hist.begin(), hist.end(), 0u), kHistCells) << piece.size() << " bytes";
+    }
 }
 
 }  // namespace

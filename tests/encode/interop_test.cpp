@@ -7,14 +7,17 @@
 #include <cstring>
 #include <sstream>
 
-#include "editor/zentx.h"
+#include "core/matrix.h"
+#include "core/names.h"
 #include "encode/encode.h"
 #include "encode/flimake.h"
 #include "encode/gifmake.h"
-#include "morph/frameloop.h"
-#include "pc/dosfs.h"
 #include "fli/fli_format.h"
-#include "tests/encode/support.h"
+#include "morph/frameloop.h"
+#include "support.h"
+#include "support/recording_view.h"
+#include "support/scratch.h"
+#include "support/tga.h"
 
 using namespace enc_test;
 
@@ -171,38 +174,26 @@ Frame SecondPicture() {
     return f;
 }
 
-// A run of the frame loop: the store holds both pictures, their files lie
-// in the scratch directory, the view records.
-class RealRun : public ScratchDir {
+// A run of the frame loop from the starting matrices, in the scratch
+// directory, with a view that records.
+class RealRun : public support::ScratchDirTest {
   protected:
-    void SetUp() override {
-        ScratchDir::SetUp();
-        EditorDefaults();
-        std::strncpy(curdir, pc::dos_getcwd().c_str(), sizeof curdir - 1);
-        ASSERT_EQ(GETXMEM(), 0);
-        StoreWrite(SlotOffset(3), first.data(), kSlotBytes);
-        StoreWrite(SlotOffset(4), second.data(), kSlotBytes);
-        WriteTga("FIRST.TGA", first);
-        WriteTga("SECOND.TGA", second);
-        std::strcpy(loadfilename1, "FIRST.TGA");
-        std::strcpy(loadfilename2, "SECOND.TGA");
-    }
-    void TearDown() override {
-        FREEXMEM();
-        ScratchDir::TearDown();
+    // Renders frames 1..frames of the run in `format`.
+    RunResult Run(int frames, OutputFormat format) {
+        RunSettings settings;
+        settings.frames = FrameSettings{static_cast<int16_t>(frames), 1, static_cast<int16_t>(frames)};
+        settings.mode = MorphMode::Morph;
+        settings.format = format;
+        return RunMorph(StartingMatrixSet(), settings, first, second, view);
     }
     // Renders frames 1..count as TGA files and returns them.
     std::vector<Frame> RenderTga(int count) {
-        Total_Frames = End_Frame = static_cast<int16_t>(count);
-        Start_Frame = 1;
-        OutFormat = 1;
-        const RunResult result = RunMorph();
+        const RunResult result = Run(count, OutputFormat::Tga);
         EXPECT_EQ(result.frames, count);
         EXPECT_EQ(result.failures, 0);
         std::vector<Frame> frames;
         for (int k = 1; k <= count; ++k) {
-            char name[24];
-            std::snprintf(name, sizeof name, "MORPH%03d.TGA", k);
+            const std::string name = FrameName(k, OutputFormat::Tga);
             const Bytes file = ReadFile(name);
             EXPECT_EQ(file.size(), 18 + kPictureBytes) << name;
             frames.emplace_back(file.begin() + 18, file.end());
@@ -211,16 +202,15 @@ class RealRun : public ScratchDir {
     }
 
     const Frame first = FirstPicture(), second = SecondPicture();
-    ViewScope view;
+    support::RecordingView view;
 };
 
 TEST_F(RealRun, FfmpegDecodesEveryFrameOfMorphFli) {
     REQUIRE_TOOL("ffmpeg", "ffmpeg");
     const std::vector<Frame> rendered = RenderTga(6);
-    OutFormat = 3;
-    const RunResult result = RunMorph();
+    const RunResult result = Run(6, OutputFormat::Fli);
     ASSERT_EQ(result.failures, 0);
-    ASSERT_TRUE(view.view.failures.empty());
+    ASSERT_TRUE(view.failures.empty());
 
     std::vector<const Frame*> counted;
     for (const Frame& f : rendered) counted.push_back(&f);
@@ -238,8 +228,7 @@ TEST_F(RealRun, ImageMagickReadsEveryGif) {
     REQUIRE_TOOL("identify", "imagemagick");
     REQUIRE_TOOL("convert", "imagemagick");
     const std::vector<Frame> rendered = RenderTga(3);
-    OutFormat = 2;
-    ASSERT_EQ(RunMorph().failures, 0);
+    ASSERT_EQ(Run(3, OutputFormat::Gif).failures, 0);
     for (int k = 1; k <= 3; ++k) {
         const Remapped r = PaletteFor({&rendered[k - 1]});
         ExpectImageMagickReads("MORPH00" + std::to_string(k) + ".GIF", r.pal, Indices(r, rendered[k - 1]));
@@ -249,37 +238,36 @@ TEST_F(RealRun, ImageMagickReadsEveryGif) {
 TEST_F(RealRun, GiflibReadsEveryGif) {
     REQUIRE_TOOL("gifbuild", "giflib-tools");
     const std::vector<Frame> rendered = RenderTga(3);
-    OutFormat = 2;
-    ASSERT_EQ(RunMorph().failures, 0);
+    ASSERT_EQ(Run(3, OutputFormat::Gif).failures, 0);
     for (int k = 1; k <= 3; ++k) {
         const Remapped r = PaletteFor({&rendered[k - 1]});
         ExpectGiflibReads("MORPH00" + std::to_string(k) + ".GIF", r.pal, Indices(r, rendered[k - 1]));
     }
 }
 
-// An FLI of our own TGA frames: a Warp run whose first picture is stored
-// bottom row first with an identification field, and whose middle frames
-// are noise, so that copy chunks appear beside line deltas.
-class OwnFrames : public ScratchDir {};
+// An FLI of our own TGA frames: a Warp run whose first temporary frame is
+// stored bottom row first, right to left, with an identification field, and
+// whose middle frames are noise, so that copy chunks appear beside line
+// deltas.
+class OwnFrames : public support::ScratchDirTest {};
 
 TEST_F(OwnFrames, FfmpegDecodesCopyChunksAndFlippedPictures) {
     REQUIRE_TOOL("ffmpeg", "ffmpeg");
     const Frame first = FirstPicture();
-    WriteTga("FIRST.TGA", first, 0x10, "picture one");  // bottom-up, right to left
     std::vector<Frame> frames = {SecondPicture(), NoiseFrame(1, kPicturePixels),
                                  NoiseFrame(2, kPicturePixels), FirstPicture()};
-    Hist.fill(0);
+    Histogram hist{};
     for (size_t k = 0; k < frames.size(); ++k) {
-        WriteTga(TempFrameName(static_cast<int>(k) + 1), frames[k]);
-        AddPixels(Hist, frames[k].data(), kPicturePixels);
+        const int layout = k == 0 ? 0x10 : 0x20;  // the first: bottom-up, right to left
+        const int id_length = k == 0 ? 11 : 0;
+        support::WriteTga(FrameName(static_cast<int>(k) + 1, OutputFormat::Fli), frames[k], layout,
+                          id_length);
+        AddPixels(hist, frames[k].data(), kPicturePixels);
     }
-    Start_Frame = 1;
-    End_Frame = static_cast<int16_t>(frames.size());
-    Mode = 0;
-    std::strcpy(loadfilename1, "FIRST.TGA");
     RunBlock block(kRunBlockBytes);
-    ViewScope view;
-    ASSERT_EQ(ConvertFlic(block), 0);
+    const Result converted =
+        ConvertFlic(block, hist, FlicSources{first, nullptr, 1, static_cast<int>(frames.size())}, {});
+    ASSERT_TRUE(converted.ok()) << converted.why();
 
     std::vector<const Frame*> counted;
     for (const Frame& f : frames) counted.push_back(&f);
@@ -317,7 +305,7 @@ std::vector<EdgeGif> EdgeGifs() {
     return gifs;
 }
 
-class EdgeFiles : public ScratchDir {
+class EdgeFiles : public support::ScratchDirTest {
   protected:
     // Writes each edge GIF and hands its name, palette and indices to `check`.
     template <typename Check>
@@ -326,7 +314,8 @@ class EdgeFiles : public ScratchDir {
             const Remapped r = PaletteFor({&e.frame});
             Histogram h{};
             AddPixels(h, e.frame.data(), kPicturePixels);
-            ASSERT_EQ(WriteGif("EDGE.GIF", e.frame.data(), h), 0) << e.name;
+            const Result written = WriteGif("EDGE.GIF", e.frame.data(), h);
+            ASSERT_TRUE(written.ok()) << e.name << ": " << written.why();
             SCOPED_TRACE(e.name);
             check("EDGE.GIF", r.pal, Indices(r, e.frame));
         }

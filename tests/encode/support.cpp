@@ -1,4 +1,4 @@
-#include "tests/encode/support.h"
+#include "support.h"
 
 namespace enc_test {
 

@@ -1,53 +1,28 @@
-// Helpers for the encoder tests: a scratch directory, TGA frames written by
-// our own code, a view that records what the run shows, and small decoders
-// of GIF and FLI files written independently of the encoders.
+// Helpers for the encoder tests: pictures made to order, the palette and
+// indices the writers should derive from them, and small decoders of GIF
+// and FLI files written independently of the encoders.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/picture.h"
 #include "encode/gifmake.h"
 #include "encode/histogram.h"
-#include "morph/runview.h"
-#include "tests/test_files.h"
+#include "support/files.h"
 
 namespace enc_test {
 
-using testfiles::ReadFile;
-using testfiles::WriteFile;
-
-namespace fs = std::filesystem;
-
-// Runs the test inside a fresh directory and removes it afterwards.
-class ScratchDir : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "zentix-encode-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-        home_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(home_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_, home_;
-};
+using support::ReadFile;
+using support::WriteFile;
 
 // A 320 x 200 frame of blue, green, red triples, top row first.
-using Frame = std::vector<uint8_t>;
+using Frame = Picture;
 
 inline Frame SolidFrame(uint8_t r, uint8_t g, uint8_t b) {
     Frame f(kPictureBytes);
@@ -60,7 +35,7 @@ inline Frame SolidFrame(uint8_t r, uint8_t g, uint8_t b) {
 }
 
 inline void SetPixel(Frame& f, int x, int y, uint8_t r, uint8_t g, uint8_t b) {
-    const size_t at = (static_cast<size_t>(y) * 320 + x) * 3;
+    const size_t at = (static_cast<size_t>(y) * kPictureWidth + x) * 3;
     f[at] = b;
     f[at + 1] = g;
     f[at + 2] = r;
@@ -82,30 +57,6 @@ inline Frame NoiseFrame(uint32_t seed, int noise) {
     return f;
 }
 
-// TGA file as the renderer writes it. The pixels are given top row first,
-// left to right; `descriptor` decides how they are stored.
-inline void WriteTga(const fs::path& p, const Frame& f, uint8_t descriptor = 0x20,
-                     const std::string& id = "") {
-    std::vector<uint8_t> bytes(18, 0);
-    bytes[0] = static_cast<uint8_t>(id.size());
-    bytes[2] = 2;
-    bytes[12] = 320 & 0xFF;
-    bytes[13] = 320 >> 8;
-    bytes[14] = 200;
-    bytes[16] = 24;
-    bytes[17] = descriptor;
-    bytes.insert(bytes.end(), id.begin(), id.end());
-    for (int row = 0; row < 200; ++row) {
-        const int y = (descriptor & 0x20) ? row : 199 - row;
-        for (int col = 0; col < 320; ++col) {
-            const int x = (descriptor & 0x10) ? 319 - col : col;
-            const size_t at = (static_cast<size_t>(y) * 320 + x) * 3;
-            bytes.insert(bytes.end(), f.begin() + at, f.begin() + at + 3);
-        }
-    }
-    WriteFile(p, bytes);
-}
-
 // The palette and indices both writers derive from a histogram of `frames`.
 struct Remapped {
     Palette pal{};
@@ -124,34 +75,6 @@ inline std::vector<uint8_t> Indices(const Remapped& r, const Frame& f) {
     RemapPixels(r.table, f.data(), kPicturePixels, out.data());
     return out;
 }
-
-// Records what a run shows.
-struct RecordingView : RunView {
-    std::vector<std::string> texts;  // status text, with the number when there is one
-    std::vector<std::string> failures;
-    int bands = 0;
-    void status(const char* text, int number, int clear_right) override {
-        std::string s = text;
-        if (number >= 0) s += std::to_string(number);
-        s += "|" + std::to_string(clear_right);
-        texts.push_back(s);
-    }
-    void clear_band(int) override { ++bands; }
-    void dot(int, int) override {}
-    void restore() override {}
-    void show_frame() override {}
-    void pixel_done() override {}
-    bool esc_waiting() override { return false; }
-    void failure(const char* text) override { failures.push_back(text); }
-};
-
-// Points View at a recording view for the length of a scope.
-struct ViewScope {
-    RecordingView view;
-    RunView* previous;
-    ViewScope() : previous(View) { View = &view; }
-    ~ViewScope() { View = previous; }
-};
 
 // ---- GIF reading, the standard decoder rules ----
 struct GifImage {
