@@ -1,22 +1,41 @@
-#include "morph/batch.h"
+#include "batch/batch.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "tests/morph/morph_util.h"
+#include "core/picture.h"
+#include "support/files.h"
+#include "support/scratch.h"
+#include "support/tga.h"
 
 namespace {
 
-using namespace morphtest;
+using support::ReadFile;
+using support::WriteFile;
 
-class Batch : public ScratchDirTest {
+// Every pixel different from its neighbours and every row from the rows
+// near it, so that a picture read upside down or shifted is seen.
+Picture Gradient(int seed) {
+    return support::MakePicture([seed](int x, int y) {
+        return support::Pixel{static_cast<uint8_t>(x + seed), static_cast<uint8_t>(y * 3 + seed),
+                              static_cast<uint8_t>((x >> 8) * 64 + (y >> 6) * 16 + seed)};
+    });
+}
+
+class Batch : public support::ScratchDirTest {
   protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
-        WriteTga("first.tga", Gradient(0));
-        WriteTga("second.tga", Gradient(60), false);
+        support::WriteTga("first.tga", Gradient(0));
+        support::WriteTga("second.tga", Gradient(60), 0);  // bottom row first
     }
 
     // Runs ZENTX with these arguments; the status is returned, standard error kept.
@@ -160,7 +179,7 @@ TEST_F(Batch, FailedWriteEndsWithStatusOne) {
     std::filesystem::create_directory("MORPH002.TGA");
     EXPECT_EQ(Render({"--render", "--quiet", "--total", "3", "first.tga", "second.tga"}), 1);
     EXPECT_EQ(ErrLines(), std::vector<std::string>{"ZENTX: Unable to write MORPH002.TGA"});
-    EXPECT_TRUE(Exists("MORPH003.TGA"));
+    EXPECT_TRUE(std::filesystem::exists("MORPH003.TGA"));
 }
 
 TEST_F(Batch, HelpNamesBothForms) {

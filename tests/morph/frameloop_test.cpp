@@ -1,8 +1,19 @@
+#include "morph/frameloop.h"
+
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "tests/morph/morph_util.h"
+#include "core/matrix.h"
+#include "core/names.h"
+#include "core/picture.h"
+#include "morph/runview.h"
+#include "morph_util.h"
+#include "pc/dosfs.h"
 
 namespace {
 
@@ -20,11 +31,14 @@ TEST(FrameLoop, FrameWeights) {
 
 TEST(FrameLoop, FrameNames) {
     struct Case {
-        int a, format;
+        int a;
+        OutputFormat format;
         const char* name;
     };
-    for (const Case& c : {Case{7, 1, "MORPH007.TGA"}, Case{7, 2, "MORPH007.GIF"}, Case{7, 3, "MORPH007.TFM"},
-                          Case{17, 2, "MORPH017.GIF"}, Case{255, 1, "MORPH255.TGA"}}) {
+    for (const Case& c :
+         {Case{7, OutputFormat::Tga, "MORPH007.TGA"}, Case{7, OutputFormat::Gif, "MORPH007.GIF"},
+          Case{7, OutputFormat::Fli, "MORPH007.TFM"}, Case{17, OutputFormat::Gif, "MORPH017.GIF"},
+          Case{255, OutputFormat::Tga, "MORPH255.TGA"}}) {
         EXPECT_EQ(FrameName(c.a, c.format), c.name);
     }
 }
@@ -39,23 +53,24 @@ std::set<std::string> Files() {
     return names;
 }
 
+// Runs of the starting matrices over two gradients, from the scratch
+// directory and back to it, with the editor's first frame settings.
 class Run : public MorphTest {
   protected:
     void SetUp() override {
         MorphTest::SetUp();
-        SetSlot(3, Gradient(0));
-        SetSlot(4, Gradient(40));
-        // The FLI writer reads the source pictures from their files.
-        WriteTga("first.tga", Gradient(0));
-        WriteTga("second.tga", Gradient(40));
-        std::strcpy(loadfilename1, "first.tga");
-        std::strcpy(loadfilename2, "second.tga");
+        settings.home = pc::dos_getcwd();
     }
+    RunResult Render() { return RunMorph(matrices, settings, first, second, view); }
+
+    const Picture first = Gradient(0), second = Gradient(40);
+    RunSettings settings;
+    FrameSettings& frames = settings.frames;
 };
 
 TEST_F(Run, StartEqualsEndRendersOneFrameAndCleansUp) {
-    Start_Frame = End_Frame = 4;
-    const RunResult result = RunMorph();
+    frames.start = frames.end = 4;
+    const RunResult result = Render();
     EXPECT_EQ(result.frames, 1);
     EXPECT_FALSE(result.aborted);
     EXPECT_EQ(result.failures, 0);
@@ -66,9 +81,9 @@ TEST_F(Run, StartEqualsEndRendersOneFrameAndCleansUp) {
 }
 
 TEST_F(Run, EscDuringTheThirdOfTenFramesStopsAfterIt) {
-    Total_Frames = End_Frame = 10;
+    frames.total = frames.end = 10;
     view.esc_at = 3;
-    const RunResult result = RunMorph();
+    const RunResult result = Render();
     EXPECT_EQ(result.frames, 3);
     EXPECT_TRUE(result.aborted);
     EXPECT_EQ(Files(), (std::set<std::string>{"MORPH001.TGA", "MORPH002.TGA", "MORPH003.TGA"}));
@@ -76,26 +91,25 @@ TEST_F(Run, EscDuringTheThirdOfTenFramesStopsAfterIt) {
 }
 
 TEST_F(Run, EscInAnFliRunWritesNoAnimationAndLeavesNoTemporaryFrames) {
-    Total_Frames = End_Frame = 10;
-    OutFormat = 3;
+    frames.total = frames.end = 10;
+    settings.format = OutputFormat::Fli;
     view.esc_at = 3;
-    EXPECT_TRUE(RunMorph().aborted);
+    EXPECT_TRUE(Render().aborted);
     EXPECT_TRUE(Files().empty());
     view.esc_at = -1;  // the same run to the end
-    EXPECT_EQ(RunMorph().frames, 10);
+    EXPECT_EQ(Render().frames, 10);
     EXPECT_EQ(Files(), std::set<std::string>{"MORPH.FLI"});
 }
 
 TEST_F(Run, EveryFrameIsWrittenWithItsWeight) {
-    Total_Frames = 4;
-    Start_Frame = 2;
-    End_Frame = 4;
-    const RunResult result = RunMorph();
+    frames.total = 4;
+    frames.start = 2;
+    frames.end = 4;
+    const RunResult result = Render();
     EXPECT_EQ(result.frames, 3);
-    const Picture first = Gradient(0), second = Gradient(40);
     for (int a = 2; a <= 4; ++a) {
         SCOPED_TRACE(a);
-        const std::vector<uint8_t> file = ReadFile(FrameName(a, 1));
+        const std::vector<uint8_t> file = ReadFile(FrameName(a, OutputFormat::Tga));
         ASSERT_EQ(file.size(), 192018u);
         const int w = a * 256 / 5;
         for (size_t i = 0; i < first.size(); i += 997) {
@@ -105,9 +119,9 @@ TEST_F(Run, EveryFrameIsWrittenWithItsWeight) {
 }
 
 TEST_F(Run, FrameThatCannotBeWrittenIsCountedAndTheRunGoesOn) {
-    Total_Frames = End_Frame = 3;
+    frames.total = frames.end = 3;
     std::filesystem::create_directory("MORPH002.TGA");
-    const RunResult result = RunMorph();
+    const RunResult result = Render();
     EXPECT_EQ(result.frames, 3);
     EXPECT_EQ(result.frame_failures, 1);
     EXPECT_EQ(result.table_failures, 0);
@@ -119,8 +133,8 @@ TEST_F(Run, FrameThatCannotBeWrittenIsCountedAndTheRunGoesOn) {
 TEST_F(Run, ReturnsToTheStartDirectory) {
     std::filesystem::create_directory("elsewhere");
     std::filesystem::current_path("elsewhere");
-    Start_Frame = End_Frame = 1;
-    RunMorph();
+    frames.start = frames.end = 1;
+    EXPECT_EQ(Render().frames, 1);
     EXPECT_TRUE(Files().empty());
     // The tables are removed where they were written.
     std::filesystem::current_path("elsewhere");
@@ -132,14 +146,129 @@ TEST_F(Run, FrameSettingsOutOfOrderRenderNothing) {
         int total, start, end;
     };
     for (const Case& c : {Case{25, 5, 4}, Case{25, 0, 3}, Case{300, 1, 300}, Case{3, 1, 4}}) {
-        Total_Frames = static_cast<int16_t>(c.total);
-        Start_Frame = static_cast<int16_t>(c.start);
-        End_Frame = static_cast<int16_t>(c.end);
-        const RunResult result = RunMorph();
+        frames.total = static_cast<int16_t>(c.total);
+        frames.start = static_cast<int16_t>(c.start);
+        frames.end = static_cast<int16_t>(c.end);
+        const RunResult result = Render();
         EXPECT_TRUE(result.bad_settings);
         EXPECT_EQ(result.frames, 0);
     }
     EXPECT_TRUE(Files().empty());
+}
+
+// A recording view that draws no dots and reads no keys: the only kind of
+// view a run may render for with more than one worker.
+struct QuietRecordingView : RecordingView {
+    bool draws_dots() const override { return false; }
+    bool esc_waiting() override { return false; }
+};
+
+// What a run leaves behind and what it showed.
+struct RunRecord {
+    RunResult result;
+    std::vector<std::pair<std::string, int>> statuses;
+    std::vector<std::string> failures;
+    int frames_shown = 0;
+    long pixels = 0;
+    Picture last_frame;
+    std::set<std::string> names;                        // everything left in the run's directory
+    std::map<std::string, std::vector<uint8_t>> files;  // its plain files
+};
+
+// A 4 by 3 matrix pair whose inner lines lie elsewhere on each picture, the
+// second column bent, so that every frame warps both pictures differently.
+Matrices MovedLines() {
+    Matrices mx = StartingMatrixSet();
+    mx.max_x = 4;
+    mx.max_y = 3;
+    const int columns[2][4] = {{0, 90, 230, 319}, {0, 130, 200, 319}};
+    const int rows[2][3] = {{0, 70, 199}, {0, 125, 199}};
+    for (int m = 1; m <= 2; ++m) {
+        for (int c = 1; c <= 4; ++c) {
+            for (int r = 1; r <= 3; ++r) {
+                const int bend = c == 2 && r == 2 ? 25 * (m == 1 ? 1 : -1) : 0;
+                mx.x[m][c][r] = static_cast<int16_t>(columns[m - 1][c - 1] + bend + (m == 2 ? 320 : 0));
+                mx.y[m][c][r] = static_cast<int16_t>(rows[m - 1][r - 1]);
+            }
+        }
+    }
+    return mx;
+}
+
+TEST_F(Run, AnyNumberOfWorkersWritesAndTellsTheSame) {
+    const Matrices moved = MovedLines();
+    frames = FrameSettings{8, 2, 7};
+    settings.home.clear();
+    struct Case {
+        OutputFormat format;
+        MorphMode mode;
+        const char* blocked;  // a directory in the way of this output, or nothing
+        size_t files;         // files left: the frames written, or the animation
+    };
+    const Case cases[] = {
+        {OutputFormat::Tga, MorphMode::Morph, nullptr, 6},
+        {OutputFormat::Tga, MorphMode::Warp, nullptr, 6},
+        {OutputFormat::Gif, MorphMode::Morph, nullptr, 6},
+        {OutputFormat::Gif, MorphMode::Warp, nullptr, 6},
+        {OutputFormat::Fli, MorphMode::Morph, nullptr, 1},
+        {OutputFormat::Fli, MorphMode::Warp, nullptr, 1},
+        {OutputFormat::Tga, MorphMode::Morph, "MORPH004.TGA", 5},
+        {OutputFormat::Gif, MorphMode::Warp, "MORPH003.GIF", 5},
+        {OutputFormat::Fli, MorphMode::Morph, "MORPH.FLI", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "format " << static_cast<int>(c.format) << " mode " << static_cast<int>(c.mode)
+                     << " blocked " << (c.blocked != nullptr ? c.blocked : "none"));
+        settings.format = c.format;
+        settings.mode = c.mode;
+        auto record = [&](int workers) {
+            const std::filesystem::path place = dir() / ("workers" + std::to_string(workers));
+            std::filesystem::remove_all(place);
+            std::filesystem::create_directory(place);
+            std::filesystem::current_path(place);
+            if (c.blocked != nullptr) std::filesystem::create_directory(c.blocked);
+            QuietRecordingView quiet;
+            settings.workers = workers;
+            RunRecord r;
+            r.result = RunMorph(moved, settings, first, second, quiet);
+            std::filesystem::current_path(dir());
+            r.statuses = quiet.statuses;
+            r.failures = quiet.failures;
+            r.frames_shown = quiet.frames_shown;
+            r.pixels = quiet.pixels;
+            r.last_frame = quiet.last_frame;
+            for (const auto& e : std::filesystem::directory_iterator(place)) {
+                const std::string name = e.path().filename().string();
+                r.names.insert(name);
+                if (e.is_regular_file()) r.files[name] = ReadFile(e.path());
+            }
+            return r;
+        };
+        const RunRecord one = record(1), four = record(4);
+
+        // The run did its work: six frames, their files, and a failure exactly
+        // when a file was in the way.
+        EXPECT_EQ(one.result.frames, 6);
+        EXPECT_EQ(one.files.size(), c.files);
+        EXPECT_EQ(one.failures.empty(), c.blocked == nullptr);
+
+        EXPECT_EQ(four.result.frames, one.result.frames);
+        EXPECT_EQ(four.result.aborted, one.result.aborted);
+        EXPECT_EQ(four.result.table_failures, one.result.table_failures);
+        EXPECT_EQ(four.result.frame_failures, one.result.frame_failures);
+        EXPECT_EQ(four.result.failures, one.result.failures);
+        EXPECT_EQ(four.statuses, one.statuses);
+        EXPECT_EQ(four.failures, one.failures);
+        EXPECT_EQ(four.frames_shown, one.frames_shown);
+        EXPECT_EQ(four.pixels, one.pixels);
+        EXPECT_TRUE(four.last_frame == one.last_frame);
+        ASSERT_EQ(four.names, one.names);
+        for (const auto& [name, bytes] : one.files) {
+            ASSERT_EQ(four.files.count(name), 1u) << name;
+            EXPECT_TRUE(four.files.at(name) == bytes) << name;
+        }
+    }
 }
 
 }  // namespace

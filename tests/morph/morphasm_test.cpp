@@ -1,9 +1,21 @@
+#include "morph/morphasm.h"
+
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
-#include "tests/morph/morph_util.h"
+#include "core/matrix.h"
+#include "core/names.h"
+#include "core/picture.h"
+#include "encode/histogram.h"
+#include "morph/frameloop.h"
+#include "morph/runview.h"
+#include "morph/warptables.h"
+#include "morph_util.h"
 
 namespace {
 
@@ -55,10 +67,8 @@ TEST(ResampleLine, SegmentsMapSourceToTarget) {
         }
         std::vector<uint8_t> out((c.n + 4) * 3, 0xAB);  // the 4 pixels after the line must stay untouched
         RecordingView counter;
-        RunView* const previous = View;
-        View = &counter;
-        ResampleLine(in.data(), out.data(), c.n, c.s.data(), c.t.data(), static_cast<int>(c.s.size()));
-        View = previous;
+        ResampleLine(in.data(), out.data(), c.n, c.s.data(), c.t.data(), static_cast<int>(c.s.size()),
+                     counter);
         for (int i = 0; i < c.n; ++i) {
             const int p = c.expected[i];
             ASSERT_EQ(out[i * 3], p) << "pixel " << i;
@@ -113,7 +123,8 @@ TEST(ResampleLine, WellFormedLinesFollowTheErrorLoop) {
             in[i * 3] = static_cast<uint8_t>(i);
             in[i * 3 + 1] = static_cast<uint8_t>(i >> 8);
         }
-        ResampleLine(in.data(), out.data(), n, s.data(), t.data(), k);
+        QuietView quiet;
+        ResampleLine(in.data(), out.data(), n, s.data(), t.data(), k, quiet);
         const std::vector<int> expected = ErrorLoop(n, s.data(), t.data(), k);
         for (int i = 0; i < n; ++i)
             ASSERT_EQ(out[i * 3] | (out[i * 3 + 1] << 8), expected[i]) << round << " " << i;
@@ -149,47 +160,63 @@ TEST(Dissolve, HalfWeightHalvesTheSumRoundingDown) {
 
 // ---- Frames ----
 
-using Morphasm = MorphTest;
+// A frame at a time, through the tables in the current directory.
+class Morphasm : public MorphTest {
+  protected:
+    // The frames of `first` and `second` with the counts of `matrices`.
+    RenderJob Job(const Picture& first, const Picture& second, MorphMode mode = MorphMode::Warp,
+                  OutputFormat format = OutputFormat::Tga) const {
+        return RenderJob{first, second, mode, format, matrices.max_x, matrices.max_y, ""};
+    }
+    // Frame `name` of weight w into renderer.frame.
+    void Render(const RenderJob& job, const char* name, int w) {
+        MORPHASM(renderer, job, name, w, hist, view, frame_failures);
+    }
+    // The tables of both pictures and those of the frame of weight w.
+    void WriteRunTables(int w) {
+        EXPECT_TRUE(WriteTable("MTX1.DAT", matrices, 1, TableParts::Both, view));
+        EXPECT_TRUE(WriteTable("MTX2.DAT", matrices, 2, TableParts::Both, view));
+        WarpMatrix(matrices, w, "", view, table_failures);
+    }
 
-void WriteRunTables(int w) {
-    WriteTable("MTX1.DAT", 1, 0);
-    WriteTable("MTX2.DAT", 2, 0);
-    WarpMatrix(w);
-}
+    Renderer renderer;
+    Histogram hist{};
+    FailureTally table_failures, frame_failures;
+};
 
 TEST_F(Morphasm, BorderTablesGiveThePictureOrThePureDissolve) {
     const Picture first = Gradient(0), second = Gradient(90);
-    SetSlot(3, first);
-    SetSlot(4, second);
     WriteRunTables(128);
     const std::vector<uint8_t> header = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x01, 0xC8, 0, 24, 0x20};
     struct Case {
-        int mode, format;
+        MorphMode mode;
+        OutputFormat format;
         const char* name;
     };
-    for (const Case& c :
-         {Case{0, 1, "MORPH001.TGA"}, Case{1, 1, "MORPH002.TGA"}, Case{1, 3, "MORPH003.TFM"}}) {
+    for (const Case& c : {Case{MorphMode::Warp, OutputFormat::Tga, "MORPH001.TGA"},
+                          Case{MorphMode::Morph, OutputFormat::Tga, "MORPH002.TGA"},
+                          Case{MorphMode::Morph, OutputFormat::Fli, "MORPH003.TFM"}}) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> block(kRunBlockBytes);
         view.pixels = 0;
         view.frames_shown = 0;
-        MORPHASM(c.name, Max_X, Max_Y, 128, block, c.format, c.mode);
+        Render(Job(first, second, c.mode, c.format), c.name, 128);
         Picture expected = first;
-        if (c.mode == 1) {
+        if (c.mode == MorphMode::Morph) {
             for (size_t i = 0; i < expected.size(); ++i)
                 expected[i] = static_cast<uint8_t>((first[i] + second[i]) / 2);
         }
-        EXPECT_TRUE(Slot(0) == expected);
+        EXPECT_TRUE(renderer.frame == expected);
+        EXPECT_TRUE(view.last_frame == expected);
         const std::vector<uint8_t> file = ReadFile(c.name);
         ASSERT_EQ(file.size(), 192018u);
         EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 18), header);
         EXPECT_TRUE(std::equal(file.begin() + 18, file.end(), expected.begin()));
-        EXPECT_EQ(view.pixels, (c.mode == 1 ? 2 : 1) * 2 * 64000);
+        EXPECT_EQ(view.pixels, (c.mode == MorphMode::Morph ? 2 : 1) * 2 * 64000);
         EXPECT_EQ(view.frames_shown, 1);
-        EXPECT_TRUE(Slot(3) == first);
-        EXPECT_TRUE(Slot(4) == second);
+        EXPECT_TRUE(first == Gradient(0));
+        EXPECT_TRUE(second == Gradient(90));
     }
-    EXPECT_EQ(FrameFailures, 0);
+    EXPECT_EQ(frame_failures.count, 0);
 }
 
 // A white picture with black grid lines at x = 80, 160, 240 and y = 50, 100,
@@ -201,20 +228,20 @@ struct GridPair {
             const bool line =
                 x == xs[0] || x == xs[1] || x == xs[2] || y == ys[0] || y == ys[1] || y == ys[2];
             const uint8_t v = line ? 0 : 255;
-            return std::array<uint8_t, 3>{v, v, v};
+            return Pixel{v, v, v};
         });
     }
-    static void Matrices() {
-        Max_X = Max_Y = 3;
+    static void SetMatrices(Matrices& mx) {
+        mx.max_x = mx.max_y = 3;
         for (int m = 1; m <= 2; ++m) {
             const int off = m == 2 ? 320 : 0;
             for (int i = 1; i <= 3; ++i) {
-                Matrix_X[m][1][i] = static_cast<int16_t>(off);
-                Matrix_X[m][2][i] = static_cast<int16_t>(off + (m == 1 ? 160 : 200));
-                Matrix_X[m][3][i] = static_cast<int16_t>(off + 319);
-                Matrix_Y[m][i][1] = 0;
-                Matrix_Y[m][i][2] = static_cast<int16_t>(m == 1 ? 100 : 140);
-                Matrix_Y[m][i][3] = 199;
+                mx.x[m][1][i] = static_cast<int16_t>(off);
+                mx.x[m][2][i] = static_cast<int16_t>(off + (m == 1 ? 160 : 200));
+                mx.x[m][3][i] = static_cast<int16_t>(off + 319);
+                mx.y[m][i][1] = 0;
+                mx.y[m][i][2] = static_cast<int16_t>(m == 1 ? 100 : 140);
+                mx.y[m][i][3] = 199;
             }
         }
     }
@@ -234,20 +261,21 @@ bool RowBlack(const std::vector<uint8_t>& pixels, int y) {
 }
 
 TEST_F(Morphasm, GridLinesLandWhereTheInBetweenMatrixPutsThem) {
-    GridPair::Matrices();
-    SetSlot(3, GridPair::Grid({80, 160, 240}, {50, 100, 150}));
-    SetSlot(4, GridPair::Grid({100, 200, 260}, {70, 140, 170}));
-    Total_Frames = 25;
-    for (int mode : {0, 1}) {
+    GridPair::SetMatrices(matrices);
+    const Picture first = GridPair::Grid({80, 160, 240}, {50, 100, 150});
+    const Picture second = GridPair::Grid({100, 200, 260}, {70, 140, 170});
+    RunSettings settings;
+    settings.frames.total = 25;
+    for (MorphMode mode : {MorphMode::Warp, MorphMode::Morph}) {
         for (int a : {1, 12, 25}) {
-            SCOPED_TRACE(testing::Message() << "mode " << mode << " frame " << a);
-            Mode = static_cast<int16_t>(mode);
-            Start_Frame = End_Frame = static_cast<int16_t>(a);
-            const RunResult result = RunMorph();
+            SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << " frame " << a);
+            settings.mode = mode;
+            settings.frames.start = settings.frames.end = static_cast<int16_t>(a);
+            const RunResult result = RunMorph(matrices, settings, first, second, view);
             ASSERT_EQ(result.frames, 1);
             const int w = FrameWeight(a, 25);
             const int xm = (160 * (256 - w) + 200 * w) / 256, ym = (100 * (256 - w) + 140 * w) / 256;
-            const std::vector<uint8_t> file = ReadFile(FrameName(a, 1));
+            const std::vector<uint8_t> file = ReadFile(FrameName(a, OutputFormat::Tga));
             ASSERT_EQ(file.size(), 192018u);
             const std::vector<uint8_t> pixels(file.begin() + 18, file.end());
             // The middle lines of both pictures land on the in-between lines.
@@ -257,7 +285,7 @@ TEST_F(Morphasm, GridLinesLandWhereTheInBetweenMatrixPutsThem) {
             EXPECT_FALSE(ColumnBlack(pixels, xm + 1));
             EXPECT_FALSE(RowBlack(pixels, ym - 1));
             EXPECT_FALSE(RowBlack(pixels, ym + 1));
-            if (mode == 0) {
+            if (mode == MorphMode::Warp) {
                 // The first picture's quarter lines keep their share of the segments.
                 for (const auto& [source, middle] : {std::pair{80, 160}, std::pair{240, 160}}) {
                     const int at = source < middle ? source * xm / middle
@@ -274,19 +302,17 @@ TEST_F(Morphasm, GridLinesLandWhereTheInBetweenMatrixPutsThem) {
 }
 
 TEST_F(Morphasm, WarpModeReadsNeitherTheSecondPictureNorItsTables) {
-    GridPair::Matrices();
-    SetSlot(3, GridPair::Grid({80, 160, 240}, {50, 100, 150}));
-    SetSlot(4, GridPair::Grid({100, 200, 260}, {70, 140, 170}));
+    GridPair::SetMatrices(matrices);
+    const Picture first = GridPair::Grid({80, 160, 240}, {50, 100, 150});
+    const Picture second = GridPair::Grid({100, 200, 260}, {70, 140, 170}), other = Gradient(3);
     WriteRunTables(128);
-    std::vector<uint8_t> block(kRunBlockBytes);
-    MORPHASM("MORPH001.TGA", Max_X, Max_Y, 128, block, 1, 0);
-    const Picture frame = Slot(0);
+    Render(Job(first, second), "MORPH001.TGA", 128);
+    const Picture frame = renderer.frame;
     for (const char* name : {"MTX2.DAT", "MTX5.DAT", "MTX6.DAT"}) std::filesystem::remove(name);
-    SetSlot(4, Gradient(3));
-    MORPHASM("MORPH002.TGA", Max_X, Max_Y, 128, block, 1, 0);
-    EXPECT_TRUE(Slot(0) == frame);
+    Render(Job(first, other), "MORPH002.TGA", 128);
+    EXPECT_TRUE(renderer.frame == frame);
     EXPECT_EQ(ReadFile("MORPH002.TGA"), ReadFile("MORPH001.TGA"));
-    EXPECT_EQ(FrameFailures, 0);
+    EXPECT_EQ(frame_failures.count, 0);
 }
 
 // Both passes against the error loop, line by line, on tables of every
@@ -332,13 +358,12 @@ TEST_F(Morphasm, WarpFollowsTheErrorLoopOnEveryLine) {
     write("MTX3.DAT", across);
     write("MTX4.DAT", down);
     // Every pixel tells where it stands.
-    SetSlot(3, MakePicture([](int x, int y) {
-                return std::array<uint8_t, 3>{static_cast<uint8_t>(x & 0xFF), static_cast<uint8_t>(y),
-                                              static_cast<uint8_t>(x >> 8)};
-            }));
-    std::vector<uint8_t> block(kRunBlockBytes);
-    MORPHASM("MORPH001.TGA", kColumns, kRows, 128, block, 1, 0);
-    const Picture frame = Slot(0);
+    const Picture where = MakePicture([](int x, int y) {
+        return Pixel{static_cast<uint8_t>(x & 0xFF), static_cast<uint8_t>(y), static_cast<uint8_t>(x >> 8)};
+    });
+    Render(RenderJob{where, where, MorphMode::Warp, OutputFormat::Tga, kColumns, kRows, ""}, "MORPH001.TGA",
+           128);
+    const Picture frame = renderer.frame;
 
     std::vector<std::vector<int>> from_x(200);  // the horizontal pass: row y, pixel x from pixel from_x[y][x]
     for (int y = 0; y < 200; ++y)
@@ -356,45 +381,40 @@ TEST_F(Morphasm, WarpFollowsTheErrorLoopOnEveryLine) {
 }
 
 TEST_F(Morphasm, MissingTablesLeaveThePictureUnwarpedOrWarpedAcrossOnly) {
-    GridPair::Matrices();
+    GridPair::SetMatrices(matrices);
     const Picture first = GridPair::Grid({80, 160, 240}, {50, 100, 150});
-    SetSlot(3, first);
-    SetSlot(4, first);
     WriteRunTables(128);  // the middle lines move to x 180, y 120
-    std::vector<uint8_t> block(kRunBlockBytes);
 
     std::filesystem::remove("MTX4.DAT");
-    MORPHASM("MORPH001.TGA", Max_X, Max_Y, 128, block, 1, 0);
-    Picture frame = Slot(0);
+    Render(Job(first, first), "MORPH001.TGA", 128);
+    Picture frame = renderer.frame;
     EXPECT_TRUE(ColumnBlack(frame, 180));
     EXPECT_TRUE(RowBlack(frame, 100));
     EXPECT_FALSE(RowBlack(frame, 120));
 
     std::filesystem::remove("MTX3.DAT");
-    MORPHASM("MORPH002.TGA", Max_X, Max_Y, 128, block, 1, 0);
-    EXPECT_TRUE(Slot(0) == first);
+    Render(Job(first, first), "MORPH002.TGA", 128);
+    EXPECT_TRUE(renderer.frame == first);
     EXPECT_EQ(ReadFile("MORPH002.TGA").size(), 192018u);
 
     // A short table is taken as a missing one.
     std::vector<uint8_t> table = ReadFile("MTX1.DAT");
     table.resize(table.size() - 2);
     WriteFile("MTX1.DAT", table);
-    WarpMatrix(128);
-    MORPHASM("MORPH003.TGA", Max_X, Max_Y, 128, block, 1, 0);
-    frame = Slot(0);
+    WarpMatrix(matrices, 128, "", view, table_failures);
+    Render(Job(first, first), "MORPH003.TGA", 128);
+    frame = renderer.frame;
     EXPECT_TRUE(ColumnBlack(frame, 180));
     EXPECT_TRUE(RowBlack(frame, 100));
 }
 
 TEST_F(Morphasm, FrameFileThatCannotBeCreatedIsReportedAndTheFrameStillShown) {
-    SetSlot(3, Gradient(1));
-    SetSlot(4, Gradient(2));
+    const Picture first = Gradient(1), second = Gradient(2);
     WriteRunTables(9);
     std::filesystem::create_directory("MORPH001.TGA");
-    std::vector<uint8_t> block(kRunBlockBytes);
-    MORPHASM("MORPH001.TGA", Max_X, Max_Y, 9, block, 1, 1);
-    MORPHASM("MORPH001.TGA", Max_X, Max_Y, 9, block, 1, 1);
-    EXPECT_EQ(FrameFailures, 2);
+    Render(Job(first, second, MorphMode::Morph), "MORPH001.TGA", 9);
+    Render(Job(first, second, MorphMode::Morph), "MORPH001.TGA", 9);
+    EXPECT_EQ(frame_failures.count, 2);
     ASSERT_EQ(view.failures.size(), 1u);
     EXPECT_EQ(view.failures[0], "Unable to write MORPH001.TGA");
     EXPECT_EQ(view.frames_shown, 2);

@@ -1,35 +1,51 @@
+#include "morph/warptables.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
-#include "tests/morph/morph_util.h"
+#include "core/matrix.h"
+#include "core/result.h"
+#include "morph/runview.h"
+#include "morph_util.h"
 
 namespace {
 
 using namespace morphtest;
 
-using WarpTables = MorphTest;
+class WarpTables : public MorphTest {
+  protected:
+    Result Table(const std::string& name, int m, TableParts parts = TableParts::Both) {
+        return WriteTable(name, matrices, m, parts, view);
+    }
+    // The four tables of the frame of weight p1, in the current directory.
+    void Warp(int p1) { WarpMatrix(matrices, p1, "", view, table_failures); }
 
-// A grid of straight lines: column c at x = (c - 1) * 319 / (Max_X - 1),
-// row r at y = (r - 1) * 199 / (Max_Y - 1), in both matrices.
-void StraightGrid(int max_x, int max_y) {
-    Max_X = static_cast<int16_t>(max_x);
-    Max_Y = static_cast<int16_t>(max_y);
+    FailureTally table_failures;
+};
+
+// A grid of straight lines: column c at x = (c - 1) * 319 / (max_x - 1),
+// row r at y = (r - 1) * 199 / (max_y - 1), in both matrices.
+void StraightGrid(Matrices& mx, int max_x, int max_y) {
+    mx.max_x = static_cast<int16_t>(max_x);
+    mx.max_y = static_cast<int16_t>(max_y);
     for (int m = 1; m <= 2; ++m) {
         for (int c = 1; c <= max_x; ++c) {
             for (int r = 1; r <= max_y; ++r) {
-                Matrix_X[m][c][r] = static_cast<int16_t>((c - 1) * 319 / (max_x - 1) + (m == 2 ? 320 : 0));
-                Matrix_Y[m][c][r] = static_cast<int16_t>((r - 1) * 199 / (max_y - 1));
+                mx.x[m][c][r] = static_cast<int16_t>((c - 1) * 319 / (max_x - 1) + (m == 2 ? 320 : 0));
+                mx.y[m][c][r] = static_cast<int16_t>((r - 1) * 199 / (max_y - 1));
             }
         }
     }
 }
 
 TEST_F(WarpTables, TwoByTwoTablesDescribeTheBorder) {
-    WriteTable("MTX1.DAT", 1, 0);
-    WriteTable("MTX2.DAT", 2, 0);
-    WarpMatrix(77);
+    EXPECT_TRUE(Table("MTX1.DAT", 1));
+    EXPECT_TRUE(Table("MTX2.DAT", 2));
+    Warp(77);
     struct Case {
         const char* name;
         int column_lines, row_lines;
@@ -52,17 +68,17 @@ TEST_F(WarpTables, TwoByTwoTablesDescribeTheBorder) {
 }
 
 TEST_F(WarpTables, FullMatrixTableHasRowCrossingsAtByte12800) {
-    StraightGrid(32, 32);
-    ASSERT_TRUE(WriteTable("MTX1.DAT", 1, 0));
+    StraightGrid(matrices, 32, 32);
+    ASSERT_TRUE(Table("MTX1.DAT", 1));
     EXPECT_EQ(std::filesystem::file_size("MTX1.DAT"), 33280u);
     const std::vector<int> v = ReadTable("MTX1.DAT");
     for (int y = 0; y < 200; ++y) {
-        for (int c = 1; c <= 32; ++c) ASSERT_EQ(v[y * 32 + c - 1], Matrix_X[1][c][1]) << y << " " << c;
+        for (int c = 1; c <= 32; ++c) ASSERT_EQ(v[y * 32 + c - 1], matrices.x[1][c][1]) << y << " " << c;
     }
     const int rows_at = 12800 / 2;
     for (int x = 0; x < 320; ++x) {
         for (int r = 1; r <= 32; ++r)
-            ASSERT_EQ(v[rows_at + x * 32 + r - 1], Matrix_Y[1][1][r]) << x << " " << r;
+            ASSERT_EQ(v[rows_at + x * 32 + r - 1], matrices.y[1][1][r]) << x << " " << r;
     }
     EXPECT_EQ(view.dots, 200 * 32 + 320 * 32);
     EXPECT_EQ(view.dots_outside, 0);
@@ -71,11 +87,11 @@ TEST_F(WarpTables, FullMatrixTableHasRowCrossingsAtByte12800) {
 TEST_F(WarpTables, SlantedSegmentIsExactAtEveryScanline) {
     // Column 1 from (10, 0) to (300, 199): (y - y1) * (x2 - x1) needs more than 16 bits.
     for (int m = 1; m <= 2; ++m) {
-        Matrix_X[m][1][1] = static_cast<int16_t>(10 + (m == 2 ? 320 : 0));
-        Matrix_X[m][1][2] = static_cast<int16_t>(300 + (m == 2 ? 320 : 0));
+        matrices.x[m][1][1] = static_cast<int16_t>(10 + (m == 2 ? 320 : 0));
+        matrices.x[m][1][2] = static_cast<int16_t>(300 + (m == 2 ? 320 : 0));
     }
-    ASSERT_TRUE(WriteTable("MTX1.DAT", 1, 2));
-    ASSERT_TRUE(WriteTable("MTX2.DAT", 2, 2));
+    ASSERT_TRUE(Table("MTX1.DAT", 1, TableParts::ColumnsOnly));
+    ASSERT_TRUE(Table("MTX2.DAT", 2, TableParts::ColumnsOnly));
     for (const char* name : {"MTX1.DAT", "MTX2.DAT"}) {
         const std::vector<int> v = ReadTable(name);
         ASSERT_EQ(v.size(), 400u);
@@ -123,16 +139,16 @@ TEST_F(WarpTables, FlatAndUncrossedSegments) {
         for (size_t k = 0; k < c.points.size(); ++k) {
             const int i = static_cast<int>(k) + 1;
             if (c.column) {
-                Max_Y = static_cast<int16_t>(c.max);
-                Matrix_X[c.m][1][i] = static_cast<int16_t>(c.points[k].first + offset);
-                Matrix_Y[c.m][1][i] = static_cast<int16_t>(c.points[k].second);
+                matrices.max_y = static_cast<int16_t>(c.max);
+                matrices.x[c.m][1][i] = static_cast<int16_t>(c.points[k].first + offset);
+                matrices.y[c.m][1][i] = static_cast<int16_t>(c.points[k].second);
             } else {
-                Max_X = static_cast<int16_t>(c.max);
-                Matrix_X[c.m][i][1] = static_cast<int16_t>(c.points[k].first + offset);
-                Matrix_Y[c.m][i][1] = static_cast<int16_t>(c.points[k].second);
+                matrices.max_x = static_cast<int16_t>(c.max);
+                matrices.x[c.m][i][1] = static_cast<int16_t>(c.points[k].first + offset);
+                matrices.y[c.m][i][1] = static_cast<int16_t>(c.points[k].second);
             }
         }
-        EXPECT_EQ(c.column ? FindX(c.m, 1, c.at) : FindY(c.m, 1, c.at), c.expected);
+        EXPECT_EQ(c.column ? FindX(matrices, c.m, 1, c.at) : FindY(matrices, c.m, 1, c.at), c.expected);
     }
 }
 
@@ -156,26 +172,28 @@ TEST_F(WarpTables, TablesHoldWhatFindXAndFindYGive) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        Max_X = 5;
-        Max_Y = 4;
+        matrices.max_x = 5;
+        matrices.max_y = 4;
         for (int c = 1; c <= 5; ++c) {
             for (int r = 1; r <= 4; ++r) {
                 const auto [x, y] = k.point(c, r);
-                Matrix_X[1][c][r] = static_cast<int16_t>(x);
-                Matrix_Y[1][c][r] = static_cast<int16_t>(y);
+                matrices.x[1][c][r] = static_cast<int16_t>(x);
+                matrices.y[1][c][r] = static_cast<int16_t>(y);
             }
         }
         view.dots_outside = 0;
-        ASSERT_TRUE(WriteTable("MTX1.DAT", 1, 0));
+        ASSERT_TRUE(Table("MTX1.DAT", 1));
         const std::vector<int> v = ReadTable("MTX1.DAT");
         ASSERT_EQ(v.size(), static_cast<size_t>(200 * 5 + 320 * 4));
         for (size_t i = 0; i < v.size(); ++i) ASSERT_LE(v[i], i < 1000 ? 319 : 199) << i;
         EXPECT_EQ(view.dots_outside, 0);
         for (int y = 1; y < 199; ++y) {
-            for (int c = 1; c <= 5; ++c) ASSERT_EQ(v[y * 5 + c - 1], FindX(1, c, y)) << y << " " << c;
+            for (int c = 1; c <= 5; ++c)
+                ASSERT_EQ(v[y * 5 + c - 1], FindX(matrices, 1, c, y)) << y << " " << c;
         }
         for (int x = 1; x < 319; ++x) {
-            for (int r = 1; r <= 4; ++r) ASSERT_EQ(v[1000 + x * 4 + r - 1], FindY(1, r, x)) << x << " " << r;
+            for (int r = 1; r <= 4; ++r)
+                ASSERT_EQ(v[1000 + x * 4 + r - 1], FindY(matrices, 1, r, x)) << x << " " << r;
         }
     }
 }
@@ -183,14 +201,14 @@ TEST_F(WarpTables, TablesHoldWhatFindXAndFindYGive) {
 TEST_F(WarpTables, InBetweenMatrixWeights) {
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> px(0, 319), py(0, 199);
-    Max_X = 7;
-    Max_Y = 6;
+    matrices.max_x = 7;
+    matrices.max_y = 6;
     for (int c = 1; c <= 7; ++c) {
         for (int r = 1; r <= 6; ++r) {
-            Matrix_X[1][c][r] = static_cast<int16_t>(px(rng));
-            Matrix_Y[1][c][r] = static_cast<int16_t>(py(rng));
-            Matrix_X[2][c][r] = static_cast<int16_t>(px(rng) + 320);
-            Matrix_Y[2][c][r] = static_cast<int16_t>(py(rng));
+            matrices.x[1][c][r] = static_cast<int16_t>(px(rng));
+            matrices.y[1][c][r] = static_cast<int16_t>(py(rng));
+            matrices.x[2][c][r] = static_cast<int16_t>(px(rng) + 320);
+            matrices.y[2][c][r] = static_cast<int16_t>(py(rng));
         }
     }
     struct Case {
@@ -200,20 +218,20 @@ TEST_F(WarpTables, InBetweenMatrixWeights) {
     for (const Case& k :
          {Case{0, 0, 1, 1, 1}, Case{0, 0, 255, 2, 2}, Case{2, 1, 128, 2, 1}, Case{1, 2, 9, 1, 2}}) {
         SCOPED_TRACE(testing::Message() << "a " << k.a << " b " << k.b << " p1 " << k.p1);
-        NewMatrix(k.a, k.b, k.p1, 256 - k.p1);
+        NewMatrix(matrices, k.a, k.b, k.p1, 256 - k.p1);
         for (int c = 1; c <= 7; ++c) {
             for (int r = 1; r <= 6; ++r) {
-                const int x = Matrix_X[k.x_from][c][r] - (k.x_from == 2 ? 320 : 0);
-                const int y = Matrix_Y[k.y_from][c][r];
+                const int x = matrices.x[k.x_from][c][r] - (k.x_from == 2 ? 320 : 0);
+                const int y = matrices.y[k.y_from][c][r];
                 if (k.a != 0) {
-                    ASSERT_EQ(Matrix_X[0][c][r], x);
+                    ASSERT_EQ(matrices.x[0][c][r], x);
                 } else {
-                    ASSERT_LE(std::abs(Matrix_X[0][c][r] - x), 1);
+                    ASSERT_LE(std::abs(matrices.x[0][c][r] - x), 1);
                 }
                 if (k.b != 0) {
-                    ASSERT_EQ(Matrix_Y[0][c][r], y);
+                    ASSERT_EQ(matrices.y[0][c][r], y);
                 } else {
-                    ASSERT_LE(std::abs(Matrix_Y[0][c][r] - y), 1);
+                    ASSERT_LE(std::abs(matrices.y[0][c][r] - y), 1);
                 }
             }
         }
@@ -223,14 +241,14 @@ TEST_F(WarpTables, InBetweenMatrixWeights) {
 TEST_F(WarpTables, FrameTablesHoldTheInBetweenLines) {
     // A 3 by 3 matrix whose middle column and row are straight: at x 160 and
     // y 100 over the first picture, at x 200 and y 140 over the second.
-    StraightGrid(3, 3);
+    StraightGrid(matrices, 3, 3);
     for (int i = 1; i <= 3; ++i) {
-        Matrix_X[1][2][i] = 160;
-        Matrix_X[2][2][i] = 520;
-        Matrix_Y[1][i][2] = 100;
-        Matrix_Y[2][i][2] = 140;
+        matrices.x[1][2][i] = 160;
+        matrices.x[2][2][i] = 520;
+        matrices.y[1][i][2] = 100;
+        matrices.y[2][i][2] = 140;
     }
-    WarpMatrix(64);  // x 170 = (160 * 192 + 200 * 64) / 256, y 110 likewise
+    Warp(64);  // x 170 = (160 * 192 + 200 * 64) / 256, y 110 likewise
     struct Case {
         const char* name;
         int lines, middle, last;
@@ -251,8 +269,8 @@ TEST_F(WarpTables, FrameTablesHoldTheInBetweenLines) {
 TEST_F(WarpTables, TableThatCannotBeCreatedIsReportedOnceAndTheRestWritten) {
     std::filesystem::create_directory("MTX3.DAT");
     std::filesystem::create_directory("MTX5.DAT");
-    WarpMatrix(100);
-    EXPECT_EQ(TableFailures, 2);
+    Warp(100);
+    EXPECT_EQ(table_failures.count, 2);
     ASSERT_EQ(view.failures.size(), 1u);
     EXPECT_EQ(view.failures[0], "Unable to write MTX3.DAT");
     EXPECT_EQ(std::filesystem::file_size("MTX4.DAT"), 1280u);
