@@ -33,10 +33,13 @@ void Cursor(int x, int y, int colour) {
     line(x, y + 9, x + 8, y + 9);
 }
 
+enum class Letters { AsTyped, Capitals };
+enum class Esc { Ignored, Cancels };
+
 // The line editor shared by both kinds of entry. `accept` says whether a key
-// may enter the text; `upper` folds letters to capitals first; `escape`
-// allows cancelling. Returns false when cancelled.
-bool EditLine(int x, int y, std::string& text, size_t limit, bool (*accept)(int), bool upper, bool escape) {
+// may enter the text; letters may be folded to capitals first; Esc may
+// cancel. Returns false when cancelled.
+bool EditLine(int x, int y, std::string& text, size_t limit, bool (*accept)(int), Letters letters, Esc esc) {
     DiscardWaitingKeys();
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
     setcolor(15);
@@ -44,8 +47,8 @@ bool EditLine(int x, int y, std::string& text, size_t limit, bool (*accept)(int)
     for (;;) {
         Cursor(x, y, 0);
         int ch = ReadKey();
-        if (upper && ch >= 'a' && ch <= 'z') ch = ch - 'a' + 'A';
-        if (escape && ch == 27) return false;
+        if (letters == Letters::Capitals && ch >= 'a' && ch <= 'z') ch = ch - 'a' + 'A';
+        if (esc == Esc::Cancels && ch == 27) return false;
         if (accept(ch) && text.size() < limit) {
             Cursor(x, y, 14);
             const char glyph[2] = {static_cast<char>(ch), 0};
@@ -72,7 +75,7 @@ bool IsNameChar(int ch) { return ch != '.' && ch != 8 && ch != 13; }
 
 int GetNumber() {
     std::string digits;
-    EditLine(getx(), gety(), digits, 3, IsDigit, false, false);
+    EditLine(getx(), gety(), digits, 3, IsDigit, Letters::AsTyped, Esc::Ignored);
     const int value = FrameValue(std::strtol(digits.c_str(), nullptr, 10));
     MouseOn();
     return value;
@@ -80,19 +83,19 @@ int GetNumber() {
 
 void GetString(char* string3) {
     std::string name;
-    const bool entered = EditLine(206, 262, name, 34, IsNameChar, true, true);
+    const bool entered = EditLine(206, 262, name, 34, IsNameChar, Letters::Capitals, Esc::Cancels);
     std::memset(string3, 0, 50);
     if (entered) std::snprintf(string3, 50, "%s.MTX", name.c_str());
     MouseOn();
 }
 
-bool CorrectFrames(bool redraw) {
+bool CorrectFrames(PanelRedraw redraw) {
     bool any = false;
     auto correct = [&](bool applies, int16_t& value, int16_t to) {
         if (!applies) return;
         value = to;
         any = true;
-        if (redraw) {
+        if (redraw == PanelRedraw::AfterEach) {
             MouseOff();
             DrawMenu();
             MouseOn();
@@ -124,5 +127,5 @@ void GetValue(Action Location) {
     MouseOn();
     int16_t* const values[] = {&Total_Frames, &Start_Frame, &End_Frame};
     *values[box] = static_cast<int16_t>(Number);
-    CorrectFrames(true);
+    CorrectFrames(PanelRedraw::AfterEach);
 }

@@ -105,7 +105,8 @@ int GetNumber();
 void GetString(char* string3);  // 50-byte buffer
 // Pulls Start_Frame and End_Frame into order below Total_Frames, redrawing
 // the panel after each correction when asked. True when anything changed.
-bool CorrectFrames(bool redraw);
+enum class PanelRedraw { None, AfterEach };
+bool CorrectFrames(PanelRedraw redraw);
 
 // ---- Matrix files ----
 void SaveMatrix();

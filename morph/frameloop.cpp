@@ -1,6 +1,8 @@
 #include "morph/frameloop.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,34 +56,52 @@ struct RecordingWorkerView : QuietView {
     }
 };
 
-// A directory of the worker's own for the tables of its frames, made beside
-// the outputs and removed with them.
-class WorkerDir {
+// The run's warp tables live in a directory of the run's own, made beside
+// the outputs: no file of the user's is written or deleted, two runs in one
+// directory keep apart, and frames rendered side by side each have a
+// subdirectory for the tables of their frames. Removed with the tables at
+// the end; when it cannot be made, the tables lie in the current directory.
+class TableDirs {
   public:
-    WorkerDir() {
+    explicit TableDirs(int workers) {
         char name[] = "ZENTX-XXXXXX";
-        if (mkdtemp(name) != nullptr) path_ = name;
+        if (mkdtemp(name) == nullptr) return;
+        run_ = std::string(name) + "/";
+        for (int k = 1; k <= workers && workers > 1; ++k) {
+            const std::string dir = run_ + std::to_string(k);
+            if (mkdir(dir.c_str(), 0700) != 0) {
+                workers_.clear();  // nowhere to put their tables: one frame at a time
+                break;
+            }
+            workers_.push_back(dir + "/");
+        }
     }
-    ~WorkerDir() {
-        if (path_.empty()) return;
-        DeleteTables(kFrameTables, prefix());
-        std::error_code ec;
-        std::filesystem::remove(path_, ec);
+    ~TableDirs() {
+        for (const std::string& dir : workers_) Remove(dir, kFrameTables);
+        Remove(run_, {"MTX1.DAT", "MTX2.DAT", "MTX3.DAT", "MTX4.DAT", "MTX5.DAT", "MTX6.DAT"});
     }
-    WorkerDir(const WorkerDir&) = delete;
-    WorkerDir& operator=(const WorkerDir&) = delete;
-    bool ok() const { return !path_.empty(); }
-    std::string prefix() const { return path_ + "/"; }
+    TableDirs(const TableDirs&) = delete;
+    TableDirs& operator=(const TableDirs&) = delete;
+    const std::string& run() const { return run_; }
+    // One per worker; empty when the frames are rendered one at a time.
+    const std::vector<std::string>& workers() const { return workers_; }
 
   private:
-    std::string path_;
+    static void Remove(const std::string& dir, std::initializer_list<const char*> tables) {
+        DeleteTables(tables, dir);
+        if (!dir.empty()) rmdir(dir.c_str());
+    }
+    std::string run_;
+    std::vector<std::string> workers_;
 };
+
+enum class Telling { FirstOfRun, Every };
 
 // Adds a frame's failures of one kind to the run's. A tally that tells only
 // its first failure tells it if this frame has the run's first one.
-void Replay(FailureTally& run, int count, const std::vector<std::string>& told, bool tell_all,
+void Replay(FailureTally& run, int count, const std::vector<std::string>& told, Telling telling,
             RunView& view) {
-    if (tell_all) {
+    if (telling == Telling::Every) {
         for (const std::string& text : told) view.failure(text);
     } else if (run.count == 0 && !told.empty()) {
         view.failure(told.front());
@@ -88,13 +109,13 @@ void Replay(FailureTally& run, int count, const std::vector<std::string>& told, 
     run.count += count;
 }
 
-// Renders start..end on `workers` threads, each frame with the same pieces
+// Renders start..end on a thread for each of `dirs` (where its tables go), each frame with the same pieces
 // as the loop of one, and tells the view each frame in order once it and the
 // frames before it are done. FLI colours go into one histogram per worker,
 // summed into `hist`. Returns the frames told.
 int RenderInParallel(const Matrices& matrices, const RunSettings& settings, const RenderJob& job,
-                     const std::vector<std::unique_ptr<WorkerDir>>& dirs, Histogram& hist,
-                     FailureTally& tables, FailureTally& frames, RunView& view) {
+                     const std::vector<std::string>& dirs, Histogram& hist, FailureTally& tables,
+                     FailureTally& frames, RunView& view) {
     const int workers = static_cast<int>(dirs.size());
     const FrameSettings& f = settings.frames;
     const int count = f.end - f.start + 1;
@@ -112,7 +133,7 @@ int RenderInParallel(const Matrices& matrices, const RunSettings& settings, cons
         Matrices m = matrices;
         Renderer renderer;
         RenderJob own = job;
-        own.tables = dirs[static_cast<size_t>(k)]->prefix();
+        own.tables = dirs[static_cast<size_t>(k)];
         RecordingWorkerView wview;
         Histogram frame_hist{};
         for (;;) {
@@ -155,7 +176,8 @@ int RenderInParallel(const Matrices& matrices, const RunSettings& settings, cons
 
     std::vector<std::thread> threads;
     for (int k = 0; k < workers; ++k) threads.emplace_back(work, k);
-    const bool tell_every_frame_failure = settings.format == OutputFormat::Gif;
+    // Each GIF failure names a file of its own; a frame file fails alike for every frame.
+    const Telling frame_telling = settings.format == OutputFormat::Gif ? Telling::Every : Telling::FirstOfRun;
     bool getout = false;
     for (int i = 0; i < count && !getout; ++i) {
         FrameRecord& record = records[static_cast<size_t>(i)];
@@ -165,9 +187,9 @@ int RenderInParallel(const Matrices& matrices, const RunSettings& settings, cons
         }
         view.frame_started(f.start + i);
         for (int r = 0; r < record.restores; ++r) view.restore();
-        Replay(tables, record.table_failures, record.tables_told, false, view);
+        Replay(tables, record.table_failures, record.tables_told, Telling::FirstOfRun, view);
         if (record.pixels > 0) view.pixels_done(static_cast<int>(record.pixels));
-        Replay(frames, record.frame_failures, record.frames_told, tell_every_frame_failure, view);
+        Replay(frames, record.frame_failures, record.frames_told, frame_telling, view);
         if (!record.frame.empty()) view.frame_written(record.frame);
         record.frame = Picture();
         getout = view.esc_waiting();
@@ -201,40 +223,32 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
     }
     Matrices m = matrices;
     FailureTally tables, frames;
+    // Frames are rendered side by side only where nobody watches them one by
+    // one: a view that draws the dots shows each frame being made.
+    const int workers = view.draws_dots() ? 1 : std::min(settings.workers, f.end - f.start + 1);
+    std::optional<TableDirs> dirs(std::in_place, workers);
+    const std::string at = dirs->run();
 
-    DeleteTables({"MTX1.DAT", "MTX2.DAT"});
     view.restore();
-    tables.note(WriteTable("MTX1.DAT", m, 1, TableParts::Both, view), view);
+    tables.note(WriteTable(at + "MTX1.DAT", m, 1, TableParts::Both, view), view);
     view.restore();
-    tables.note(WriteTable("MTX2.DAT", m, 2, TableParts::Both, view), view);
+    tables.note(WriteTable(at + "MTX2.DAT", m, 2, TableParts::Both, view), view);
 
     RunBlock block;
     try {
         block.resize(kRunBlockBytes);
     } catch (const std::bad_alloc&) {
         result.no_memory = true;
-        DeleteTables({"MTX1.DAT", "MTX2.DAT"});
         return result;
     }
 
-    RenderJob job{first, second, settings.mode, settings.format, m.max_x, m.max_y, ""};
+    RenderJob job{first, second, settings.mode, settings.format, m.max_x, m.max_y, at, at};
     Histogram hist{};
     if (settings.format == OutputFormat::Fli) CLEARHIST(hist);
     bool getout = false;
     int a = f.start;
-    // Frames are rendered side by side only where nobody watches them one by
-    // one: a view that draws the dots shows each frame being made.
-    const int workers = view.draws_dots() ? 1 : std::min(settings.workers, f.end - f.start + 1);
-    std::vector<std::unique_ptr<WorkerDir>> dirs;
-    for (int k = 0; k < workers && workers > 1; ++k) {
-        dirs.push_back(std::make_unique<WorkerDir>());
-        if (!dirs.back()->ok()) {
-            dirs.clear();  // nowhere to put their tables: one frame at a time
-            break;
-        }
-    }
-    if (!dirs.empty()) {
-        const int told = RenderInParallel(m, settings, job, dirs, hist, tables, frames, view);
+    if (!dirs->workers().empty()) {
+        const int told = RenderInParallel(m, settings, job, dirs->workers(), hist, tables, frames, view);
         result.frames = told;
         a = f.start + told;
         getout = a <= f.end;
@@ -245,7 +259,7 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
         const int w = FrameWeight(a, f.total);
         view.frame_started(a);
         const std::string fname = FrameName(a, settings.format);
-        WarpMatrix(m, w, "", view, tables);
+        WarpMatrix(m, w, at, view, tables);
         MORPHASM(renderer, job, fname.c_str(), w, hist, view, frames);
         ++result.frames;
         if (view.esc_waiting()) getout = true;
@@ -259,15 +273,14 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
         } else {
             // No animation will read them; frames rendered side by side may
             // have been written beyond the last one told.
-            DeleteTempFrames(f.start, dirs.empty() ? a - 1 : f.end);
+            DeleteTempFrames(f.start, dirs->workers().empty() ? a - 1 : f.end);
         }
     }
 
     block = RunBlock();
-    dirs.clear();
     // The tables go before the return to the start directory: they are
     // removed where they were written.
-    DeleteTables({"MTX1.DAT", "MTX2.DAT", "MTX3.DAT", "MTX4.DAT", "MTX5.DAT", "MTX6.DAT"});
+    dirs.reset();
     if (!settings.home.empty()) pc::dos_chdir(settings.home);
     view.finished();
     result.table_failures = tables.count;

@@ -18,7 +18,8 @@ struct RenderJob {
     MorphMode mode = MorphMode::Morph;
     OutputFormat format = OutputFormat::Tga;
     int max_x = 2, max_y = 2;
-    std::string tables;  // where the frame's tables MTX3.DAT to MTX6.DAT lie ("" or a directory and "/")
+    std::string tables;      // where the frame's tables MTX3.DAT to MTX6.DAT lie ("" or a directory and "/")
+    std::string run_tables;  // where the pictures' tables MTX1.DAT and MTX2.DAT lie
 };
 
 // The working pictures and tables of one renderer, kept from frame to frame

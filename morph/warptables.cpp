@@ -94,8 +94,11 @@ namespace {
 // in matrix order, each overwriting what an earlier one gave, so the last
 // containing segment wins. The ends come from the end points. The crossing
 // of scanline (pixel column) a goes to out[a * stride].
-template <bool kColumn>
+enum class Line { Column, Row };
+
+template <Line kLine>
 void LineCrossings(const Matrices& mx, int Matrix, int line, uint16_t* out, int stride) {
+    constexpr bool kColumn = kLine == Line::Column;
     constexpr int kLast = kColumn ? kPictureHeight - 1 : kPictureWidth - 1;
     constexpr int32_t kMax = kColumn ? kPictureWidth - 1 : kPictureHeight - 1;  // the largest value
     const int count = kColumn ? mx.max_y : mx.max_x;
@@ -157,14 +160,14 @@ size_t CreateMatrices(const Matrices& mx, int Matrix, TableParts include, RunVie
     uint16_t* part = table;
     const bool dots = view.draws_dots();
     if (include != TableParts::RowsOnly) {
-        for (int c = 1; c <= max_x; ++c) LineCrossings<true>(mx, Matrix, c, part + c - 1, max_x);
+        for (int c = 1; c <= max_x; ++c) LineCrossings<Line::Column>(mx, Matrix, c, part + c - 1, max_x);
         if (dots) {
             for (int i = 0; i < kPictureHeight * max_x; ++i) view.dot(part[i], i / max_x);
         }
         part += kPictureHeight * max_x;
     }
     if (include != TableParts::ColumnsOnly) {
-        for (int r = 1; r <= max_y; ++r) LineCrossings<false>(mx, Matrix, r, part + r - 1, max_y);
+        for (int r = 1; r <= max_y; ++r) LineCrossings<Line::Row>(mx, Matrix, r, part + r - 1, max_y);
         if (dots) {
             for (int i = 0; i < kPictureWidth * max_y; ++i) view.dot(i / max_y, part[i]);
         }
@@ -222,7 +225,7 @@ Result WriteTable(const std::string& name, const Matrices& mx, int Matrix, Table
         // A short table would distort the picture; without one the warp of
         // that picture is skipped.
         pc::dos_delete(name);
-        return Result::Fail("Unable to write " + name);
+        return Result::Fail("Unable to write " + name.substr(name.find_last_of('/') + 1));
     }
     return Result::Ok();
 }

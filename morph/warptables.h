@@ -33,7 +33,8 @@ bool MatrixWrite(std::FILE* stream, uint16_t* values,
                  size_t count);  // values are swapped and back on a big-endian host
 
 // Creates table `name` of matrix `Matrix`. A table that cannot be created or
-// fully written is deleted (the warp of that picture is then skipped).
+// fully written is deleted (the warp of that picture is then skipped); the
+// failure names the table without its directory.
 Result WriteTable(const std::string& name, const Matrices& m, int Matrix, TableParts include, RunView& view);
 
 // The four tables of the frame of weight p1, each under `dir` (empty: the

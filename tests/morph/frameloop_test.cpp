@@ -271,4 +271,42 @@ TEST_F(Run, AnyNumberOfWorkersWritesAndTellsTheSame) {
     }
 }
 
+TEST_F(Run, UserFilesNamedLikeTheTablesAreLeftAloneAndChangeNothing) {
+    const Matrices moved = MovedLines();
+    frames = FrameSettings{6, 1, 6};
+    settings.home.clear();
+    settings.format = OutputFormat::Tga;
+    std::map<std::string, std::vector<uint8_t>> expected;
+    for (int workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        settings.workers = workers;
+        const std::filesystem::path place = dir() / ("workers" + std::to_string(workers));
+        std::filesystem::create_directory(place);
+        std::filesystem::current_path(place);
+        // First a run in an empty directory, then one beside the user's files.
+        QuietRecordingView clean;
+        EXPECT_EQ(RunMorph(moved, settings, first, second, clean).failures, 0);
+        std::map<std::string, std::vector<uint8_t>> frames_written;
+        for (int a = 1; a <= 6; ++a)
+            frames_written[FrameName(a, OutputFormat::Tga)] = ReadFile(FrameName(a, OutputFormat::Tga));
+        for (const char* name : {"MTX1.DAT", "MTX2.DAT", "MTX3.DAT", "MTX5.DAT", "MTX6.DAT"})
+            WriteFile(name, {'m', 'i', 'n', 'e'});
+        std::filesystem::create_directory("MTX4.DAT");
+        QuietRecordingView beside;
+        EXPECT_EQ(RunMorph(moved, settings, first, second, beside).failures, 0);
+        EXPECT_TRUE(beside.failures.empty());
+        for (const char* name : {"MTX1.DAT", "MTX2.DAT", "MTX3.DAT", "MTX5.DAT", "MTX6.DAT"})
+            EXPECT_EQ(ReadFile(name), (std::vector<uint8_t>{'m', 'i', 'n', 'e'})) << name;
+        EXPECT_TRUE(std::filesystem::is_directory("MTX4.DAT"));
+        for (const auto& [name, bytes] : frames_written) EXPECT_TRUE(ReadFile(name) == bytes) << name;
+        if (expected.empty()) expected = frames_written;
+        EXPECT_TRUE(frames_written == expected);
+        // Nothing of the run is left: only the frames and the user's files.
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(".")) ++entries;
+        EXPECT_EQ(entries, 6u + 6u);
+        std::filesystem::current_path(dir());
+    }
+}
+
 }  // namespace

@@ -166,7 +166,7 @@ class Morphasm : public MorphTest {
     // The frames of `first` and `second` with the counts of `matrices`.
     RenderJob Job(const Picture& first, const Picture& second, MorphMode mode = MorphMode::Warp,
                   OutputFormat format = OutputFormat::Tga) const {
-        return RenderJob{first, second, mode, format, matrices.max_x, matrices.max_y, ""};
+        return RenderJob{first, second, mode, format, matrices.max_x, matrices.max_y, "", ""};
     }
     // Frame `name` of weight w into renderer.frame.
     void Render(const RenderJob& job, const char* name, int w) {
@@ -361,8 +361,8 @@ TEST_F(Morphasm, WarpFollowsTheErrorLoopOnEveryLine) {
     const Picture where = MakePicture([](int x, int y) {
         return Pixel{static_cast<uint8_t>(x & 0xFF), static_cast<uint8_t>(y), static_cast<uint8_t>(x >> 8)};
     });
-    Render(RenderJob{where, where, MorphMode::Warp, OutputFormat::Tga, kColumns, kRows, ""}, "MORPH001.TGA",
-           128);
+    Render(RenderJob{where, where, MorphMode::Warp, OutputFormat::Tga, kColumns, kRows, "", ""},
+           "MORPH001.TGA", 128);
     const Picture frame = renderer.frame;
 
     std::vector<std::vector<int>> from_x(200);  // the horizontal pass: row y, pixel x from pixel from_x[y][x]
