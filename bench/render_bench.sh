@@ -36,6 +36,7 @@ awk 'BEGIN {
 . "$here/bench/best_time.sh"
 
 z=$(best_time "$zentx" --render --quiet --matrix "$work/BENCH.MTX" --mode morph --format tga "$first" "$second")
+z1=$(best_time "$zentx" --render --quiet --jobs 1 --matrix "$work/BENCH.MTX" --mode morph --format tga "$first" "$second")
 c=$(best_time convert "$first" "$second" -morph 23 'out%03d.tga')
 
 # Both must have written 25 pictures: check once more outside the timing.
@@ -43,6 +44,6 @@ check=$(mktemp -d -p "$work")
 (cd "$check" && "$zentx" --render --quiet --matrix "$work/BENCH.MTX" "$first" "$second" && ls MORPH*.TGA | wc -l) |
     grep -qx 25 || { echo "render_bench: ZENTX did not write 25 frames" >&2; exit 1; }
 
-echo "ZENTX --render, 25 frames, 32x32, Morph, TGA: ${z} s"
+echo "ZENTX --render, 25 frames, 32x32, Morph, TGA: ${z} s ($(nproc) processors; ${z1} s with --jobs 1)"
 echo "convert -morph 23 (25 pictures):               ${c} s"
 awk -v z="$z" -v c="$c" 'BEGIN { r = z / c; printf "ratio: %.3f (goal <= 0.3)%s\n", r, (r <= 0.3 ? "" : "  NOT MET") }'
