@@ -1,4 +1,3 @@
-
 #include "batch/batch.h"
 
 #include <unistd.h>
@@ -7,12 +6,15 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/matrixfile.h"
+#include "core/names.h"
 #include "core/tga.h"
 #include "morph/frameloop.h"
 #include "morph/runview.h"
@@ -20,8 +22,45 @@
 
 namespace {
 
+// "Cannot read" or "Cannot write", the files, and the reason without the
+// full stop the editor's texts end with.
+std::string FailureLine(Access access, const std::string& files, std::string reason) {
+    if (!reason.empty() && reason.back() == '.') reason.pop_back();
+    return std::string(access == Access::Read ? "Cannot read " : "Cannot write ") + files + ": " + reason;
+}
+
+// The frame number of a name MORPHnnn.EXT, or -1.
+int FrameNumberOf(const std::string& name) {
+    if (name.size() != 12 || name.compare(0, 5, "MORPH") != 0 || name[8] != '.') return -1;
+    int n = 0;
+    for (int i = 5; i < 8; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return -1;
+        n = n * 10 + (name[i] - '0');
+    }
+    return n;
+}
+
+// The names in order, frames that follow each other as a range:
+// "MORPH003.TGA to MORPH025.TGA, MORPH030.TGA".
+std::string NameList(const std::vector<std::string>& names) {
+    std::string out;
+    for (size_t i = 0; i < names.size();) {
+        size_t j = i;
+        while (j + 1 < names.size() && FrameNumberOf(names[i]) >= 0 &&
+               FrameNumberOf(names[j + 1]) == FrameNumberOf(names[j]) + 1 &&
+               names[j + 1].substr(8) == names[i].substr(8))
+            ++j;
+        if (!out.empty()) out += ", ";
+        out += names[i];
+        if (j > i) out += (j == i + 1 ? ", " : " to ") + names[j];
+        i = j + 1;
+    }
+    return out;
+}
+
 // No screen: progress on standard error, a bar on a terminal, a line a frame
-// otherwise, nothing when quiet. Failures are always printed.
+// otherwise, nothing when quiet. Failures are gathered and told at the end,
+// a line for each kind: the files that failed alike and why.
 class BatchView : public QuietView {
   public:
     BatchView(bool quiet, bool tty, const FrameSettings& frames)
@@ -30,18 +69,40 @@ class BatchView : public QuietView {
     void frame_started(int a) override { Status(kMorphingText, a); }
     void converting(int frame) override { Status(frame < 0 ? kRemappingText : kConvertingText, frame); }
     void finished() override { Status("", -1); }
-    void failure(const std::string& text) override {
-        EndBar();
-        std::fprintf(stderr, "ZENTX: %s\n", text.c_str());
-        reported_ = true;
+    void failure(const Result& failure, Told) override {
+        for (Kind& kind : kinds_) {
+            if (kind.access == failure.access() && kind.reason == failure.reason()) {
+                if (std::find(kind.files.begin(), kind.files.end(), failure.file()) == kind.files.end())
+                    kind.files.push_back(failure.file());
+                return;
+            }
+        }
+        kinds_.push_back(Kind{failure.access(), failure.reason(), {failure.file()}, failure.why()});
     }
-    bool reported() const { return reported_; }
+    // Ends the progress and tells the failures. True when there were any.
+    bool Finish() {
+        EndBar();
+        for (const Kind& kind : kinds_) {
+            const std::string line = kind.files.front().empty()
+                                         ? kind.why
+                                         : FailureLine(kind.access, NameList(kind.files), kind.reason);
+            std::fprintf(stderr, "ZENTX: %s\n", line.c_str());
+        }
+        return !kinds_.empty();
+    }
+
+  private:
+    struct Kind {
+        Access access;
+        std::string reason;
+        std::vector<std::string> files;
+        std::string why;  // for a failure that names no file
+    };
+
     void EndBar() {
         if (bar_open_) std::fputc('\n', stderr);
         bar_open_ = false;
     }
-
-  private:
     void Status(const char* text, int number) {
         if (quiet_) return;
         if (number < 0) {
@@ -73,14 +134,19 @@ class BatchView : public QuietView {
 
     bool quiet_, tty_;
     FrameSettings frames_;
-    bool bar_open_ = false;
-    bool reported_ = false;
     std::chrono::steady_clock::time_point start_;
+    bool bar_open_ = false;
+    std::vector<Kind> kinds_;
 };
 
 int Fail(const std::string& line) {
     std::fprintf(stderr, "ZENTX: %s\n", line.c_str());
-    return 1;
+    return kExitFailed;
+}
+
+int Usage(const std::string& line) {
+    std::fprintf(stderr, "ZENTX: %s (ZENTX --help shows the usage)\n", line.c_str());
+    return kExitUsage;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -94,45 +160,38 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// A frame value as value entry takes it: decimal digits only, above 255
-// becomes 255, 0 becomes 1.
-bool ParseFrameValue(std::string_view text, int16_t& value) {
-    if (text.empty()) return false;
-    long v = 0;
+// A count from 1 to 255 in decimal digits; nothing else is taken.
+std::optional<int16_t> ParseCount(std::string_view text) {
+    if (text.empty() || text.size() > 3) return std::nullopt;
+    int v = 0;
     for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = std::min(v * 10 + (c - '0'), 1000L);
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
     }
-    value = static_cast<int16_t>(FrameValue(v));
-    return true;
+    if (v < 1 || v > 255) return std::nullopt;
+    return static_cast<int16_t>(v);
 }
-
-// Frame values in the order given, each corrected as value entry corrects
-// it: pulled below the total, the start not after the end.
-void CorrectFrames(FrameSettings& f) {
-    if (f.start > f.total) f.start = f.total;
-    if (f.end > f.total) f.end = f.total;
-    if (f.start > f.end) f.start = f.end;
-}
-
-enum class FrameOption { Total, Start, End };
 
 }  // namespace
 
 void PrintUsage(FILE* out) {
-    std::fprintf(
-        out,
-        "Zentix 0.3: morphs one 320x200 true-colour picture into another.\n"
-        "Usage:  ZENTX filename.TGA filename.TGA\n"
-        "        ZENTX --render [--matrix NAME.MTX] [--format tga|gif|fli] [--mode morph|warp]\n"
-        "              [--total N] [--start N] [--end N] [--jobs N] [--quiet] filename.TGA filename.TGA\n"
-        "        ZENTX --help\n"
-        "\n"
-        "The first form opens the editor. --render writes the frames the \"Go\" button\n"
-        "writes (MORPH001.TGA ..., MORPH001.GIF ... or MORPH.FLI) in the current\n"
-        "directory without opening a window. Without --matrix the starting 2 by 2\n"
-        "matrices and 25 frames are used; --total, --start and --end take 1 to 255.\n"
-        "--jobs sets how many frames are rendered at once (one per processor unless given).\n");
+    std::fprintf(out,
+                 "Zentix 0.3: morphs one 320x200 true-colour picture into another.\n"
+                 "Usage:  ZENTX filename.TGA filename.TGA\n"
+                 "        ZENTX --render [--matrix NAME.MTX] [--format tga|gif|fli] [--mode morph|warp]\n"
+                 "              [--total N] [--start N] [--end N] [--jobs N] [--quiet] [--]\n"
+                 "              filename.TGA filename.TGA\n"
+                 "        ZENTX --help\n"
+                 "\n"
+                 "The first form opens the editor. --render writes the frames the \"Go\" button\n"
+                 "writes (MORPH001.TGA ..., MORPH001.GIF ... or MORPH.FLI) in the current\n"
+                 "directory without opening a window. Without --matrix the starting 2 by 2\n"
+                 "matrices and 25 frames are used, else the matrix file's frames.\n"
+                 "--total, --start and --end take 1 to 255, start <= end <= total; --total\n"
+                 "without --end renders frames 1 to N. --jobs sets how many frames are\n"
+                 "rendered at once (one per processor unless given). -- ends the options.\n"
+                 "Exit status: 0 every file written, 1 an input could not be read or an output\n"
+                 "written, 2 a wrong command line.\n");
 }
 
 int BatchRender(int argc, char** argv) {
@@ -141,13 +200,21 @@ int BatchRender(int argc, char** argv) {
     settings.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::string matrix;
     bool quiet = false;
-    std::vector<const char*> pictures;
-    // Frame values in the order given: each is corrected as value entry corrects it.
-    std::vector<std::pair<FrameOption, int16_t>> frame_values;
+    std::vector<std::string> pictures;
+    std::optional<int16_t> total, start, end;
     int i = 1;
     if (i < argc && std::strcmp(argv[i], "--render") == 0) ++i;
+    bool options = true;
     for (; i < argc; ++i) {
         std::string_view arg = argv[i];
+        if (!options || arg.size() < 2 || arg[0] != '-') {
+            pictures.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options = false;
+            continue;
+        }
         std::string_view value;
         bool has_value = false;
         if (arg.size() > 2 && arg.substr(0, 2) == "--") {
@@ -164,22 +231,18 @@ int BatchRender(int argc, char** argv) {
             value = argv[++i];
             return true;
         };
+        const std::string name(arg);
         if (arg == "--help") {
             PrintUsage(stdout);
-            return 0;
+            return kExitDone;
         }
         if (arg == "--quiet") {
             quiet = true;
-        } else if (arg == "--jobs") {
-            int16_t jobs = 0;
-            if (!need_value() || !ParseFrameValue(value, jobs))
-                return Fail("--jobs needs a number from 1 to 255");
-            settings.workers = jobs;
         } else if (arg == "--matrix") {
-            if (!need_value() || value.empty()) return Fail("--matrix needs a file name");
+            if (!need_value() || value.empty()) return Usage("--matrix needs a file name");
             matrix = std::string(value);
         } else if (arg == "--format") {
-            if (!need_value()) return Fail("--format needs tga, gif or fli");
+            if (!need_value()) return Usage("--format needs tga, gif or fli");
             if (EqualsNoCase(value, "tga")) {
                 settings.format = OutputFormat::Tga;
             } else if (EqualsNoCase(value, "gif")) {
@@ -187,68 +250,73 @@ int BatchRender(int argc, char** argv) {
             } else if (EqualsNoCase(value, "fli")) {
                 settings.format = OutputFormat::Fli;
             } else {
-                return Fail("--format needs tga, gif or fli, not \"" + std::string(value) + "\"");
+                return Usage("--format needs tga, gif or fli, not \"" + std::string(value) + "\"");
             }
         } else if (arg == "--mode") {
-            if (!need_value()) return Fail("--mode needs morph or warp");
+            if (!need_value()) return Usage("--mode needs morph or warp");
             if (EqualsNoCase(value, "morph")) {
                 settings.mode = MorphMode::Morph;
             } else if (EqualsNoCase(value, "warp")) {
                 settings.mode = MorphMode::Warp;
             } else {
-                return Fail("--mode needs morph or warp, not \"" + std::string(value) + "\"");
+                return Usage("--mode needs morph or warp, not \"" + std::string(value) + "\"");
             }
-        } else if (arg == "--total" || arg == "--start" || arg == "--end") {
-            const FrameOption which = arg == "--total"   ? FrameOption::Total
-                                      : arg == "--start" ? FrameOption::Start
-                                                         : FrameOption::End;
-            int16_t number = 0;
-            if (!need_value() || !ParseFrameValue(value, number)) {
-                return Fail(std::string(arg) + " needs a number from 1 to 255");
-            }
-            frame_values.emplace_back(which, number);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return Fail("unknown option " + std::string(arg) + " (ZENTX --help shows the usage)");
+        } else if (arg == "--total" || arg == "--start" || arg == "--end" || arg == "--jobs") {
+            if (!need_value()) return Usage(name + " needs a number from 1 to 255");
+            const std::optional<int16_t> number = ParseCount(value);
+            if (!number)
+                return Usage(name + " needs a number from 1 to 255, not \"" + std::string(value) + "\"");
+            if (arg == "--total") total = number;
+            if (arg == "--start") start = number;
+            if (arg == "--end") end = number;
+            if (arg == "--jobs") settings.workers = *number;
         } else {
-            pictures.push_back(argv[i]);
+            return Usage("unknown option " + name);
         }
     }
-    if (pictures.size() != 2) return Fail("two picture names are needed (ZENTX --help shows the usage)");
+    if (pictures.size() != 2) return Usage("two picture names are needed");
 
     if (!matrix.empty()) {
-        std::string error;
-        if (LoadMatrixSet(matrix, set, error) != 0) return Fail(matrix + ": " + error);
+        std::string error, reason;
+        if (LoadMatrixSet(matrix, set, error, &reason) != 0)
+            return Fail(FailureLine(Access::Read, matrix, reason));
     }
+    // --total alone renders the whole of the new total.
     FrameSettings& frames = set.frames;
-    for (const auto& [which, number] : frame_values) {
-        (which == FrameOption::Total   ? frames.total
-         : which == FrameOption::Start ? frames.start
-                                       : frames.end) = number;
-        CorrectFrames(frames);
+    if (total) {
+        frames.total = *total;
+        if (!end) frames.end = *total;
+        if (!start) frames.start = 1;
     }
+    if (start) frames.start = *start;
+    if (end) frames.end = *end;
+    if (frames.start > frames.end)
+        return Usage("--start " + std::to_string(frames.start) + " is after --end " +
+                     std::to_string(frames.end));
+    if (frames.end > frames.total)
+        return Usage("--end " + std::to_string(frames.end) + " is beyond --total " +
+                     std::to_string(frames.total));
 
-    for (const char* name : pictures) {
-        if (!pc::dos_exists(name)) return Fail(std::string("Bad file name: ") + name);
-    }
     Picture first, second;
     for (int p = 0; p < 2; ++p) {
-        if (ReadTga(pictures[p], p == 0 ? first : second) != TgaRead::Ok) {
-            return Fail(std::string(pictures[p]) +
-                        ": Invalid .TGA file.  Must be 320x200x24bit uncompressed.");
-        }
+        const Result read = ReadPictureFile(pictures[p], p == 0 ? first : second);
+        if (!read) return Fail(FailureLine(Access::Read, read.file(), read.reason()));
     }
+    std::vector<std::string> inputs = pictures;
+    if (!matrix.empty()) inputs.push_back(matrix);
+    if (const Result clash = CheckInputsAreNotOutputs(inputs, settings.format, frames); !clash)
+        return Fail(FailureLine(Access::Write, clash.file(), clash.reason()));
 
     settings.frames = frames;
     settings.home = pc::dos_getcwd();
     BatchView view(quiet, isatty(fileno(stderr)) != 0, frames);
     const RunResult result = RunMorph(set.matrices, settings, first, second, view);
-    view.EndBar();
+    const bool told = view.Finish();
 
-    if (result.bad_settings) return Fail("frame settings out of range");
-    if (result.no_memory) return Fail("Not enough conventional ram to run program.");
-    if (result.failures > 0) {
-        if (view.reported()) return 1;
+    if (result.no_memory) return Fail("Not enough memory to run.");
+    if (result.failures > 0 || result.no_scratch || result.bad_settings) {
+        if (told) return kExitFailed;
         return Fail(result.frame_failures > 0 ? kMissingFramesText : kMissingTablesText);
     }
-    return 0;
+    return kExitDone;
 }

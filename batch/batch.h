@@ -1,12 +1,16 @@
 // Batch rendering: the run of the "Go" button from the command line, with no
 // window and no display, progress on standard error.
 //   ZENTX --render [--matrix NAME.MTX] [--format tga|gif|fli] [--mode morph|warp]
-//         [--total N] [--start N] [--end N] [--quiet] first.tga second.tga
+//         [--total N] [--start N] [--end N] [--jobs N] [--quiet] [--] first.tga second.tga
 #pragma once
 #include <cstdio>
 
-// argv[0] is the program; "--render" may follow it. Returns the exit status:
-// 0 when every frame was written, 1 after one line on standard error.
+// The exit statuses of a batch run.
+constexpr int kExitDone = 0;    // every file was written
+constexpr int kExitFailed = 1;  // an input could not be read or an output written (said on standard error)
+constexpr int kExitUsage = 2;   // the command line asks for something that cannot be (said on standard error)
+
+// argv[0] is the program; "--render" may follow it. Returns the exit status.
 int BatchRender(int argc, char** argv);
 
 // The usage of both forms of the command line.

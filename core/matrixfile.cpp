@@ -1,7 +1,12 @@
 #include "core/matrixfile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/outfile.h"
@@ -11,73 +16,108 @@
 namespace {
 
 constexpr int kPairs = 2 * kMaxLines * kMaxLines;
+// A matrix file holds 4101 numbers of at most six characters and their
+// spaces: well under this. Anything longer is not one.
+constexpr size_t kMatrixFileLimit = 64 * 1024;
 
-// Reads numbers the way the C library's "%i" does: white space skipped, an
-// optional sign, 0x for hexadecimal, a leading 0 for octal.
+// A word as the user may read it in a message: short, printable.
+std::string Shown(std::string_view word) {
+    std::string out;
+    for (char c : word.substr(0, 12)) out += (c >= 32 && c < 127) ? c : '?';
+    if (word.size() > 12) out += "...";
+    return out;
+}
+
+int Digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 99;
+}
+
+// The words of the file, separated by white space, each a whole number the
+// way the C library's "%i" reads one: an optional sign, then 0x and
+// hexadecimal digits, a 0 and octal digits, or decimal digits.
 class NumberReader {
   public:
-    explicit NumberReader(std::vector<char> text) : text_(std::move(text)) {}
+    explicit NumberReader(std::string_view text) : text_(text) {}
 
-    bool Next(int16_t& out) {
-        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-        size_t p = pos_;
+    enum class Got { Number, End, NotNumber, TooLarge };
+    Got Next(int16_t& out) {
+        SkipSpace();
+        if (pos_ == text_.size()) return Got::End;
+        size_t end = pos_;
+        while (end < text_.size() && !IsSpace(text_[end])) ++end;
+        word_ = text_.substr(pos_, end - pos_);
+        pos_ = end;
+        std::string_view w = word_;
         bool negative = false;
-        if (p < text_.size() && (text_[p] == '+' || text_[p] == '-')) negative = text_[p++] == '-';
+        if (w.front() == '+' || w.front() == '-') {
+            negative = w.front() == '-';
+            w.remove_prefix(1);
+        }
         int base = 10;
-        if (p < text_.size() && text_[p] == '0') {
+        if (w.size() >= 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) {
+            base = 16;
+            w.remove_prefix(2);
+        } else if (w.size() >= 2 && w[0] == '0') {
             base = 8;
-            if (p + 2 < text_.size() && (text_[p + 1] == 'x' || text_[p + 1] == 'X') &&
-                std::isxdigit(static_cast<unsigned char>(text_[p + 2]))) {
-                base = 16;
-                p += 2;
-            }
         }
+        if (w.empty()) return Got::NotNumber;
         long long value = 0;
-        size_t digits = 0;
-        while (p < text_.size()) {
-            const int d = Digit(text_[p]);
-            if (d < 0 || d >= base) break;
+        for (char c : w) {
+            const int d = Digit(c);
+            if (d >= base) return Got::NotNumber;
             if (value < (1LL << 40)) value = value * base + d;
-            ++p;
-            ++digits;
         }
-        if (digits == 0) return false;
-        pos_ = p;
         if (negative) value = -value;
-        // Values that do not fit the 16-bit fields are refused by the checks, not wrapped into range.
-        out = value > 32767 ? 32767 : value < -32768 ? -32768 : static_cast<int16_t>(value);
-        if (value > 32767 || value < -32768) overflow_ = true;
-        return true;
+        if (value > 32767 || value < -32768) return Got::TooLarge;
+        out = static_cast<int16_t>(value);
+        return Got::Number;
     }
-    bool overflow() const { return overflow_; }
+    // Nothing but white space is left.
+    bool AtEnd() {
+        SkipSpace();
+        return pos_ == text_.size();
+    }
+    std::string_view word() const { return word_; }
 
   private:
-    static int Digit(char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return 99;
+    static bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+    void SkipSpace() {
+        while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
     }
-    std::vector<char> text_;
+    std::string_view text_, word_;
     size_t pos_ = 0;
-    bool overflow_ = false;
 };
 
-// Reads as much of the file as holds numbers into `s`; the rest keeps what it held.
-void ReadInto(MatrixSet& s, std::vector<char> text, bool& overflow) {
-    NumberReader in(std::move(text));
-    overflow = false;
-    for (int16_t* field :
-         {&s.frames.start, &s.frames.end, &s.frames.total, &s.matrices.max_x, &s.matrices.max_y})
-        if (!in.Next(*field)) return;
+// Reads every value of the file into `s`. Empty when the text is a whole
+// matrix file; else why it is not.
+std::string ReadInto(MatrixSet& s, std::string_view text) {
+    // A DOS editor may end a text with Ctrl+Z; nothing after it counts.
+    text = text.substr(0, text.find('\x1A'));
+    NumberReader in(text);
+    std::vector<int16_t*> fields = {&s.frames.start, &s.frames.end, &s.frames.total, &s.matrices.max_x,
+                                    &s.matrices.max_y};
     for (int n = 0; n < kPairs; ++n) {
         const int m = 1 + n / 1024, j = 1 + (n % 1024) / 32, i = 1 + n % 32;
-        if (!in.Next(s.matrices.x[m][i][j]) || !in.Next(s.matrices.y[m][i][j])) {
-            overflow = in.overflow();
-            return;
+        fields.push_back(&s.matrices.x[m][i][j]);
+        fields.push_back(&s.matrices.y[m][i][j]);
+    }
+    for (int16_t* field : fields) {
+        switch (in.Next(*field)) {
+            case NumberReader::Got::Number:
+                break;
+            case NumberReader::Got::End:
+                return "The file ends before its last value.";
+            case NumberReader::Got::NotNumber:
+                return "\"" + Shown(in.word()) + "\" is not a number.";
+            case NumberReader::Got::TooLarge:
+                return "A number is too large.";
         }
     }
-    overflow = in.overflow();
+    if (!in.AtEnd()) return "The file goes on after its last value.";
+    return {};
 }
 
 // The checks that keep later drawing and rendering inside their arrays and
@@ -99,10 +139,18 @@ std::string Refusal(const MatrixSet& s) {
     return {};
 }
 
-bool ReadWhole(std::FILE* f, std::vector<char>& text) {
+// Reads at most `limit` bytes; false with `too_long` when there is more.
+bool ReadWhole(std::FILE* f, std::string& text, size_t limit, bool& too_long) {
     char buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.insert(text.end(), buffer, buffer + n);
+    too_long = false;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        text.append(buffer, n);
+        if (text.size() > limit) {
+            too_long = true;
+            return false;
+        }
+    }
     return !std::ferror(f);
 }
 
@@ -125,35 +173,60 @@ std::string MatrixText(const MatrixSet& set) {
     return out;
 }
 
-int LoadMatrixSet(std::string_view name, MatrixSet& set, std::string& error) {
-    pc::FilePtr f = pc::dos_fopen(name, "rb");
+int LoadMatrixSet(std::string_view name, MatrixSet& set, std::string& error, std::string* reason) {
+    int open_error = 0;
+    pc::FilePtr f = pc::dos_open_regular(name, open_error);
     if (!f) {
         error = "Unable to open file.";
+        if (reason) *reason = pc::dos_error_text(open_error);
         return 1;
     }
-    std::vector<char> text;
-    if (!ReadWhole(f.get(), text)) {
+    std::string text;
+    bool too_long = false;
+    if (!ReadWhole(f.get(), text, kMatrixFileLimit, too_long)) {
+        if (too_long) {
+            error = "The file is too long for a matrix file.";
+            if (reason) *reason = error;
+            return 2;
+        }
         error = "Unable to read file.";
+        if (reason) *reason = pc::dos_error_text(EIO);
         return 1;
     }
     MatrixSet s = set;
-    bool overflow = false;
-    ReadInto(s, std::move(text), overflow);
-    error = overflow ? "A number is too large." : Refusal(s);
+    error = ReadInto(s, text);
+    if (error.empty()) error = Refusal(s);
+    if (reason) *reason = error;
     if (!error.empty()) return 2;
     set = s;
     return 0;
 }
 
 int SaveMatrixSet(std::string_view name, const MatrixSet& set) {
-    const std::string text = MatrixText(set);
-    switch (WriteWholeFile(name, text.data(), text.size())) {
-        case WriteOutcome::Written:
-            return 0;
-        case WriteOutcome::CannotCreate:
-            return 1;
-        case WriteOutcome::WriteFailed:
-            return 2;
+    std::string host;
+    if (!pc::dos_resolve(name, host, true)) return 1;
+    // Written beside the target under a name no other file has, and put in
+    // its place only when complete: a failed save never costs the old file,
+    // and no file of the user's is written through.
+    std::string temp = host + "-XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return 1;
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);  // as a new file would be, not mkstemp's 0600
+    std::FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        unlink(temp.c_str());
+        return 1;
     }
-    return 2;
+    const std::string text = MatrixText(set);
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        unlink(temp.c_str());
+        return 2;
+    }
+    return CommitFile(temp, host) ? 0 : 2;
 }

@@ -17,9 +17,11 @@ struct MatrixSet {
 std::string MatrixText(const MatrixSet& set);
 
 // Reads, checks and takes a matrix file into `set`: 0 taken, 1 cannot be
-// opened or read, 2 refused. Unless 0, `set` is as it was and `error` says why.
-// Only matrices 1 and 2 come from the file; matrix 0 is left alone.
-int LoadMatrixSet(std::string_view name, MatrixSet& set, std::string& error);
+// opened or read, 2 refused: too long, a value missing, a word that is not
+// a number, or values the editor cannot use. Unless 0, `set` is as it was,
+// `error` says why in the editor's words and `reason` (when given) in the
+// host's. Only matrices 1 and 2 come from the file; matrix 0 is left alone.
+int LoadMatrixSet(std::string_view name, MatrixSet& set, std::string& error, std::string* reason = nullptr);
 
 // 0 written, 1 cannot be created, 2 a write failed (the old file is kept).
 int SaveMatrixSet(std::string_view name, const MatrixSet& set);

@@ -1,5 +1,8 @@
 #include "core/outfile.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "pc/dosfs.h"
@@ -12,13 +15,50 @@ std::string TempNameFor(std::string_view name) {
     return std::string(name.substr(0, dot)) + ".$$$";
 }
 
-WriteOutcome WriteWholeFile(std::string_view name, const void* bytes, size_t size) {
-    const std::string temp = TempNameFor(name);
-    pc::FilePtr f = pc::dos_fopen(temp, "wb");
-    if (!f) return WriteOutcome::CannotCreate;
-    const bool written = std::fwrite(bytes, 1, size, f.get()) == size;
-    if (!pc::dos_fclose_checked(f) || !written || !pc::dos_rename(temp, name)) {
+std::string TempPathFor(std::string_view name, const std::string& scratch) {
+    if (scratch.empty()) return TempNameFor(name);
+    const size_t dir = name.find_last_of("\\/:");
+    return scratch + TempNameFor(dir == std::string_view::npos ? name : name.substr(dir + 1));
+}
+
+Result CommitFile(const std::string& temp, std::string_view name) {
+    const std::string file(name);
+    auto fail = [&](int error) {
         pc::dos_delete(temp);
+        return Result::Fail("Unable to write " + file, Access::Write, file, pc::dos_error_text(error));
+    };
+    std::string host, from;
+    if (!pc::dos_resolve(name, host, true)) return fail(ENOENT);
+    if (!pc::dos_resolve(temp, from)) return fail(ENOENT);
+    // A directory, FIFO or device under the name is the user's, not an old output.
+    struct stat st;
+    if (lstat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return fail(pc::kNotRegularFile);
+    if (std::rename(from.c_str(), host.c_str()) != 0) return fail(errno);
+    return Result::Ok();
+}
+
+WriteOutcome WriteWholeFile(std::string_view name, const void* bytes, size_t size, const std::string& scratch,
+                            std::string* reason) {
+    const std::string temp = TempPathFor(name, scratch);
+    errno = 0;
+    pc::FilePtr f = pc::dos_fopen(temp, "wb");
+    if (!f) {
+        if (reason) *reason = pc::dos_error_text(errno != 0 ? errno : ENOENT);
+        return WriteOutcome::CannotCreate;
+    }
+    errno = 0;
+    const bool written = std::fwrite(bytes, 1, size, f.get()) == size;
+    const bool closed = pc::dos_fclose_checked(f);
+    const int error = errno != 0 ? errno : EIO;
+    if (!written || !closed) {
+        pc::dos_delete(temp);
+        if (reason) *reason = pc::dos_error_text(error);
+        return WriteOutcome::WriteFailed;
+    }
+    const Result put = CommitFile(temp, name);
+    if (!put) {
+        if (reason) *reason = put.reason();
         return WriteOutcome::WriteFailed;
     }
     return WriteOutcome::Written;

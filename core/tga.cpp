@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "core/outfile.h"
 #include "pc/dosfs.h"
 
 std::array<uint8_t, kTgaHeaderBytes> TgaHeader() {
@@ -18,20 +20,28 @@ std::array<uint8_t, kTgaHeaderBytes> TgaHeader() {
     return h;
 }
 
-TgaRead ReadTga(std::string_view name, Picture& picture) {
-    pc::FilePtr f = pc::dos_fopen(name, "rb");
-    if (!f) return TgaRead::CannotOpen;
+TgaRead ReadTga(std::string_view name, Picture& picture, std::string* reason) {
+    auto refuse = [reason](TgaRead why, std::string text) {
+        if (reason) *reason = std::move(text);
+        return why;
+    };
+    int error = 0;
+    pc::FilePtr f = pc::dos_open_regular(name, error);
+    if (!f) return refuse(TgaRead::CannotOpen, pc::dos_error_text(error));
+    const std::string not_picture = "Not a 320x200 24-bit uncompressed TGA picture";
     uint8_t h[kTgaHeaderBytes];
-    if (std::fread(h, 1, sizeof h, f.get()) != sizeof h) return TgaRead::NotPicture;
+    if (std::fread(h, 1, sizeof h, f.get()) != sizeof h) return refuse(TgaRead::NotPicture, not_picture);
     const int width = h[12] | (h[13] << 8), height = h[14] | (h[15] << 8);
     if (h[1] != 0 || h[2] != 2 || width != kPictureWidth || height != kPictureHeight || h[16] != 24)
-        return TgaRead::NotPicture;
+        return refuse(TgaRead::NotPicture, not_picture);
     const uint8_t descriptor = h[17];
+    const std::string short_file = "The file ends before its last pixel";
     // The identification field is read, not skipped: a file cut inside it is short.
     uint8_t id[255];
-    if (std::fread(id, 1, h[0], f.get()) != h[0]) return TgaRead::Short;
+    if (std::fread(id, 1, h[0], f.get()) != h[0]) return refuse(TgaRead::Short, short_file);
     Picture read(kPictureBytes);
-    if (std::fread(read.data(), 1, kPictureBytes, f.get()) != kPictureBytes) return TgaRead::Short;
+    if (std::fread(read.data(), 1, kPictureBytes, f.get()) != kPictureBytes)
+        return refuse(TgaRead::Short, short_file);
     if (!(descriptor & 0x20)) {  // stored bottom row first
         for (int y = 0; y < kPictureHeight / 2; ++y)
             std::swap_ranges(read.begin() + y * kPictureRowBytes, read.begin() + (y + 1) * kPictureRowBytes,
@@ -48,19 +58,25 @@ TgaRead ReadTga(std::string_view name, Picture& picture) {
     return TgaRead::Ok;
 }
 
-Result WriteTga(std::string_view name, const Picture& picture) {
-    const std::string failed = "Unable to write " + std::string(name);
-    if (picture.size() != kPictureBytes) return Result::Fail(failed);
-    pc::FilePtr f = pc::dos_fopen(name, "wb");
-    if (!f) return Result::Fail(failed);
-    std::setvbuf(f.get(), nullptr, _IONBF, 0);  // two large writes: no stream buffer
+Result ReadPictureFile(std::string_view name, Picture& picture) {
+    std::string reason;
+    if (ReadTga(name, picture, &reason) == TgaRead::Ok) return Result::Ok();
+    const std::string file(name);
+    return Result::Fail("Can't read " + file, Access::Read, file, reason);
+}
+
+Result WriteTga(std::string_view name, const Picture& picture, const std::string& scratch) {
+    const size_t dir = name.find_last_of("\\/");
+    const std::string shown(dir == std::string_view::npos ? name : name.substr(dir + 1));
+    const std::string failed = "Unable to write " + shown;
+    if (picture.size() != kPictureBytes)
+        return Result::Fail(failed, Access::Write, shown, "Not a whole picture");
+    std::vector<uint8_t> file(kTgaFileBytes);
     const std::array<uint8_t, kTgaHeaderBytes> header = TgaHeader();
-    bool ok = std::fwrite(header.data(), 1, header.size(), f.get()) == header.size() &&
-              std::fwrite(picture.data(), 1, kPictureBytes, f.get()) == kPictureBytes;
-    ok = pc::dos_fclose_checked(f) && ok;
-    if (!ok) {
-        pc::dos_delete(name);
-        return Result::Fail(failed);
-    }
+    std::copy(header.begin(), header.end(), file.begin());
+    std::copy(picture.begin(), picture.end(), file.begin() + kTgaHeaderBytes);
+    std::string reason;
+    if (WriteWholeFile(name, file.data(), file.size(), scratch, &reason) != WriteOutcome::Written)
+        return Result::Fail(failed, Access::Write, shown, reason);
     return Result::Ok();
 }

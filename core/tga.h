@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/picture.h"
@@ -23,9 +24,14 @@ enum class TgaRead {
 
 // Reads a picture (DOS or host name) into `picture`, top row first and left
 // to right whatever order the header gives. Anything but Ok leaves
-// `picture` as it was.
-TgaRead ReadTga(std::string_view name, Picture& picture);
+// `picture` as it was, and `reason` (when given) says why for the user.
+// A directory, FIFO or device is refused without waiting on it.
+TgaRead ReadTga(std::string_view name, Picture& picture, std::string* reason = nullptr);
 
-// Writes `picture` as a frame file under `name`. A file that cannot be
-// created or fully written is deleted; the result says which.
-Result WriteTga(std::string_view name, const Picture& picture);
+// Reads a picture and says, on failure, "Cannot read" it and why.
+Result ReadPictureFile(std::string_view name, Picture& picture);
+
+// Writes `picture` as a frame file under `name`, through a temporary file
+// in `scratch` (see WriteWholeFile): an old file of that name is replaced
+// only by a whole frame. The failure names the file without its directory.
+Result WriteTga(std::string_view name, const Picture& picture, const std::string& scratch = "");

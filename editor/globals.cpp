@@ -10,8 +10,8 @@ MorphMode Mode = MorphMode::Morph;
 OutputFormat OutFormat = OutputFormat::Tga;
 char Format[4][4];
 int16_t Change;
-char loadfilename1[80], loadfilename2[80];
-char curdir[100];
+std::string loadfilename1, loadfilename2;
+std::string curdir;
 
 void ResetGlobals() {
     std::memset(Matrix_X, 0, sizeof Matrix_X);
@@ -22,9 +22,9 @@ void ResetGlobals() {
     OutFormat = OutputFormat::Tga;
     std::memset(Format, 0, sizeof Format);
     Change = 0;
-    std::memset(loadfilename1, 0, sizeof loadfilename1);
-    std::memset(loadfilename2, 0, sizeof loadfilename2);
-    std::memset(curdir, 0, sizeof curdir);
+    loadfilename1.clear();
+    loadfilename2.clear();
+    curdir.clear();
 }
 
 void FillFormat() {

@@ -1,9 +1,11 @@
 // The "Go" button: the model gathered into a run, the run shown on the
 // editing screen, the screen put back afterwards.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "core/names.h"
 #include "editor/graph.h"
 #include "editor/zentx.h"
 #include "morph/frameloop.h"
@@ -18,6 +20,7 @@ constexpr int kNumberX = 362;                           // the frame number afte
 constexpr int kBandY = 290, kBandBottom = 312;          // the band below it, where failures are told
 constexpr int kRenderRight = 402, kConvertRight = 502;  // how far each phase clears
 constexpr int kFailureX = 206, kFailureY = 296, kFailureRight = 602;
+constexpr int kEndTextBand = 250, kEndTextY = 252;  // the text left at the end of a run
 
 // The editing screen: progress in the panel's message area, dots and frames
 // on the first picture.
@@ -60,15 +63,16 @@ class ScreenView : public RunView {
         if ((before >> 6) == (flicker_ >> 6)) return;
         uint8_t* top = pc::page(0);
         if (top == nullptr) return;
-        const unsigned bits = (flicker_ >> 6) & 0xFF;
+        const unsigned bits = FlickerBits(flicker_);
         for (int i = 0; i < 8; ++i) {
             top[i] = static_cast<uint8_t>((top[i] & ~1u) | ((bits >> (7 - i)) & 1u));
         }
-        if ((before >> 14) != (flicker_ >> 14)) pc::pump();
+        if (FlickerShownNow(before, flicker_)) pc::pump();
     }
     bool esc_waiting() override { return pc::con_kbhit() && pc::con_getch() == 27; }
-    void failure(const std::string& text) override {
-        failure_ = text;
+    void failure(const Result& failure, Told told) override {
+        if (told != Told::First) return;  // the same again for a later frame
+        failure_ = failure.why();
         DrawFailure();
     }
 
@@ -80,7 +84,7 @@ class ScreenView : public RunView {
         setfillstyle(SOLID_FILL, 14);
         bar(kStatusX, kStatusY, clear_right, kStatusBottom);
         outtextxy(kStatusX, kStatusY, text);
-        if (number >= 0) outtextxy(kNumberX, kStatusY, std::to_string(number).c_str());
+        if (number >= 0) outtextxy(ProgressNumberX(text), kStatusY, std::to_string(number).c_str());
         settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
         pc::pump();
     }
@@ -103,9 +107,49 @@ class ScreenView : public RunView {
     unsigned dots_ = 0;
 };
 
+bool message_left = false;  // an end text stands in the message area
+
+void ShowEndText(const char* line1, const char* line2 = nullptr) {
+    setfillstyle(SOLID_FILL, 14);
+    bar(kStatusX, kEndTextBand, kFailureRight, kBandBottom);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    setcolor(15);
+    outtextxy(kFailureX, kEndTextY, line1);
+    if (line2) outtextxy(kFailureX, kEndTextY + 10, line2);
+    message_left = true;
+}
+
 }  // namespace
 
+int ProgressNumberX(const char* text) {
+    settextstyle(TRIPLEX_FONT, HORIZ_DIR, 1);
+    // Stroked fonts from the system may run wider than the ones the panel
+    // was laid out for: the number then follows the text.
+    const int x = std::max(kNumberX, kStatusX + textwidth(text));
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    return x;
+}
+
+unsigned FlickerBits(unsigned pixels) { return (pixels >> 6) & 0xFF; }
+
+bool FlickerShownNow(unsigned before, unsigned after) {
+    // Not at a power of two: the screen would then catch the count with its
+    // low bits always alike, and only some of the eight pixels would change.
+    constexpr unsigned kStep = 5003;
+    return before / kStep != after / kStep;
+}
+
+void ClearLeftMessage() {
+    if (!message_left) return;
+    MouseOff();
+    setfillstyle(SOLID_FILL, 14);
+    bar(kStatusX, kEndTextBand, kFailureRight, kBandBottom);
+    message_left = false;
+    MouseOn();
+}
+
 void GoMorph() {
+    ClearLeftMessage();
     MouseOff();
     ScreenView screen;
     RunSettings settings;
@@ -113,6 +157,14 @@ void GoMorph() {
     settings.mode = Mode;
     settings.format = OutFormat;
     settings.home = curdir;
+    // The run would overwrite a picture it reads (a picture named like an output).
+    if (const Result clash =
+            CheckInputsAreNotOutputs({loadfilename1, loadfilename2}, OutFormat, settings.frames);
+        !clash) {
+        ShowEndText(clash.why().c_str(), "Nothing was rendered.");
+        MouseOn();
+        return;
+    }
     const RunResult result = RunMorph(GatherMatrices(), settings, SlotPicture(3), SlotPicture(4), screen);
 
     if (result.no_memory) {
@@ -138,15 +190,10 @@ void GoMorph() {
     DrawMatrix();
     const char* end_text = nullptr;
     if (result.bad_settings) end_text = "Frame settings out of range.";
+    if (result.no_scratch) end_text = "Unable to write in this directory.";
     if (result.table_failures > 0) end_text = kMissingTablesText;
     if (result.frame_failures > 0) end_text = kMissingFramesText;
-    if (end_text != nullptr) {
-        setfillstyle(SOLID_FILL, 14);
-        bar(kStatusX, 250, kFailureRight, kBandBottom);
-        settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
-        setcolor(15);
-        outtextxy(kFailureX, 252, end_text);
-    }
+    if (end_text != nullptr) ShowEndText(end_text);
     while (pc::con_kbhit()) pc::con_getch();
     MouseOn();
 }

@@ -28,6 +28,7 @@ void Complain(const char* line1, const char* line2) {
 }
 
 bool AskName(const char* prompt, char (&name)[50]) {
+    ClearLeftMessage();
     setcolor(15);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
     MouseOff();

@@ -23,7 +23,7 @@ int Initprgm() {
     DefaultFrames();
     if (pc::mouse_reset() == 0) return 1;
     for (int xoffset : {0, kPictureWidth}) {
-        if (SCREENLOAD(xoffset == 0 ? loadfilename1 : loadfilename2, xoffset) != 0) {
+        if (SCREENLOAD((xoffset == 0 ? loadfilename1 : loadfilename2).c_str(), xoffset) != 0) {
             closegraph();
             std::fputs("Invalid .TGA file.  Must be 320x200x24bit uncompressed.\n\n", stdout);
             return 2;
@@ -37,6 +37,7 @@ int Initprgm() {
 
 // True when the user answers yes; a second close of the window answers yes too.
 bool ReallyQuit() {
+    ClearLeftMessage();
     MouseOff();
     setcolor(15);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
@@ -61,34 +62,22 @@ bool ReallyQuit() {
     return yes;
 }
 
-bool CopyName(char (&dest)[80], const char* name) {
-    if (std::strlen(name) >= sizeof dest) return false;
-    std::strcpy(dest, name);
-    return true;
-}
-
 }  // namespace
 
 int zentx_main(int argc, char** argv) {
     ResetGlobals();
-    const std::string cwd = pc::dos_getcwd();
-    std::snprintf(curdir, sizeof curdir, "%s", cwd.c_str());
+    curdir = pc::dos_getcwd();
     FillFormat();
 
     if (argc < 3) {
         Banner();
         return 1;
     }
-    // The names are kept in 80-byte texts; a longer one cannot be held.
-    for (int i = 1; i <= 2; ++i) {
-        if (!CopyName(i == 1 ? loadfilename1 : loadfilename2, argv[i])) {
-            std::printf("File name too long: %s\n\n", argv[i]);
-            return 1;
-        }
-    }
-    for (const char* name : {loadfilename1, loadfilename2}) {
+    loadfilename1 = argv[1];
+    loadfilename2 = argv[2];
+    for (const std::string& name : {loadfilename1, loadfilename2}) {
         if (!pc::dos_exists(name)) {
-            std::printf("Bad file name: %s\n\n", name);
+            std::printf("Bad file name: %s\n\n", name.c_str());
             return 1;
         }
     }

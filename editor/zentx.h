@@ -19,8 +19,8 @@ extern MorphMode Mode;
 extern OutputFormat OutFormat;
 extern char Format[4][4];
 extern int16_t Change;
-extern char loadfilename1[80], loadfilename2[80];
-extern char curdir[100];
+extern std::string loadfilename1, loadfilename2;  // the pictures as named on the command line
+extern std::string curdir;                        // the start-up directory, as dos_getcwd gives it
 
 // Sets every value above to its state before start-up (the program may run
 // more than once in one process, as the tests do).
@@ -121,6 +121,17 @@ int ReadMatrixFile(const char* name, std::string& error);
 
 // ---- Rendering run ----
 void GoMorph();
+// Where the frame number is written after a progress text (triplex font):
+// never over the text.
+int ProgressNumberX(const char* text);
+// The eight pixels at the top left corner while a warp runs: the count of
+// output pixels in 64ths, and whether the screen is brought up to date
+// when the count moves from `before` to `after`.
+unsigned FlickerBits(unsigned pixels);
+bool FlickerShownNow(unsigned before, unsigned after);
+// Clears a text a run left in the message area, before anything else is
+// written there.
+void ClearLeftMessage();
 
 // ---- Entry ----
 int zentx_main(int argc, char** argv);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/picture.h"
@@ -20,9 +21,10 @@ constexpr size_t kRunBlockBytes = 0x3000 * 16;
 void CLEARHIST(Histogram& hist);
 // Adds the finished frame to the histogram.
 void ADDHIST(Histogram& hist, const Picture& frame);
-// Writes the frame as a GIF with a palette from `hist` (consumed). On
-// failure a file already of that name is left as it was.
-Result DOGIF(const char* fname, const Picture& frame, Histogram& hist);
+// Writes the frame as a GIF with a palette from `hist` (consumed), through a
+// temporary file in `scratch` ("" beside it). On failure a file already of
+// that name is left as it was.
+Result DOGIF(const char* fname, const Picture& frame, Histogram& hist, const std::string& scratch = "");
 
 // What the animation is made of: the first picture, the temporary frames
 // start..end, the second picture (Morph mode only: null in Warp mode), and
@@ -31,6 +33,7 @@ struct FlicSources {
     const Picture& first;
     const Picture* second = nullptr;
     int start = 1, end = 1;
+    std::string scratch;  // where the temporary frames lie, and the animation is written until done
 };
 // Told the frame being converted, or -1 while the palette is chosen.
 using ConvertProgress = std::function<void(int frame)>;
@@ -41,5 +44,5 @@ using ConvertProgress = std::function<void(int frame)>;
 // deleted all the same.
 Result ConvertFlic(RunBlock& block, Histogram& hist, const FlicSources& sources,
                    const ConvertProgress& progress);
-// Deletes MORPH<first>.TFM .. MORPH<last>.TFM where they exist (after Esc).
-void DeleteTempFrames(int first, int last);
+// Deletes MORPH<first>.TFM .. MORPH<last>.TFM in `scratch` where they exist (after Esc).
+void DeleteTempFrames(const std::string& scratch, int first, int last);

@@ -1,6 +1,7 @@
 #include "encode/flimake.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -28,12 +29,18 @@ void Abandon(FliWriter& fli) {
     }
 }
 
-Result Fail(FliWriter& fli, const std::string& text) {
+Result Fail(FliWriter& fli, const std::string& text, const std::string& reason) {
     Abandon(fli);
-    return Result::Fail(text);
+    return Result::Fail(text, Access::Write, kFliName, reason);
 }
 
-Result CannotWrite(FliWriter& fli) { return Fail(fli, std::string("Can't write ") + kFliName); }
+// The reason of the system call that just failed.
+std::string LastReason() { return pc::dos_error_text(errno != 0 ? errno : EIO); }
+
+Result CannotWrite(FliWriter& fli, const std::string& reason) {
+    return Fail(fli, std::string("Can't write ") + kFliName, reason);
+}
+Result CannotWrite(FliWriter& fli) { return CannotWrite(fli, LastReason()); }
 
 bool Write(FliWriter& fli, const uint8_t* p, size_t n) { return std::fwrite(p, 1, n, fli.file.get()) == n; }
 
@@ -153,11 +160,13 @@ Result FLICINIT(FliWriter& fli, Histogram& hist, const Picture& first) {
     PICKPAL(hist, fli.pal);
     MAKEREMAP(fli.pal, fli.remap);
     const std::string cannot_create = std::string("Can't create ") + kFliName;
-    if (!fli.seg[0] || first.size() != kPictureBytes) return Result::Fail(cannot_create);
+    if (!fli.seg[0] || first.size() != kPictureBytes)
+        return Result::Fail(cannot_create, Access::Write, kFliName, "No first picture");
 
-    fli.temp = TempNameFor(kFliName);
+    fli.temp = TempPathFor(kFliName, fli.scratch);
+    errno = 0;
     fli.file = pc::dos_fopen(fli.temp, "wb");
-    if (!fli.file) return Fail(fli, cannot_create);
+    if (!fli.file) return Fail(fli, cannot_create, LastReason());
     fli.frames = 0;
 
     uint8_t header[FliHeader::kBytes];
@@ -192,7 +201,9 @@ Result FLICINIT(FliWriter& fli, Histogram& hist, const Picture& first) {
 }
 
 Result FLICDELTA(FliWriter& fli, const Picture& picture) {
-    if (!fli.file || picture.size() != kPictureBytes) return CannotWrite(fli);
+    if (!fli.file) return CannotWrite(fli, "Not begun");
+    if (picture.size() != kPictureBytes) return CannotWrite(fli, "Not a whole picture");
+    errno = 0;
     RemapPicture(fli.remap, picture, fli.seg[0]);
     const int len = LineDeltaEncode(fli.seg[0], fli.seg[2], fli.seg[1]);
     const bool ok = len == kNoFit ? WriteFrame(fli, nullptr, 0, 1, kFliCopy, fli.seg[0], kFliPixels)
@@ -204,7 +215,8 @@ Result FLICDELTA(FliWriter& fli, const Picture& picture) {
 }
 
 Result FLICDONE(FliWriter& fli) {
-    if (!fli.file) return CannotWrite(fli);
+    if (!fli.file) return CannotWrite(fli, "Not begun");
+    errno = 0;
     uint8_t closing[FliFrame::kBytes];
     FliFrame frame;
     frame.size = FliFrame::kBytes;
@@ -221,17 +233,21 @@ Result FLICDONE(FliWriter& fli) {
     h.speed = 3;
     put_fli_header(header, h);
     if (!Write(fli, header, sizeof header)) return CannotWrite(fli);
-    if (!pc::dos_fclose_checked(fli.file) || !pc::dos_rename(fli.temp, kFliName)) {
+    if (!pc::dos_fclose_checked(fli.file)) {
+        const std::string reason = LastReason();
         fli.file.reset();
         pc::dos_delete(fli.temp);
-        return Result::Fail(std::string("Can't write ") + kFliName);
+        return Result::Fail(std::string("Can't write ") + kFliName, Access::Write, kFliName, reason);
     }
+    const Result put = CommitFile(fli.temp, kFliName);
+    if (!put)
+        return Result::Fail(std::string("Can't write ") + kFliName, Access::Write, kFliName, put.reason());
     return Result::Ok();
 }
 
-void DeleteTempFrames(int first, int last) {
+void DeleteTempFrames(const std::string& scratch, int first, int last) {
     for (int b = first; b <= last; ++b) {
-        const std::string name = FrameName(b, OutputFormat::Fli);
+        const std::string name = scratch + FrameName(b, OutputFormat::Fli);
         if (pc::dos_exists(name)) pc::dos_delete(name);
     }
 }
@@ -246,7 +262,11 @@ Result ConvertFrames(FliWriter& fli, Histogram& hist, const FlicSources& sources
     for (int b = sources.start; b <= sources.end; ++b) {
         if (progress) progress(b);
         const std::string name = FrameName(b, OutputFormat::Fli);
-        if (ReadTga(name, frame) != TgaRead::Ok) return Fail(fli, "Can't read " + name);
+        std::string reason;
+        if (ReadTga(sources.scratch + name, frame, &reason) != TgaRead::Ok) {
+            Abandon(fli);
+            return Result::Fail("Can't read " + name, Access::Read, name, reason);
+        }
         if (Result r = FLICDELTA(fli, frame); !r) return r;
     }
     if (sources.second != nullptr) {
@@ -261,8 +281,9 @@ Result ConvertFrames(FliWriter& fli, Histogram& hist, const FlicSources& sources
 Result ConvertFlic(RunBlock& block, Histogram& hist, const FlicSources& sources,
                    const ConvertProgress& progress) {
     FliWriter fli;
+    fli.scratch = sources.scratch;
     FLISEGMENTS(fli, block);
     Result result = ConvertFrames(fli, hist, sources, progress);
-    DeleteTempFrames(sources.start, sources.end);
+    DeleteTempFrames(sources.scratch, sources.start, sources.end);
     return result;
 }

@@ -24,6 +24,7 @@ void RemapPicture(const RemapTable& table, const Picture& picture, uint8_t* indi
 struct FliWriter {
     uint8_t* seg[3] = {nullptr, nullptr, nullptr};  // current frame, output, previous frame
     pc::FilePtr file;                               // open from FLICINIT to FLICDONE
+    std::string scratch;                            // where it is written until done ("" beside MORPH.FLI)
     std::string temp;                               // written under this name, renamed when done
     uint16_t frames = 0;
     Palette pal{};

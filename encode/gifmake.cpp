@@ -147,7 +147,7 @@ std::vector<uint8_t> EncodeGif(const Palette& pal, const uint8_t* indices) {
     return out;
 }
 
-Result WriteGif(const char* fname, const uint8_t* bgr, Histogram& hist) {
+Result WriteGif(const char* fname, const uint8_t* bgr, Histogram& hist, const std::string& scratch) {
     Palette pal;
     RemapTable table;
     PICKPAL(hist, pal);
@@ -155,12 +155,14 @@ Result WriteGif(const char* fname, const uint8_t* bgr, Histogram& hist) {
     std::vector<uint8_t> indices(kPicturePixels);
     RemapPixels(table, bgr, kPicturePixels, indices.data());
     const std::vector<uint8_t> file = EncodeGif(pal, indices.data());
-    if (WriteWholeFile(fname, file.data(), file.size()) != WriteOutcome::Written)
-        return Result::Fail(std::string("Can't write ") + fname);
+    std::string reason;
+    if (WriteWholeFile(fname, file.data(), file.size(), scratch, &reason) != WriteOutcome::Written)
+        return Result::Fail(std::string("Can't write ") + fname, Access::Write, fname, reason);
     return Result::Ok();
 }
 
-Result DOGIF(const char* fname, const Picture& frame, Histogram& hist) {
-    if (frame.size() != kPictureBytes) return Result::Fail(std::string("Can't write ") + fname);
-    return WriteGif(fname, frame.data(), hist);
+Result DOGIF(const char* fname, const Picture& frame, Histogram& hist, const std::string& scratch) {
+    if (frame.size() != kPictureBytes)
+        return Result::Fail(std::string("Can't write ") + fname, Access::Write, fname, "Not a whole picture");
+    return WriteGif(fname, frame.data(), hist, scratch);
 }

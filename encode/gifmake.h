@@ -2,6 +2,7 @@
 // 256-colour palette of its own, compressed with variable-width LZW.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/result.h"
@@ -11,4 +12,4 @@
 std::vector<uint8_t> EncodeGif(const Palette& pal, const uint8_t* indices);
 // Chooses the palette from `hist` (consuming it), remaps the 192,000-byte
 // frame and writes the file.
-Result WriteGif(const char* fname, const uint8_t* bgr, Histogram& hist);
+Result WriteGif(const char* fname, const uint8_t* bgr, Histogram& hist, const std::string& scratch = "");

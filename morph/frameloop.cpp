@@ -1,15 +1,9 @@
 #include "morph/frameloop.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <filesystem>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -18,6 +12,7 @@
 #include <vector>
 
 #include "core/names.h"
+#include "core/scratch.h"
 #include "encode/encode.h"
 #include "morph/morphasm.h"
 #include "morph/warptables.h"
@@ -25,23 +20,13 @@
 
 namespace {
 
-void DeleteTables(std::initializer_list<const char*> names, const std::string& dir = "") {
-    for (const char* name : names) {
-        const std::string path = dir + name;
-        if (pc::dos_exists(path)) pc::dos_delete(path);
-    }
-}
-
-const std::initializer_list<const char*> kFrameTables = {"MTX3.DAT", "MTX4.DAT", "MTX5.DAT", "MTX6.DAT"};
-
 // What one frame showed while a worker rendered it, kept until the frames
 // before it are done and it can be told to the view in its turn.
 struct FrameRecord {
     bool done = false;
     int restores = 0;
     long pixels = 0;
-    int table_failures = 0, frame_failures = 0;  // counted
-    std::vector<std::string> tables_told, frames_told;
+    std::vector<Result> table_failures, frame_failures;
     Picture frame;
 };
 
@@ -51,62 +36,22 @@ struct RecordingWorkerView : QuietView {
     bool in_tables = false;
     void restore() override { ++record->restores; }
     void pixels_done(int count) override { record->pixels += count; }
-    void failure(const std::string& text) override {
-        (in_tables ? record->tables_told : record->frames_told).push_back(text);
+    void failure(const Result& failure, Told) override {
+        (in_tables ? record->table_failures : record->frame_failures).push_back(failure);
     }
-};
-
-// The run's warp tables live in a directory of the run's own, made beside
-// the outputs: no file of the user's is written or deleted, two runs in one
-// directory keep apart, and frames rendered side by side each have a
-// subdirectory for the tables of their frames. Removed with the tables at
-// the end; when it cannot be made, the tables lie in the current directory.
-class TableDirs {
-  public:
-    explicit TableDirs(int workers) {
-        char name[] = "ZENTX-XXXXXX";
-        if (mkdtemp(name) == nullptr) return;
-        run_ = std::string(name) + "/";
-        for (int k = 1; k <= workers && workers > 1; ++k) {
-            const std::string dir = run_ + std::to_string(k);
-            if (mkdir(dir.c_str(), 0700) != 0) {
-                workers_.clear();  // nowhere to put their tables: one frame at a time
-                break;
-            }
-            workers_.push_back(dir + "/");
-        }
-    }
-    ~TableDirs() {
-        for (const std::string& dir : workers_) Remove(dir, kFrameTables);
-        Remove(run_, {"MTX1.DAT", "MTX2.DAT", "MTX3.DAT", "MTX4.DAT", "MTX5.DAT", "MTX6.DAT"});
-    }
-    TableDirs(const TableDirs&) = delete;
-    TableDirs& operator=(const TableDirs&) = delete;
-    const std::string& run() const { return run_; }
-    // One per worker; empty when the frames are rendered one at a time.
-    const std::vector<std::string>& workers() const { return workers_; }
-
-  private:
-    static void Remove(const std::string& dir, std::initializer_list<const char*> tables) {
-        DeleteTables(tables, dir);
-        if (!dir.empty()) rmdir(dir.c_str());
-    }
-    std::string run_;
-    std::vector<std::string> workers_;
 };
 
 enum class Telling { FirstOfRun, Every };
 
-// Adds a frame's failures of one kind to the run's. A tally that tells only
-// its first failure tells it if this frame has the run's first one.
-void Replay(FailureTally& run, int count, const std::vector<std::string>& told, Telling telling,
-            RunView& view) {
-    if (telling == Telling::Every) {
-        for (const std::string& text : told) view.failure(text);
-    } else if (run.count == 0 && !told.empty()) {
-        view.failure(told.front());
+// Passes a frame's failures of one kind to the run's tally, as if the frame
+// had been rendered by the run itself.
+void Replay(FailureTally& run, const std::vector<Result>& failures, Telling telling, RunView& view) {
+    for (const Result& failure : failures) {
+        if (telling == Telling::Every)
+            run.tell(failure, view);
+        else
+            run.note(failure, view);
     }
-    run.count += count;
 }
 
 // Renders start..end on a thread for each of `dirs` (where its tables go), each frame with the same pieces
@@ -148,7 +93,7 @@ int RenderInParallel(const Matrices& matrices, const RunSettings& settings, cons
             const int a = f.start + i;
             wview.record = &record;
             try {
-                FailureTally frame_tables, frame_files;
+                FailureTally frame_tables, frame_files;  // every failure reaches the record
                 const int w = FrameWeight(a, f.total);
                 const std::string fname = FrameName(a, settings.format);
                 if (settings.format == OutputFormat::Gif) CLEARHIST(frame_hist);
@@ -158,13 +103,12 @@ int RenderInParallel(const Matrices& matrices, const RunSettings& settings, cons
                 Histogram& h =
                     settings.format == OutputFormat::Fli ? worker_hists[static_cast<size_t>(k)] : frame_hist;
                 MORPHASM(renderer, own, fname.c_str(), w, h, wview, frame_files);
-                record.table_failures = frame_tables.count;
-                record.frame_failures = frame_files.count;
                 record.frame = renderer.frame;
             } catch (const std::exception&) {
                 // Out of memory for this frame: it is missing, the run goes on.
-                record.frames_told.push_back("Not enough memory for " + FrameName(a, settings.format));
-                record.frame_failures = 1;
+                const std::string name = FrameName(a, settings.format);
+                record.frame_failures.push_back(
+                    Result::Fail("Unable to write " + name, Access::Write, name, "Not enough memory"));
             }
             {
                 std::lock_guard lock(mutex);
@@ -187,9 +131,9 @@ int RenderInParallel(const Matrices& matrices, const RunSettings& settings, cons
         }
         view.frame_started(f.start + i);
         for (int r = 0; r < record.restores; ++r) view.restore();
-        Replay(tables, record.table_failures, record.tables_told, Telling::FirstOfRun, view);
+        Replay(tables, record.table_failures, Telling::FirstOfRun, view);
         if (record.pixels > 0) view.pixels_done(static_cast<int>(record.pixels));
-        Replay(frames, record.frame_failures, record.frames_told, frame_telling, view);
+        Replay(frames, record.frame_failures, frame_telling, view);
         if (!record.frame.empty()) view.frame_written(record.frame);
         record.frame = Picture();
         getout = view.esc_waiting();
@@ -226,8 +170,14 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
     // Frames are rendered side by side only where nobody watches them one by
     // one: a view that draws the dots shows each frame being made.
     const int workers = view.draws_dots() ? 1 : std::min(settings.workers, f.end - f.start + 1);
-    std::optional<TableDirs> dirs(std::in_place, workers);
-    const std::string at = dirs->run();
+    std::optional<ScratchDir> scratch(std::in_place, workers);
+    if (!scratch->made()) {
+        result.no_scratch = true;
+        view.failure(scratch->made(), Told::First);
+        view.finished();
+        return result;
+    }
+    const std::string at = scratch->prefix();
 
     view.restore();
     tables.note(WriteTable(at + "MTX1.DAT", m, 1, TableParts::Both, view), view);
@@ -247,8 +197,8 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
     if (settings.format == OutputFormat::Fli) CLEARHIST(hist);
     bool getout = false;
     int a = f.start;
-    if (!dirs->workers().empty()) {
-        const int told = RenderInParallel(m, settings, job, dirs->workers(), hist, tables, frames, view);
+    if (!scratch->workers().empty()) {
+        const int told = RenderInParallel(m, settings, job, scratch->workers(), hist, tables, frames, view);
         result.frames = told;
         a = f.start + told;
         getout = a <= f.end;
@@ -268,19 +218,19 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
     if (settings.format == OutputFormat::Fli) {
         if (!getout) {
             const FlicSources sources{first, settings.mode == MorphMode::Morph ? &second : nullptr, f.start,
-                                      f.end};
+                                      f.end, at};
             frames.tell(ConvertFlic(block, hist, sources, [&view](int b) { view.converting(b); }), view);
         } else {
             // No animation will read them; frames rendered side by side may
             // have been written beyond the last one told.
-            DeleteTempFrames(f.start, dirs->workers().empty() ? a - 1 : f.end);
+            DeleteTempFrames(at, f.start, scratch->workers().empty() ? a - 1 : f.end);
         }
     }
 
     block = RunBlock();
     // The tables go before the return to the start directory: they are
     // removed where they were written.
-    dirs.reset();
+    scratch.reset();
     if (!settings.home.empty()) pc::dos_chdir(settings.home);
     view.finished();
     result.table_failures = tables.count;

@@ -21,9 +21,11 @@ struct RunSettings {
 };
 
 struct RunResult {
-    int frames = 0;             // frames rendered
-    bool aborted = false;       // Esc was read between frames
-    bool no_memory = false;     // the 0x3000-paragraph block could not be reserved; nothing rendered
+    int frames = 0;          // frames rendered
+    bool aborted = false;    // Esc was read between frames
+    bool no_memory = false;  // the 0x3000-paragraph block could not be reserved; nothing rendered
+    bool no_scratch =
+        false;  // the run's own directory could not be made (told as a failure); nothing rendered
     bool bad_settings = false;  // frame settings outside 1 <= start <= end <= total <= 255
     int table_failures = 0;     // warp tables that could not be written (those pictures stay unwarped)
     int frame_failures = 0;     // frame files (or the animation) that could not be written

@@ -198,18 +198,19 @@ void MORPHASM(Renderer& r, const RenderJob& job, const char* fname, int w, Histo
     const int max_x = job.max_x, max_y = job.max_y;
     const bool warp = max_x >= 2 && max_x <= kMaxLines && max_y >= 2 && max_y <= kMaxLines;
     if (warp)
-        WarpPicture(r, first, job.run_tables + "MTX1.DAT", job.tables + "MTX3.DAT", job.tables + "MTX4.DAT",
+        WarpPicture(r, first, job.scratch + "MTX1.DAT", job.tables + "MTX3.DAT", job.tables + "MTX4.DAT",
                     max_x, max_y, view);
     if (job.mode == MorphMode::Morph) {
         std::memcpy(second.data(), job.second.data(), kFrameBytes);
         if (warp)
-            WarpPicture(r, second, job.run_tables + "MTX2.DAT", job.tables + "MTX5.DAT",
-                        job.tables + "MTX6.DAT", max_x, max_y, view);
+            WarpPicture(r, second, job.scratch + "MTX2.DAT", job.tables + "MTX5.DAT", job.tables + "MTX6.DAT",
+                        max_x, max_y, view);
         Dissolve(first.data(), second.data(), kFrameBytes, w);
     }
     std::memcpy(r.frame.data(), first.data(), kFrameBytes);
     if (job.format != OutputFormat::Tga) ADDHIST(hist, r.frame);
-    if (job.format != OutputFormat::Gif) failures.note(WriteTga(fname, r.frame), view);
-    if (job.format == OutputFormat::Gif) failures.tell(DOGIF(fname, r.frame, hist), view);
+    if (job.format == OutputFormat::Tga) failures.note(WriteTga(fname, r.frame, job.scratch), view);
+    if (job.format == OutputFormat::Fli) failures.note(WriteTga(job.scratch + fname, r.frame), view);
+    if (job.format == OutputFormat::Gif) failures.tell(DOGIF(fname, r.frame, hist, job.scratch), view);
     view.frame_written(r.frame);
 }

@@ -18,8 +18,9 @@ struct RenderJob {
     MorphMode mode = MorphMode::Morph;
     OutputFormat format = OutputFormat::Tga;
     int max_x = 2, max_y = 2;
-    std::string tables;      // where the frame's tables MTX3.DAT to MTX6.DAT lie ("" or a directory and "/")
-    std::string run_tables;  // where the pictures' tables MTX1.DAT and MTX2.DAT lie
+    std::string tables;   // where the frame's tables MTX3.DAT to MTX6.DAT lie ("" or a directory and "/")
+    std::string scratch;  // the run's own directory: the pictures' tables MTX1.DAT and MTX2.DAT, the
+                          // temporary frames of FLI output and the files not yet complete
 };
 
 // The working pictures and tables of one renderer, kept from frame to frame
@@ -34,9 +35,10 @@ struct Renderer {
 };
 
 // Renders frame `fname` of weight w into r.frame, adds it to `hist` for GIF
-// and FLI output, writes it (a frame file for TGA and FLI output, a GIF with
-// the palette of `hist` for GIF output) and shows it. A file that cannot be
-// written is counted in `failures`.
+// and FLI output, writes it (a frame file for TGA output, a GIF with the
+// palette of `hist` for GIF output, a temporary frame in the scratch
+// directory for FLI output) and shows it. A file that cannot be written is
+// counted in `failures`.
 void MORPHASM(Renderer& r, const RenderJob& job, const char* fname, int w, Histogram& hist, RunView& view,
               FailureTally& failures);
 

@@ -16,6 +16,11 @@ inline constexpr const char* kConvertingText = "Converting frame: ";
 inline constexpr const char* kMissingFramesText = "Some frames could not be written.";
 inline constexpr const char* kMissingTablesText = "Some frames were not warped.";
 
+// Whether a failure of its kind was told before in this run. The screen
+// shows the first only (the same one would follow for every frame); a
+// view that sums up the run hears of every one.
+enum class Told { First, Again };
+
 struct RunView {
     virtual ~RunView() = default;
     virtual void frame_started(int a) = 0;  // frame a is about to be rendered
@@ -27,7 +32,7 @@ struct RunView {
     virtual void frame_written(const Picture& frame) = 0;  // the finished frame, to be shown
     virtual void converting(int frame) = 0;  // the animation is being made: frame, or -1 for the palette
     virtual void finished() = 0;             // the run is over: progress texts go
-    virtual void failure(const std::string& text) = 0;  // a file could not be written: tell the user
+    virtual void failure(const Result& failure, Told told) = 0;  // a file could not be written
     virtual bool esc_waiting() = 0;  // between frames: a key was waiting; read it; true when it was Esc
 };
 
@@ -41,21 +46,21 @@ struct QuietView : RunView {
     void frame_written(const Picture&) override {}
     void converting(int) override {}
     void finished() override {}
-    void failure(const std::string&) override {}
+    void failure(const Result&, Told) override {}
     bool esc_waiting() override { return false; }
 };
 
-// Failures of one kind in a run, every one counted.
+// Failures of one kind in a run, every one counted and passed on.
 struct FailureTally {
     int count = 0;
-    // Tells only the first failure of the run: the same one would follow for every frame.
+    // A failure like the ones before it: only the first of the run is new.
     void note(const Result& result, RunView& view) {
-        if (!result && count++ == 0) view.failure(result.why());
+        if (!result) view.failure(result, count++ == 0 ? Told::First : Told::Again);
     }
-    // Tells every failure: each names a file of its own.
+    // A failure that names a file of its own: each one is new.
     void tell(const Result& result, RunView& view) {
         if (result) return;
         ++count;
-        view.failure(result.why());
+        view.failure(result, Told::First);
     }
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -212,20 +213,25 @@ Result WriteTable(const std::string& name, const Matrices& mx, int Matrix, Table
                   RunView& view) {
     const long bytes = (include != TableParts::RowsOnly ? ColumnCrossingBytes(mx.max_x) : 0) +
                        (include != TableParts::ColumnsOnly ? RowCrossingBytes(mx.max_y) : 0);
+    errno = 0;
     pc::FilePtr stream = OpenTable(name, bytes);
+    int error = stream ? 0 : errno;
     std::array<uint16_t, kMaxTableValues> table;
     const size_t count =
         CreateMatrices(mx, Matrix, include, view, table.data());  // the dots are drawn either way
     bool ok = static_cast<bool>(stream);
     if (stream) {
+        errno = 0;
         ok = MatrixWrite(stream.get(), table.data(), count);
         ok = pc::dos_fclose_checked(stream) && ok;
+        error = errno;
     }
     if (!ok) {
         // A short table would distort the picture; without one the warp of
         // that picture is skipped.
         pc::dos_delete(name);
-        return Result::Fail("Unable to write " + name.substr(name.find_last_of('/') + 1));
+        return Result::Fail("Unable to write " + name.substr(name.find_last_of('/') + 1), Access::Write,
+                            "the warp tables", pc::dos_error_text(error != 0 ? error : EIO));
     }
     return Result::Ok();
 }

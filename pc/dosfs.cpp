@@ -3,11 +3,14 @@
 #include "pc/dosfs.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -165,6 +168,39 @@ FilePtr dos_fopen(std::string_view name, const char* mode) {
     struct stat st;
     if (f && (fstat(fileno(f.get()), &st) != 0 || S_ISDIR(st.st_mode))) f.reset();
     return f;
+}
+
+FilePtr dos_open_regular(std::string_view name, int& error) {
+    error = 0;
+    std::string host;
+    if (!dos_resolve(name, host)) {
+        error = ENOENT;
+        return nullptr;
+    }
+    // Without O_NONBLOCK opening a FIFO that nobody writes to waits for ever.
+    const int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = kNotRegularFile;
+        close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FilePtr f(fdopen(fd, "rb"));
+    if (!f) {
+        error = errno;
+        close(fd);
+    }
+    return f;
+}
+
+std::string dos_error_text(int error) {
+    if (error == kNotRegularFile) return "Not a regular file";
+    return std::strerror(error);
 }
 
 bool dos_fclose_checked(FilePtr& f) {

@@ -25,6 +25,13 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // fopen through dos_resolve; modes as fopen ("rb", "wb", "r+b", "ab").
 // Null on failure.
 FilePtr dos_fopen(std::string_view name, const char* mode);
+// Opens an existing regular file for reading, without waiting on a FIFO or
+// a device whatever it is. Null on failure, with `error` an errno value or
+// kNotRegularFile (a directory, FIFO, device or socket stands there).
+constexpr int kNotRegularFile = -1;
+FilePtr dos_open_regular(std::string_view name, int& error);
+// The reason for an `error` of dos_open_regular, as the host words it.
+std::string dos_error_text(int error);
 // Closes and reports whether everything written reached the file.
 bool dos_fclose_checked(FilePtr& f);
 

@@ -3,8 +3,10 @@
 #include "core/tga.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,22 +92,57 @@ TEST_F(Tga, FramesAreWrittenWithTheirHeaderAndReadBack) {
     EXPECT_EQ(back, picture);
 }
 
-TEST_F(Tga, AFrameThatCannotBeWrittenWhollyIsNotLeftBehind) {
+TEST_F(Tga, AFrameThatCannotBeWrittenWhollyLeavesTheOldFileAndNoTemporary) {
     const Picture picture = support::MakePicture(Pattern);
     std::filesystem::create_directory("DIR.TGA");
-    std::filesystem::create_symlink("/dev/full", "FULL.TGA");
+    support::WriteFile("FULL.TGA", {'o', 'l', 'd'});
+    std::filesystem::create_symlink("/dev/full", "FULL.$$$");  // the disk fills up
+    mkfifo("PIPE.TGA", 0600);
     struct Case {
         const char* name;
-        bool left;  // the name still stands (a directory is not removed)
+        const char* shown;   // as the failure names it
+        const char* reason;  // as the host words it
     };
-    for (const Case& c : {Case{"DIR.TGA", true}, Case{"FULL.TGA", false}, Case{"NODIR/X.TGA", false}}) {
+    const Case cases[] = {
+        {"DIR.TGA", "DIR.TGA", "Not a regular file"},
+        {"FULL.TGA", "FULL.TGA", "No space left on device"},
+        {"PIPE.TGA", "PIPE.TGA", "Not a regular file"},
+        {"NODIR/X.TGA", "X.TGA", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
         const Result r = WriteTga(c.name, picture);
         EXPECT_FALSE(r.ok()) << c.name;
-        EXPECT_EQ(r.why(), std::string("Unable to write ") + c.name);
-        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(c.name)), c.left) << c.name;
+        EXPECT_EQ(r.why(), std::string("Unable to write ") + c.shown);
+        EXPECT_EQ(r.file(), c.shown);
+        EXPECT_EQ(r.reason(), c.reason) << c.name;
     }
+    EXPECT_TRUE(std::filesystem::is_directory("DIR.TGA"));
+    EXPECT_EQ(support::ReadFile("FULL.TGA"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_TRUE(std::filesystem::is_fifo("PIPE.TGA"));
+    EXPECT_FALSE(std::filesystem::exists("DIR.$$$"));
+    EXPECT_FALSE(std::filesystem::exists("PIPE.$$$"));
     EXPECT_FALSE(WriteTga("SHORT.TGA", Picture(100)).ok());
     EXPECT_FALSE(std::filesystem::exists("SHORT.TGA"));
+    // Through a scratch directory: the temporary file is made there.
+    std::filesystem::create_directory("scratch");
+    ASSERT_TRUE(WriteTga("NEW.TGA", picture, "scratch/").ok());
+    EXPECT_EQ(support::ReadFile("NEW.TGA").size(), kTgaFileBytes);
+    EXPECT_TRUE(std::filesystem::is_empty("scratch"));
+}
+
+TEST_F(Tga, SpecialFilesAreRefusedWithoutWaitingOnThem) {
+    mkfifo("PIPE.TGA", 0600);  // nobody writes to it: an open for reading would wait for ever
+    std::filesystem::create_directory("DIR.TGA");
+    for (const char* name : {"PIPE.TGA", "DIR.TGA", "/dev/null"}) {
+        Picture p;
+        std::string reason;
+        EXPECT_EQ(ReadTga(name, p, &reason), TgaRead::CannotOpen) << name;
+        EXPECT_EQ(reason, "Not a regular file") << name;
+    }
+    const Result missing = ReadPictureFile("MISSING.TGA", *std::make_unique<Picture>());
+    EXPECT_EQ(missing.access(), Access::Read);
+    EXPECT_EQ(missing.file(), "MISSING.TGA");
+    EXPECT_EQ(missing.reason(), "No such file or directory");
 }
 
 TEST_F(Tga, WholeFilesReplaceTheOldOneOnlyWhenComplete) {

@@ -91,8 +91,8 @@ inline void Type(std::string_view text) {
 // store, both pictures, panel and matrices, as start-up leaves them.
 inline void OpenEditingScreen(const std::string& first, const std::string& second) {
     EditorDefaults();
-    std::snprintf(loadfilename1, sizeof loadfilename1, "%s", first.c_str());
-    std::snprintf(loadfilename2, sizeof loadfilename2, "%s", second.c_str());
+    loadfilename1 = first;
+    loadfilename2 = second;
     int d = VGA, m = VGAMED;
     initgraph(&d, &m, "");
     ASSERT_EQ(graphresult(), grOk);
@@ -100,8 +100,8 @@ inline void OpenEditingScreen(const std::string& first, const std::string& secon
     setrgbpalette(15, 63, 0, 0);
     ASSERT_EQ(GETXMEM(), 0);
     pc::mouse_reset();
-    ASSERT_EQ(SCREENLOAD(loadfilename1, 0), 0);
-    ASSERT_EQ(SCREENLOAD(loadfilename2, 320), 0);
+    ASSERT_EQ(SCREENLOAD(loadfilename1.c_str(), 0), 0);
+    ASSERT_EQ(SCREENLOAD(loadfilename2.c_str(), 320), 0);
     XCFIRST();
     DrawMenu();
     MouseOn();

@@ -1,5 +1,6 @@
 // The "Go" button on the editing screen, under the headless back end.
 #include <filesystem>
+#include <vector>
 
 #include "editor_harness.h"
 #include "morph/frameloop.h"
@@ -16,7 +17,7 @@ class GoButton : public ::testing::Test {
         WriteTga("A.TGA", Ramp);
         WriteTga("B.TGA", [](int x, int y) { return Ramp(319 - x, 199 - y); });
         OpenEditingScreen("A.TGA", "B.TGA");
-        std::snprintf(curdir, sizeof curdir, "%s", pc::dos_getcwd().c_str());
+        curdir = pc::dos_getcwd();
     }
     void TearDown() override {
         CloseEditingScreen();
@@ -81,6 +82,72 @@ TEST_F(GoButton, AFullRunLeavesTheMessageAreaClear) {
     GoMorph();
     EXPECT_TRUE(Exists("MORPH002.TGA"));
     EXPECT_TRUE(AreaIs(202, 250, 602, 312, 14));
+}
+
+TEST_F(GoButton, ATextLeftByARunGoesBeforeTheNextOne) {
+    Total_Frames = End_Frame = 2;
+    std::filesystem::create_directory("MORPH002.TGA");
+    GoMorph();
+    EXPECT_FALSE(AreaIs(403, 250, 602, 312, 14));  // "Some frames could not be written." reaches past x 402
+    std::filesystem::remove("MORPH002.TGA");
+    GoMorph();
+    EXPECT_TRUE(AreaIs(202, 250, 602, 312, 14));
+}
+
+TEST_F(GoButton, ProgressNumbersNeverCoverTheirTexts) {
+    struct Case {
+        const char* text;
+        int clear_right;  // how far the phase clears: the number must end before it
+    };
+    settextstyle(TRIPLEX_FONT, HORIZ_DIR, 1);
+    const int number_width = textwidth("255");
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    for (const Case& c : {Case{kMorphingText, 402}, Case{kConvertingText, 502}}) {
+        const int x = ProgressNumberX(c.text);
+        settextstyle(TRIPLEX_FONT, HORIZ_DIR, 1);
+        EXPECT_LE(202 + textwidth(c.text), x) << c.text;
+        settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+        EXPECT_GE(x, 362) << c.text;
+        EXPECT_LT(x + number_width, c.clear_right) << c.text;
+    }
+    settextstyle(TRIPLEX_FONT, HORIZ_DIR, 1);
+    EXPECT_LT(202 + textwidth(kRemappingText), 502);  // shown without a number
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+}
+
+TEST(Flicker, EveryOneOfTheEightPixelsChangesWhileAWarpRuns) {
+    // Output pixels of a Morph frame: 200 lines of 320 and 320 of 200, for each picture.
+    std::vector<unsigned> seen;
+    unsigned count = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        for (int picture = 0; picture < 2; ++picture) {
+            for (int pass = 0; pass < 2; ++pass) {
+                for (int line = 0; line < (pass == 0 ? 200 : 320); ++line) {
+                    const unsigned before = count;
+                    count += pass == 0 ? 320 : 200;
+                    if (FlickerShownNow(before, count)) seen.push_back(FlickerBits(count));
+                }
+            }
+        }
+    }
+    ASSERT_GT(seen.size(), 8u);
+    for (int bit = 0; bit < 8; ++bit) {
+        bool changed = false;
+        for (size_t i = 1; i < seen.size(); ++i) changed |= ((seen[i] ^ seen[i - 1]) >> bit & 1u) != 0;
+        EXPECT_TRUE(changed) << "pixel " << 7 - bit;
+    }
+}
+
+TEST_F(GoButton, APictureNamedLikeAnOutputIsNotOverwritten) {
+    // The first picture's file is also the run's third frame (a hard link).
+    std::filesystem::create_hard_link("A.TGA", "MORPH003.TGA");
+    const std::vector<uint8_t> before = ReadFile("A.TGA");
+    Total_Frames = End_Frame = 4;
+    GoMorph();
+    EXPECT_EQ(ReadFile("A.TGA"), before);
+    EXPECT_FALSE(Exists("MORPH001.TGA"));          // nothing rendered
+    EXPECT_FALSE(AreaIs(206, 252, 470, 260, 14));  // and the user told why
+    EXPECT_EQ(pc::mouse_show_counter(), 0);
 }
 
 }  // namespace

@@ -333,9 +333,34 @@ TEST_F(MatrixEditing, SaveThenLoadRestoresEverythingButModeAndFormat) {
     EXPECT_EQ(Change, 0);
 }
 
+// The numbers of a whole matrix file after its first nine: the rest of the
+// first matrix's 2 by 2 corners and the second's, written in the other forms
+// the C library reads, every other point 0 0.
+std::string RestOfHandMadeFile() {
+    std::string text;
+    for (int m = 1; m <= 2; ++m) {
+        for (int j = 1; j <= 32; ++j) {
+            for (int i = 1; i <= 32; ++i) {
+                if (m == 1 && j == 1 && i <= 2) continue;  // in the hand-made part
+                const int x = i == 2 && j <= 2 ? 319 : 0, y = j == 2 ? 199 : 0;
+                if (m == 1 && (i > 2 || j > 2)) {
+                    text += "\t0 0";
+                } else if (m == 1) {
+                    text += " " + std::to_string(x) + " 0307";  // 199 in octal
+                } else if (i <= 2 && j <= 2) {
+                    text += "\n0x" + std::string(i == 2 ? "27F" : "140") + " +" + std::to_string(y);
+                } else {
+                    text += " 0 -0";
+                }
+            }
+        }
+    }
+    return text;
+}
+
 TEST_F(MatrixEditing, HandMadeFilesReadLikeTheCLibrary) {
     // Line breaks and tabs between numbers, an octal 010, a hexadecimal 0x14 and a sign.
-    std::ofstream("HAND.MTX") << "1\n010\t0x14 2\r\n+2\n 0 0 0x13F -0";
+    std::ofstream("HAND.MTX") << "1\n010\t0x14 2\r\n+2\n 0 0 0x13F -0" << RestOfHandMadeFile() << "\r\n";
     Type("hand\r");
     LoadMatrix();
     EXPECT_EQ(Start_Frame, 1);
@@ -344,10 +369,12 @@ TEST_F(MatrixEditing, HandMadeFilesReadLikeTheCLibrary) {
     EXPECT_EQ(Max_X, 2);
     EXPECT_EQ(Max_Y, 2);
     EXPECT_EQ(Matrix_X[1][2][1], 319);
-    // The short file kept what was not read: row 2 is still the starting one.
+    EXPECT_EQ(Matrix_Y[1][2][1], 0);
     EXPECT_EQ(Matrix_X[1][2][2], 319);
     EXPECT_EQ(Matrix_Y[1][2][2], 199);
+    EXPECT_EQ(Matrix_X[2][1][2], 320);
     EXPECT_EQ(Matrix_X[2][2][2], 639);
+    EXPECT_EQ(Matrix_Y[2][2][2], 199);
     EXPECT_EQ(Change, 0);
 }
 
@@ -359,6 +386,13 @@ TEST_F(MatrixEditing, FilesThatWouldLeadOutsideTheScreenAreRefusedWhole) {
         "5 4 25 2 2",               // start after end
         "1 25 25 2 2 0 0 400 0",    // a point outside the first picture
         "1 25 25 2 2 0 0 99999 0",  // a number too large for the field
+        "",                         // empty
+        "1 25 25 2 2 0 0 319 0",    // ends before its last value
+        "\xEF\xBB\xBF"
+        "1 25 25 2 2",    // a byte-order mark before the first number
+        "1e3 25 25 2 2",  // not a number the C library reads whole
+        "junk",
+        "1 25 25 2 2 08 0",  // 8 is no octal digit
     };
     for (const char* text : files) {
         std::ofstream("BAD.MTX") << text;

@@ -106,11 +106,25 @@ TEST_F(Startup, NamesMatchWithoutRegardToCase) {
     EXPECT_EQ(r.out, kThanks);
 }
 
-TEST_F(Startup, TooLongANameIsRefused) {
-    const std::string name(90, 'A');
+TEST_F(Startup, LongPathsAreTakenWhole) {
+    // Deeper than the 80 characters a DOS name could hold, and a name that
+    // would be another file if it were cut there.
+    const std::string dir = std::string(60, 'd') + "/" + std::string(40, 'e');
+    std::filesystem::create_directories(dir);
+    const std::string name = dir + "/PICTURE-WITH-A-LONG-NAME.TGA";
+    WriteTga(name, Ramp);
+    WriteTga(name.substr(0, 79), [](int, int) { return Pixel{0, 0, 0}; });
+    Click(kQuit);
     const RunResult r = RunEditor({name, name});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "File name too long: " + name + "\n\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kThanks);
+    EXPECT_EQ(loadfilename1, name);
+    // The picture shown is the one named, not the black one under the cut name.
+    OpenEditingScreen(name, name);
+    const Pixel p = Ramp(300, 190);
+    EXPECT_EQ(Pixel0(300, 190), GreyLevel(p[0], p[1], p[2]));
+    EXPECT_NE(Pixel0(300, 190), 0);
+    CloseEditingScreen();
 }
 
 TEST_F(Startup, TheEditingScreenShowsPicturesPanelAndMatrices) {

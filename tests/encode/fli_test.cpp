@@ -517,7 +517,7 @@ TEST_F(FliFiles, AGivenUpWriterWritesNothing) {
 TEST_F(FliFiles, DeleteTempFramesOfARange) {
     for (int k = 1; k <= 6; ++k) WriteFile(Tfm(k), {1});
     WriteFile("MORPH003.TGA", {1});
-    DeleteTempFrames(2, 4);
+    DeleteTempFrames("", 2, 4);
     const bool left[] = {true, false, false, false, true, true};
     for (int k = 1; k <= 6; ++k) EXPECT_EQ(fs::exists(Tfm(k)), left[k - 1]) << k;
     EXPECT_TRUE(fs::exists("MORPH003.TGA"));

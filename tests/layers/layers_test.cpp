@@ -28,7 +28,7 @@ const std::map<std::string, std::set<std::string>> kLayers = {
     {"morph", {"morph", "encode", "core", "fli", "pc"}},
     {"editor", {"editor", "morph", "encode", "core", "fli", "pc"}},
     {"batch", {"batch", "morph", "encode", "core", "fli", "pc"}},
-    {"programs", {"editor", "batch", "pc"}},
+    {"programs", {"editor", "batch", "core", "pc"}},
     {"player/core", {"player/core", "fli", "core", "pc"}},
     {"player/ui", {"player/ui", "player/core", "fli", "core", "pc"}},
 };

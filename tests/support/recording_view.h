@@ -12,7 +12,8 @@ namespace support {
 
 struct RecordingView : RunView {
     std::vector<std::pair<std::string, int>> statuses;
-    std::vector<std::string> failures;
+    std::vector<std::string> failures;  // as the screen tells them: the first of each kind
+    std::vector<Result> every_failure;
     int dots = 0, dots_outside = 0, restores = 0, frames_shown = 0;
     long pixels = 0;
     int esc_at = -1;  // answer Esc on this call of esc_waiting (1 = first)
@@ -35,7 +36,10 @@ struct RecordingView : RunView {
         last_frame = frame;
     }
     bool esc_waiting() override { return ++esc_calls == esc_at; }
-    void failure(const std::string& text) override { failures.push_back(text); }
+    void failure(const Result& failure, Told told) override {
+        if (told == Told::First) failures.push_back(failure.why());
+        every_failure.push_back(failure);
+    }
 };
 
 }  // namespace support

@@ -1,0 +1,42 @@
+// The run's own directory for everything that is not an output: warp
+// tables, temporary frames and files not yet complete. Made beside the
+// outputs, so that a finished file is renamed into place on the same file
+// system; private to the run (mode 0700, a name no other run has), so that
+// no file of the user's or of another run is written or deleted; and
+// removed, with what the run put in it, on every way out, including the
+// signals that end a program (see InstallScratchCleanup).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+
+class ScratchDir {
+  public:
+    // Makes the directory in the current directory, and one subdirectory
+    // for each of `workers` workers when there is more than one.
+    explicit ScratchDir(int workers = 1);
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    // Ok, or why the directory could not be made.
+    const Result& made() const { return made_; }
+    // The directory and "/", for the names of the files in it.
+    const std::string& prefix() const { return prefix_; }
+    // One per worker, each a directory and "/"; empty for a single worker.
+    const std::vector<std::string>& workers() const { return workers_; }
+
+  private:
+    Result made_ = Result::Ok();
+    std::string prefix_;
+    std::vector<std::string> workers_;
+    int slot_ = -1;  // where the signal handler finds it
+};
+
+// Makes SIGINT, SIGTERM and SIGHUP remove every scratch directory in use
+// before the program ends as the signal would have ended it. Ignores
+// SIGPIPE (a closed standard error then just stops the progress) and
+// SIGXFSZ (a file-size limit then fails the write that reaches it, which is
+// reported). Once per process, before any run.
+void InstallScratchCleanup();
