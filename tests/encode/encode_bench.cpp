@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         }
         RunBlock block(kRunBlockBytes);
         Line("ConvertFlic (whole, on disk)", Seconds([&] {
-                 converted = ConvertFlic(block, hist, FlicSources{a, &b, 1, n}, {});
+                 converted = ConvertFlic(block, hist, FlicSources{a, &b, 1, n, ""}, {});
              }),
              n);
         if (std::filesystem::exists(kFliName)) fli_bytes = std::filesystem::file_size(kFliName);

@@ -229,7 +229,7 @@ TEST_F(FliFiles, TemporaryFramesHonourTheRowOrderBits) {
         support::WriteTga(Tfm(1), f, c.descriptor, c.id_length);
         Histogram hist{};
         AddPixels(hist, f.data(), kPicturePixels);
-        const Result converted = ConvertFlic(block, hist, FlicSources{f, nullptr, 1, 1}, {});
+        const Result converted = ConvertFlic(block, hist, FlicSources{f, nullptr, 1, 1, ""}, {});
         ASSERT_TRUE(converted.ok()) << converted.why();
         const FliFile fli = DecodeFli(ReadFile(kFliName));
         ASSERT_TRUE(fli.ok) << fli.error;
@@ -375,7 +375,7 @@ TEST_F(FliFiles, ConvertFlicWritesTheWholeRun) {
         const auto progress = [&](int frame) {
             calls.push_back({frame, hist == run_counts, fs::exists("MORPH.$$$")});
         };
-        const FlicSources sources{first, c.mode == MorphMode::Morph ? &second : nullptr, 1, 25};
+        const FlicSources sources{first, c.mode == MorphMode::Morph ? &second : nullptr, 1, 25, ""};
         const Result converted = ConvertFlic(block, hist, sources, progress);
         ASSERT_TRUE(converted.ok()) << converted.why();
 
@@ -455,7 +455,7 @@ TEST_F(FliFiles, ConvertFlicFailures) {
         }
         WriteFile("MORPH.FLI", {'o', 'l', 'd'});
         c.prepare();
-        const Result converted = ConvertFlic(block, hist, FlicSources{c.first, &c.second, 1, 5}, {});
+        const Result converted = ConvertFlic(block, hist, FlicSources{c.first, &c.second, 1, 5, ""}, {});
         EXPECT_FALSE(converted.ok()) << c.name;
         EXPECT_EQ(converted.why(), c.message) << c.name;
         EXPECT_EQ(ReadFile("MORPH.FLI"), (Bytes{'o', 'l', 'd'})) << c.name;

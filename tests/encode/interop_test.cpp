@@ -266,7 +266,7 @@ TEST_F(OwnFrames, FfmpegDecodesCopyChunksAndFlippedPictures) {
     }
     RunBlock block(kRunBlockBytes);
     const Result converted =
-        ConvertFlic(block, hist, FlicSources{first, nullptr, 1, static_cast<int>(frames.size())}, {});
+        ConvertFlic(block, hist, FlicSources{first, nullptr, 1, static_cast<int>(frames.size()), ""}, {});
     ASSERT_TRUE(converted.ok()) << converted.why();
 
     std::vector<const Frame*> counted;
