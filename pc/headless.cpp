@@ -3,12 +3,14 @@
 #include "pc/headless.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <variant>
 
 #include "internal/backend.h"
 #include "internal/devices.h"
 #include "pc/display.h"
+#include "pc/input_queue.h"
 #include "pc/keymap.h"
 #include "pc/xms.h"
 
@@ -85,13 +87,26 @@ void headless_toggle_full_screen() {
     if (h.window_open) h.full_screen = !h.full_screen;
 }
 
-// One event a poll, so that the program sees each state the script passes through.
-bool headless_pump() {
-    Headless& h = headless_state();
-    if (h.script.empty() || h.virtual_us < h.hold_until_us) return false;
-    const ScriptEvent ev = h.script.front();
-    h.script.pop_front();
-    h.last_event_us = h.virtual_us;
+// What the rule of a poll makes of a scripted event; a wait ends the events
+// queued together and is not one of them.
+QueuedInput queued_kind(const ScriptEvent& ev) {
+    return std::visit(Overloaded{
+                          [](const script::Move&) { return QueuedInput{InputKind::Motion}; },
+                          [](const script::Press& p) {
+                              return p.mask != 0 ? QueuedInput{InputKind::ButtonDown, p.mask} : QueuedInput{};
+                          },
+                          [](const script::Release& r) {
+                              return r.mask != 0 ? QueuedInput{InputKind::ButtonUp, r.mask} : QueuedInput{};
+                          },
+                          [](const script::Key&) { return QueuedInput{InputKind::Key}; },
+                          [](const script::HostKey&) { return QueuedInput{InputKind::Key}; },
+                          [](const script::Close&) { return QueuedInput{InputKind::Close}; },
+                          [](const script::Wait&) { return QueuedInput{}; },
+                      },
+                      ev);
+}
+
+void deliver(const ScriptEvent& ev) {
     std::visit(
         Overloaded{
             [](const script::Move& m) {
@@ -103,11 +118,33 @@ bool headless_pump() {
             [](const script::Key& k) { detail::keyboard_push(k.word); },
             [](const script::HostKey& k) { detail::keyboard_host_key_down(k.scancode, k.mods, k.repeat); },
             [](const script::Close&) { detail::window_close_requested(); },
-            [&h](const script::Wait& w) {
-                h.hold_until_us = h.virtual_us + static_cast<uint64_t>(w.ms) * 1000;
-            },
+            [](const script::Wait&) {},
         },
         ev);
+}
+
+// Scripted events with no wait between them are queued together, as a
+// window's events are that come between two polls; a poll takes what the
+// shared rule gives it. A wait takes a poll of its own and holds the rest.
+bool headless_pump() {
+    Headless& h = headless_state();
+    if (h.script.empty() || h.virtual_us < h.hold_until_us) return false;
+    h.last_event_us = h.virtual_us;
+    if (const auto* w = std::get_if<script::Wait>(&h.script.front())) {
+        h.hold_until_us = h.virtual_us + static_cast<uint64_t>(w->ms) * 1000;
+        h.script.pop_front();
+        return true;
+    }
+    std::array<QueuedInput, kPollLookahead> queued;
+    size_t n = 0;
+    for (const ScriptEvent& ev : h.script) {
+        if (n == queued.size() || std::holds_alternative<script::Wait>(ev)) break;
+        queued[n++] = queued_kind(ev);
+    }
+    for (size_t taken = events_for_one_poll({queued.data(), n}); taken > 0; --taken) {
+        deliver(h.script.front());
+        h.script.pop_front();
+    }
     return true;
 }
 

@@ -28,7 +28,12 @@ struct ScriptEnded : std::runtime_error {
     ScriptEnded() : std::runtime_error("headless input script ended") {}
 };
 
-// ---- The script: events are delivered one per poll, in order ----
+// ---- The script ----
+// Events come in order. Those with no wait between them are queued together,
+// as a window's are between two polls, and each poll takes what the rule of
+// input_queue.h gives it: one event, except that buttons pressed one after
+// the other go down in the same poll (and buttons released, up); a press and
+// its release still come in separate polls.
 void move(int x, int y);
 void press(int button_mask);                    // buttons go down (bit 0 left, bit 1 right)
 void release(int button_mask);                  // buttons go up

@@ -1,16 +1,19 @@
 // The window back end: SDL2 shows the screen and brings the user's mouse and
 // keyboard; the host's clocks give the time.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "internal/backend.h"
 #include "internal/devices.h"
 #include "internal/sdl.h"
+#include "pc/input_queue.h"
 #include "pc/window_view.h"
 
 namespace pc::detail {
@@ -61,6 +64,7 @@ struct Window {
 
 struct SdlBackend {
     std::unique_ptr<Window> window;
+    std::vector<SDL_Event> queue;  // taken from SDL, not yet delivered
     uint64_t last_input_us = 0;
 };
 
@@ -137,7 +141,11 @@ bool sdl_open_window(const std::string& title, int width, int height, std::strin
     return true;
 }
 
-void sdl_close_window() { state().window.reset(); }
+// Events of a window that is gone end with it.
+void sdl_close_window() {
+    state().window.reset();
+    state().queue.clear();
+}
 
 void sdl_present(const uint8_t* rgb, int width, int height) {
     Window* w = state().window.get();
@@ -183,60 +191,84 @@ int button_bit(Uint8 b) {
     }
 }
 
+// What the rule of a poll makes of an SDL event.
+QueuedInput queued_kind(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            return {InputKind::Close};
+        case SDL_MOUSEMOTION:
+            return {InputKind::Motion};
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const int bit = button_bit(e.button.button);
+            // A button the driver has no bit for only puts the pointer at its place.
+            if (bit == 0) return {InputKind::Motion};
+            return {e.type == SDL_MOUSEBUTTONDOWN ? InputKind::ButtonDown : InputKind::ButtonUp, bit};
+        }
+        case SDL_KEYDOWN:
+            return {InputKind::Key};
+        default:
+            return {};
+    }
+}
+
+// Hands one event to the devices. True when the program can see it.
+bool deliver(Window& w, const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            window_close_requested();
+            return true;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+                fit(w);
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) redraw_window();
+            return false;
+        case SDL_MOUSEMOTION: {
+            const ScreenPixel p = window_to_screen(w.view, w.screen_w, w.screen_h, e.motion.x, e.motion.y);
+            // Motion counters follow the device even at the screen edge.
+            mouse_moved(p.x, p.y, e.motion.xrel * 4.0 * w.screen_w / w.view.w,
+                        e.motion.yrel * 4.0 * w.screen_h / w.view.h);
+            return true;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const ScreenPixel p = window_to_screen(w.view, w.screen_w, w.screen_h, e.button.x, e.button.y);
+            mouse_placed(p.x, p.y);
+            const int bit = button_bit(e.button.button);
+            if (e.type == SDL_MOUSEBUTTONDOWN)
+                mouse_buttons_down(bit);
+            else
+                mouse_buttons_up(bit);
+            return true;
+        }
+        case SDL_KEYDOWN:
+            return keyboard_host_key_down(e.key.keysym.scancode, e.key.keysym.mod, e.key.repeat != 0);
+        case SDL_KEYUP:
+            keyboard_host_key_up(e.key.keysym.mod);
+            return false;
+        default:
+            return false;
+    }
+}
+
+// SDL's events go through a queue of the pump's own, a poll's worth at a
+// time as the shared rule splits them; what one poll leaves waits at the
+// front for the next.
 bool sdl_pump() {
     Window* w = state().window.get();
     if (!w) return false;
-    bool any = false;
+    std::vector<SDL_Event>& queue = state().queue;
     SDL_Event e;
-    while (sdl().PollEvent(&e)) {
-        switch (e.type) {
-            case SDL_QUIT:
-                window_close_requested();
-                any = true;
-                break;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                    e.window.event == SDL_WINDOWEVENT_RESIZED)
-                    fit(*w);
-                if (e.window.event == SDL_WINDOWEVENT_EXPOSED) redraw_window();
-                break;
-            case SDL_MOUSEMOTION: {
-                const ScreenPixel p =
-                    window_to_screen(w->view, w->screen_w, w->screen_h, e.motion.x, e.motion.y);
-                // Motion counters follow the device even at the screen edge.
-                mouse_moved(p.x, p.y, e.motion.xrel * 4.0 * w->screen_w / w->view.w,
-                            e.motion.yrel * 4.0 * w->screen_h / w->view.h);
-                any = true;
-                break;
-            }
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP: {
-                const ScreenPixel p =
-                    window_to_screen(w->view, w->screen_w, w->screen_h, e.button.x, e.button.y);
-                mouse_placed(p.x, p.y);
-                const int bit = button_bit(e.button.button);
-                if (e.type == SDL_MOUSEBUTTONDOWN)
-                    mouse_buttons_down(bit);
-                else
-                    mouse_buttons_up(bit);
-                // One button change a poll, so that a quick click is seen
-                // pressed by at least one poll; the rest waits in the queue.
-                state().last_input_us = sdl_now_us();
-                return true;
-            }
-            case SDL_KEYDOWN:
-                if (keyboard_host_key_down(e.key.keysym.scancode, e.key.keysym.mod, e.key.repeat != 0))
-                    any = true;
-                break;
-            case SDL_KEYUP:
-                keyboard_host_key_up(e.key.keysym.mod);
-                break;
-            default:
-                break;
-        }
-    }
+    while (queue.size() < kPollLookahead && sdl().PollEvent(&e)) queue.push_back(e);
+    std::array<QueuedInput, kPollLookahead> kinds;
+    for (size_t i = 0; i < queue.size(); ++i) kinds[i] = queued_kind(queue[i]);
+    const size_t n = events_for_one_poll({kinds.data(), queue.size()});
+    bool any = false;
+    for (size_t i = 0; i < n; ++i) any = deliver(*w, queue[i]) || any;
+    queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(n));
     if (any) state().last_input_us = sdl_now_us();
-    return any;
+    // Events still queued make the next poll come without a rest.
+    return any || !queue.empty();
 }
 
 // Quick answers while the user is busy, fewer wake-ups once things are quiet.

@@ -51,6 +51,33 @@ TEST_F(Panel, TheActionIsTakenAtThePressNotTheRelease) {
     EXPECT_EQ(pc::mouse_state().buttons & 1, 1);  // still held for the handler
 }
 
+TEST_F(Panel, BothButtonsPressedTogetherDoNothingWhereTheLeftActs) {
+    struct Case {
+        const char* what;
+        Point at;
+        int left_code;
+        bool left_switches_mode;
+    };
+    const Case cases[] = {
+        {"Load", kLoad, 1, false},           {"Save", kSave, 2, false},     {"Go", kGo, 6, false},
+        {"Quit", kQuit, 0, false},           {"Format", kFormat, 9, false}, {"Mode", kMode, 255, true},
+        {"a picture", {100, 100}, 7, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> before = Screen();
+        const MorphMode mode = Mode;
+        hl::move(c.at.x, c.at.y);
+        hl::press(1);
+        hl::press(2);  // queued with the left press: a window delivers them one after the other
+        EXPECT_EQ(static_cast<int>(GetMouseAction()), 255) << c.what;
+        EXPECT_EQ(Mode, mode) << c.what;
+        EXPECT_EQ(Screen(), before) << c.what;
+        hl::release(3);
+        EXPECT_EQ(ActionAt(c.at.x, c.at.y), c.left_code) << c.what;
+        EXPECT_EQ(Mode != mode, c.left_switches_mode) << c.what;
+    }
+}
+
 TEST_F(Panel, ModeSwitchesAndRepaintsOnlyItsButton) {
     const std::vector<uint8_t> before = Screen();
     EXPECT_EQ(ActionAt(kMode.x, kMode.y), 255);
