@@ -1,9 +1,12 @@
 #include "core/scratch.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,18 +26,16 @@ constexpr int kMaxWorkers = 256;
 struct Slot {
     std::atomic<bool> used{false};
     char path[PATH_MAX];
-    int workers = 0;
 };
 Slot slots[kSlots];
 std::mutex slots_taken;
 
-int TakeSlot(const std::string& path, int workers) {
+int TakeSlot(const std::string& path) {
     std::lock_guard lock(slots_taken);
     for (int i = 0; i < kSlots; ++i) {
         if (slots[i].used.load()) continue;
         if (path.size() >= sizeof slots[i].path) return -1;
         std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
-        slots[i].workers = workers;
         slots[i].used.store(true);
         return i;
     }
@@ -43,51 +44,40 @@ int TakeSlot(const std::string& path, int workers) {
 
 // ---- What follows runs in a signal handler too: plain system calls only ----
 
-// dir + "/" + a + b into out (PATH_MAX), never past its end.
-void Join(char* out, const char* dir, const char* a, const char* b = "") {
+// dir + "/" + name into out (PATH_MAX), never past its end.
+void Join(char* out, const char* dir, const char* name) {
     size_t n = 0;
-    for (const char* part : {dir, "/", a, b})
+    for (const char* part : {dir, "/", name})
         for (const char* p = part; *p && n + 1 < PATH_MAX; ++p) out[n++] = *p;
     out[n] = '\0';
 }
 
-void RemoveNames(const char* dir) {
-    char path[PATH_MAX];
-    char table[] = "MTX0.DAT";
-    for (char d = '1'; d <= '6'; ++d) {
-        table[3] = d;
-        Join(path, dir, table);
-        unlink(path);
-    }
-    Join(path, dir, "MORPH.$$$");
-    unlink(path);
-    char frame[] = "MORPH000.TFM";
-    for (int a = 1; a <= 999; ++a) {
-        frame[5] = static_cast<char>('0' + a / 100);
-        frame[6] = static_cast<char>('0' + a / 10 % 10);
-        frame[7] = static_cast<char>('0' + a % 10);
-        for (const char* ext : {"TFM", "$$$"}) {
-            std::memcpy(frame + 9, ext, 3);
-            Join(path, dir, frame);
-            unlink(path);
+// Removes what is in `dir` (files, and at `depth` 0 the workers'
+// directories with their files) and then `dir`. Everything in it is the
+// run's own: the directory is private to it. Reads the entries with the
+// system call itself, which takes no memory and no lock. True once the
+// directory is gone.
+bool RemoveTree(const char* dir, int depth = 0) {
+    const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        alignas(8) char buffer[4096];
+        char path[PATH_MAX];
+        long got;
+        while ((got = syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0) {
+            for (long at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+                at += entry->d_reclen;
+                const char* name = entry->d_name;
+                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+                Join(path, dir, name);
+                // Some file systems do not tell the kind: a file is unlinked,
+                // what is left is a worker's directory.
+                if (entry->d_type != DT_DIR && unlink(path) == 0) continue;
+                if (depth == 0) RemoveTree(path, 1);
+            }
         }
+        close(fd);
     }
-}
-
-// True once the directory is gone.
-bool RemoveTree(const char* dir, int workers) {
-    char sub[PATH_MAX];
-    char number[8];
-    for (int k = 1; k <= workers && k < kMaxWorkers; ++k) {
-        int n = 0;
-        for (int v = k; v > 0; v /= 10) ++n;
-        number[n] = '\0';
-        for (int v = k, i = n - 1; i >= 0; v /= 10, --i) number[i] = static_cast<char>('0' + v % 10);
-        Join(sub, dir, number);
-        RemoveNames(sub);
-        rmdir(sub);
-    }
-    RemoveNames(dir);
     return rmdir(dir) == 0 || errno == ENOENT;
 }
 
@@ -96,7 +86,7 @@ void OnSignal(int sig) {
         // Workers may still be writing: a file made after its name was
         // passed keeps the directory, so go round again.
         if (!slot.used.exchange(false)) continue;
-        for (int round = 0; round < 100 && !RemoveTree(slot.path, slot.workers); ++round) {
+        for (int round = 0; round < 100 && !RemoveTree(slot.path); ++round) {
         }
     }
     signal(sig, SIG_DFL);
@@ -127,14 +117,14 @@ ScratchDir::ScratchDir(int workers) {
             workers_.push_back(dir + "/");
         }
     }
-    slot_ = TakeSlot(absolute, static_cast<int>(workers_.size()));
+    slot_ = TakeSlot(absolute);
 }
 
 ScratchDir::~ScratchDir() {
     if (prefix_.empty()) return;
     if (slot_ >= 0) slots[slot_].used.store(false);
     const std::string dir = prefix_.substr(0, prefix_.size() - 1);
-    static_cast<void>(RemoveTree(dir.c_str(), static_cast<int>(workers_.size())));
+    static_cast<void>(RemoveTree(dir.c_str()));
 }
 
 void InstallScratchCleanup() {
