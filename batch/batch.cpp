@@ -1,9 +1,11 @@
 #include "batch/batch.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -172,6 +174,18 @@ std::optional<int16_t> ParseCount(std::string_view text) {
     return static_cast<int16_t>(v);
 }
 
+// Standard input, output or error closed by whoever started the program
+// would be the first descriptors the run opens: progress lines would then
+// be written into its tables and frames. Each closed one is held by
+// /dev/null instead.
+void HoldStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int held = open("/dev/null", O_RDWR);  // the lowest free descriptor: this one
+        if (held > 2) close(held);
+    }
+}
+
 }  // namespace
 
 void PrintUsage(FILE* out) {
@@ -195,6 +209,7 @@ void PrintUsage(FILE* out) {
 }
 
 int BatchRender(int argc, char** argv) {
+    HoldStandardDescriptors();
     MatrixSet set{StartingMatrixSet(), FrameSettings{}};
     RunSettings settings;
     settings.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "core/scratch.h"
 #include "pc/dosfs.h"
 
 std::string TempNameFor(std::string_view name) {
@@ -34,6 +35,7 @@ Result CommitFile(const std::string& temp, std::string_view name) {
     struct stat st;
     if (lstat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
         return fail(pc::kNotRegularFile);
+    if (ScratchEnding()) return fail(EINTR);
     if (std::rename(from.c_str(), host.c_str()) != 0) return fail(errno);
     return Result::Ok();
 }

@@ -81,7 +81,11 @@ bool RemoveTree(const char* dir, int depth = 0) {
     return rmdir(dir) == 0 || errno == ENOENT;
 }
 
+// Set before anything is removed, and never cleared: the program is ending.
+std::atomic<bool> ending{false};
+
 void OnSignal(int sig) {
+    ending.store(true);
     for (Slot& slot : slots) {
         // Workers may still be writing: a file made after its name was
         // passed keeps the directory, so go round again.
@@ -107,6 +111,8 @@ ScratchDir::ScratchDir(int workers) {
     char cwd[PATH_MAX];
     const std::string absolute = getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + name : std::string(name);
     prefix_ = std::string(name) + "/";
+    // Published before anything is put in it: a signal from here on finds it.
+    slot_ = TakeSlot(absolute);
     if (workers > 1) {
         for (int k = 1; k <= workers && k < kMaxWorkers; ++k) {
             const std::string dir = prefix_ + std::to_string(k);
@@ -117,20 +123,26 @@ ScratchDir::ScratchDir(int workers) {
             workers_.push_back(dir + "/");
         }
     }
-    slot_ = TakeSlot(absolute);
 }
 
 ScratchDir::~ScratchDir() {
     if (prefix_.empty()) return;
-    if (slot_ >= 0) slots[slot_].used.store(false);
     const std::string dir = prefix_.substr(0, prefix_.size() - 1);
     static_cast<void>(RemoveTree(dir.c_str()));
+    // Withdrawn only once emptied: a signal during the removal finishes it
+    // rather than ending the program half way through.
+    if (slot_ >= 0) slots[slot_].used.store(false);
 }
+
+bool ScratchEnding() { return ending.load(); }
 
 void InstallScratchCleanup() {
     struct sigaction action {};
     action.sa_handler = OnSignal;
+    // One at a time: a second signal during the removal would end the
+    // program before the first had finished it.
     sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, sig);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);

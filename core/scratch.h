@@ -40,3 +40,8 @@ class ScratchDir {
 // SIGXFSZ (a file-size limit then fails the write that reaches it, which is
 // reported). Once per process, before any run.
 void InstallScratchCleanup();
+
+// True once such a signal is ending the program. Workers still running may
+// then have lost their warp tables under them, so no file finished after
+// that is put in the place of an output.
+bool ScratchEnding();

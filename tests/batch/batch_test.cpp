@@ -1,25 +1,39 @@
 #include "batch/batch.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/picture.h"
 #include "support/files.h"
+#include "support/process.h"
 #include "support/scratch.h"
 #include "support/tga.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+using support::ChildOptions;
+using support::ErrorStream;
 using support::ReadFile;
 using support::WriteFile;
+
+constexpr const char* kProgram = ZENTX_PROGRAM;
 
 // Every pixel different from its neighbours and every row from the rows
 // near it, so that a picture read upside down or shifted is seen.
@@ -30,17 +44,144 @@ Picture Gradient(int seed) {
     });
 }
 
+// The two pictures of every run: the second stored bottom row first.
+const std::vector<uint8_t>& FirstTga() {
+    static const std::vector<uint8_t> bytes =
+        support::TgaBytes([p = Gradient(0)](int x, int y) { return support::PixelOf(p, x, y); }, {});
+    return bytes;
+}
+const std::vector<uint8_t>& SecondTga() {
+    static const std::vector<uint8_t> bytes = support::TgaBytes(
+        [p = Gradient(60)](int x, int y) { return support::PixelOf(p, x, y); }, {.descriptor = 0});
+    return bytes;
+}
+
+void WriteText(const fs::path& name, const std::string& text) {
+    WriteFile(name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// A matrix file with these frame settings and counts, the points evenly
+// spread over each picture, and those inside the second picture's matrix
+// moved by `bend` pixels so that a frame is really warped.
+std::string MatrixFileText(int start, int end, int total, int max_x, int max_y, int bend = 0) {
+    std::ostringstream out;
+    out << start << ' ' << end << ' ' << total << ' ' << max_x << ' ' << max_y;
+    for (int m = 1; m <= 2; ++m) {
+        for (int j = 1; j <= 32; ++j) {
+            for (int i = 1; i <= 32; ++i) {
+                int x = 0, y = 0;
+                if (i <= max_x && j <= max_y) {
+                    x = (i - 1) * 319 / (max_x - 1) + 320 * (m - 1);
+                    y = (j - 1) * 199 / (max_y - 1);
+                    const bool inside = i > 1 && i < max_x && j > 1 && j < max_y;
+                    if (m == 2 && inside) x += bend, y += bend;
+                }
+                out << ' ' << x << ' ' << y;
+            }
+        }
+    }
+    return out.str();
+}
+
+// ---- A directory as it is: names and bytes ----
+
+struct Entry {
+    char kind = 'o';      // 'f' a regular file, 'l' a symbolic link, 'd' a directory, 'o' anything else
+    std::string content;  // the bytes of a file, the target of a link
+    bool operator==(const Entry&) const = default;
+};
+using Snapshot = std::map<std::string, Entry>;
+
+// Everything under `root`, links not followed.
+Snapshot Snap(const fs::path& root = ".") {
+    Snapshot snap;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path& p = it->path();
+        const fs::file_status st = it->symlink_status();
+        Entry e;
+        if (fs::is_symlink(st)) {
+            e = {'l', fs::read_symlink(p).string()};
+        } else if (fs::is_regular_file(st)) {
+            const std::vector<uint8_t> bytes = ReadFile(p);
+            e = {'f', std::string(bytes.begin(), bytes.end())};
+        } else if (fs::is_directory(st)) {
+            e = {'d', ""};
+        }
+        snap[p.lexically_relative(root).generic_string()] = e;
+    }
+    return snap;
+}
+
+// The names that differ: "" when the two are the same.
+std::string Changes(const Snapshot& expected, const Snapshot& actual) {
+    std::string out;
+    for (const auto& [name, e] : expected) {
+        const auto it = actual.find(name);
+        if (it == actual.end()) {
+            out += " missing " + name;
+        } else if (!(it->second == e)) {
+            out += " changed " + name;
+        }
+    }
+    for (const auto& [name, e] : actual)
+        if (!expected.contains(name)) out += " added " + name;
+    return out;
+}
+
+// `base` with the entries of `over` put in.
+Snapshot Overlay(Snapshot base, const Snapshot& over) {
+    for (const auto& [name, e] : over) base[name] = e;
+    return base;
+}
+
+// The names each of which is neither as it was nor the whole file of a
+// run alone, and the names that went missing: "" when there are none.
+std::string NeitherOldNorWhole(const Snapshot& before, const Snapshot& whole, const Snapshot& after) {
+    std::string out;
+    for (const auto& [name, e] : before)
+        if (!after.contains(name)) out += " missing " + name;
+    for (const auto& [name, e] : after) {
+        const auto old = before.find(name);
+        const auto made = whole.find(name);
+        const bool as_was = old != before.end() && old->second == e;
+        const bool complete = made != whole.end() && made->second == e;
+        if (!as_was && !complete) out += " " + name;
+    }
+    return out;
+}
+
+bool IsScratchDirectory(const std::string& name) { return name.rfind("ZENTX-", 0) == 0; }
+
+std::string Joined(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& a : args) text += a + " ";
+    return text;
+}
+
 class Batch : public support::ScratchDirTest {
   protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
-        support::WriteTga("first.tga", Gradient(0));
-        support::WriteTga("second.tga", Gradient(60), 0);  // bottom row first
+        WritePictures();
     }
 
-    // Runs ZENTX with these arguments; the status is returned, standard error kept.
+    static void WritePictures() {
+        WriteFile("first.tga", FirstTga());
+        WriteFile("second.tga", SecondTga());
+    }
+
+    // A new directory under the test's own, entered, with the two
+    // pictures: a row of a table starts from nothing left by the others.
+    void EnterFreshDirectory() {
+        const fs::path fresh = dir() / ("row" + std::to_string(++rows_));
+        fs::create_directory(fresh);
+        fs::current_path(fresh);
+        WritePictures();
+    }
+
+    // Runs BatchRender in this process; the status is returned, standard error kept.
     int Render(std::vector<std::string> args) {
-        args.insert(args.begin(), "ZENTX");
+        args.insert(args.begin(), {"ZENTX", "--render"});
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -48,6 +189,40 @@ class Batch : public support::ScratchDirTest {
         const int status = BatchRender(static_cast<int>(args.size()), argv.data());
         err = testing::internal::GetCapturedStderr();
         return status;
+    }
+
+    // Runs the program itself; the status is returned (128 and the signal
+    // when one ended it), standard error kept. A program still running at
+    // the deadline is killed and fails the test.
+    int Exec(const std::vector<std::string>& args, const ChildOptions& options = {},
+             int deadline_seconds = 30) {
+        const support::ChildEnd end =
+            support::RunChild(kProgram, ProgramArgs(args), options, deadline_seconds);
+        EXPECT_FALSE(end.hung) << "still running after " << deadline_seconds << " s: " << Joined(args);
+        err = end.err;
+        return end.exited ? end.code : 128 + end.signal;
+    }
+
+    static std::vector<std::string> ProgramArgs(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {kProgram, "--render"};
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+    }
+
+    // The files a run with these arguments writes when nothing else goes on
+    // in the current directory; they are taken away again.
+    Snapshot RenderAlone(std::vector<std::string> args) {
+        args.insert(args.begin(), "--quiet");
+        const Snapshot before = Snap();
+        EXPECT_EQ(Render(args), kExitDone) << err;
+        Snapshot made;
+        for (const auto& [name, e] : Snap()) {
+            if (before.contains(name)) continue;
+            made[name] = e;
+            fs::remove(name);
+        }
+        EXPECT_FALSE(made.empty()) << Joined(args);
+        return made;
     }
 
     std::vector<std::string> ErrLines() const {
@@ -59,108 +234,118 @@ class Batch : public support::ScratchDirTest {
 
     static std::set<std::string> Outputs() {
         std::set<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(".")) {
+        for (const auto& e : fs::directory_iterator(".")) {
             const std::string n = e.path().filename().string();
-            if (n.rfind("MORPH", 0) == 0 || n.rfind("MTX", 0) == 0) names.insert(n);
+            if (n.rfind("MORPH", 0) == 0 || n.rfind("MTX", 0) == 0 || IsScratchDirectory(n)) names.insert(n);
         }
         return names;
     }
 
-    // A matrix file with these frame settings and counts and the starting
-    // corners, every other point 0 0, in the one-line text form.
-    static void WriteMatrixFile(const std::string& name, int start, int end, int total, int max_x,
-                                int max_y) {
-        std::ostringstream out;
-        out << start << ' ' << end << ' ' << total << ' ' << max_x << ' ' << max_y;
-        for (int m = 1; m <= 2; ++m) {
-            for (int j = 1; j <= 32; ++j) {
-                for (int i = 1; i <= 32; ++i) {
-                    int x = 0, y = 0;
-                    if (i <= max_x && j <= max_y) {
-                        x = (i - 1) * 319 / (max_x - 1) + 320 * (m - 1);
-                        y = (j - 1) * 199 / (max_y - 1);
-                    }
-                    out << ' ' << x << ' ' << y;
-                }
-            }
-        }
-        const std::string text = out.str();
-        WriteFile(name, std::vector<uint8_t>(text.begin(), text.end()));
-    }
-
-    static std::string Joined(const std::vector<std::string>& args) {
-        std::string text;
-        for (const std::string& a : args) text += a + " ";
-        return text;
+    static void WriteMatrixFile(const fs::path& name, int start, int end, int total, int max_x, int max_y,
+                                int bend = 0) {
+        WriteText(name, MatrixFileText(start, end, total, max_x, max_y, bend));
     }
 
     std::string err;
+
+  private:
+    int rows_ = 0;
 };
 
-TEST_F(Batch, RefusedCommandLinesEndWithOneLine) {
-    std::vector<uint8_t> wrong_size(18 + 320 * 240 * 3, 0);
-    wrong_size[2] = 2;
-    wrong_size[12] = 64, wrong_size[13] = 1, wrong_size[14] = 240, wrong_size[16] = 24;
-    WriteFile("tall.tga", wrong_size);
-    WriteMatrixFile("WIDE.MTX", 1, 25, 25, 40, 2);
+// ---- The command line ----
+
+TEST_F(Batch, WrongCommandLinesEndWithStatusTwoAndOneLine) {
+    WriteMatrixFile("GRID.MTX", 2, 3, 5, 4, 3);
+    WriteFile("-x.tga", FirstTga());
     struct Case {
         std::vector<std::string> args;
-        const char* says;
+        std::string line;
+    };
+    const auto usage = [](const std::string& text) {
+        return "ZENTX: " + text + " (ZENTX --help shows the usage)";
     };
     const std::vector<Case> cases = {
-        {{"--render", "--format", "bmp", "first.tga", "second.tga"}, "--format"},
-        {{"--render", "--mode", "blend", "first.tga", "second.tga"}, "--mode"},
-        {{"--render", "--total", "ten", "first.tga", "second.tga"}, "--total"},
-        {{"--render", "first.tga", "second.tga", "--end"}, "--end"},
-        {{"--render", "--fast", "first.tga", "second.tga"}, "--fast"},
-        {{"--render", "first.tga"}, "two picture names"},
-        {{"--render", "first.tga", "second.tga", "third.tga"}, "two picture names"},
-        {{"--render", "missing.tga", "second.tga"}, "Bad file name: missing.tga"},
-        {{"--render", "first.tga", "tall.tga"},
-         "tall.tga: Invalid .TGA file.  Must be 320x200x24bit uncompressed."},
-        {{"--render", "--matrix", "WIDE.MTX", "first.tga", "second.tga"}, "Columns or rows not 2 to 32."},
-        {{"--render", "--matrix", "NONE.MTX", "first.tga", "second.tga"}, "Unable to open file."},
+        {{"--format", "bmp", "first.tga", "second.tga"},
+         usage("--format needs tga, gif or fli, not \"bmp\"")},
+        {{"--mode", "blend", "first.tga", "second.tga"}, usage("--mode needs morph or warp, not \"blend\"")},
+        {{"first.tga", "second.tga", "--end"}, usage("--end needs a number from 1 to 255")},
+        {{"--fast", "first.tga", "second.tga"}, usage("unknown option --fast")},
+        {{"first.tga"}, usage("two picture names are needed")},
+        {{"first.tga", "second.tga", "third.tga"}, usage("two picture names are needed")},
+        {{"--matrix=", "first.tga", "second.tga"}, usage("--matrix needs a file name")},
+        // Only a count from 1 to 255 in decimal digits is taken.
+        {{"--total", "0", "first.tga", "second.tga"},
+         usage("--total needs a number from 1 to 255, not \"0\"")},
+        {{"--total", "256", "first.tga", "second.tga"},
+         usage("--total needs a number from 1 to 255, not \"256\"")},
+        {{"--start", "999", "first.tga", "second.tga"},
+         usage("--start needs a number from 1 to 255, not \"999\"")},
+        {{"--end", "ten", "first.tga", "second.tga"},
+         usage("--end needs a number from 1 to 255, not \"ten\"")},
+        {{"--total=", "first.tga", "second.tga"}, usage("--total needs a number from 1 to 255, not \"\"")},
+        {{"--total", "-3", "first.tga", "second.tga"},
+         usage("--total needs a number from 1 to 255, not \"-3\"")},
+        {{"--total", "+5", "first.tga", "second.tga"},
+         usage("--total needs a number from 1 to 255, not \"+5\"")},
+        {{"--end", "2.5", "first.tga", "second.tga"},
+         usage("--end needs a number from 1 to 255, not \"2.5\"")},
+        {{"--jobs", "0", "first.tga", "second.tga"}, usage("--jobs needs a number from 1 to 255, not \"0\"")},
+        {{"--jobs", "256", "first.tga", "second.tga"},
+         usage("--jobs needs a number from 1 to 255, not \"256\"")},
+        // Frames must be in order: start <= end <= total.
+        {{"--start", "5", "--end", "3", "first.tga", "second.tga"}, usage("--start 5 is after --end 3")},
+        {{"--end", "30", "first.tga", "second.tga"}, usage("--end 30 is beyond --total 25")},
+        {{"--total", "10", "--end", "11", "first.tga", "second.tga"}, usage("--end 11 is beyond --total 10")},
+        {{"--total", "10", "--start", "30", "first.tga", "second.tga"},
+         usage("--start 30 is after --end 10")},
+        {{"--matrix", "GRID.MTX", "--end", "9", "first.tga", "second.tga"},
+         usage("--end 9 is beyond --total 5")},
+        // Without "--" a name that starts with '-' is an option.
+        {{"-x.tga", "second.tga"}, usage("unknown option -x.tga")},
     };
+    const Snapshot before = Snap();
     for (const Case& c : cases) {
         SCOPED_TRACE(Joined(c.args));
-        EXPECT_EQ(Render(c.args), 1);
-        const std::vector<std::string> lines = ErrLines();
-        ASSERT_EQ(lines.size(), 1u) << err;
-        EXPECT_EQ(lines[0].rfind("ZENTX: ", 0), 0u) << lines[0];
-        EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
-        EXPECT_TRUE(Outputs().empty());
+        EXPECT_EQ(Render(c.args), kExitUsage);
+        EXPECT_EQ(err, c.line + "\n");
+        EXPECT_EQ(Changes(before, Snap()), "");
     }
 }
 
 TEST_F(Batch, OptionsChooseTheFramesWritten) {
     WriteMatrixFile("GRID.MTX", 2, 3, 5, 4, 3);
+    WriteFile("-x.tga", FirstTga());
     struct Case {
         std::vector<std::string> args;
         std::set<std::string> files;
     };
     const std::vector<Case> cases = {
-        {{"--total", "3"}, {"MORPH001.TGA", "MORPH002.TGA", "MORPH003.TGA"}},
-        {{"--total", "10", "--start", "30"}, {"MORPH010.TGA"}},                // start pulled back to the end
-        {{"--start", "0", "--end=1"}, {"MORPH001.TGA"}},                       // 0 counts as 1
-        {{"--end", "999", "--total", "2", "--start", "2"}, {"MORPH002.TGA"}},  // 999 is 255, then pulled down
-        {{"--matrix", "GRID.MTX"}, {"MORPH002.TGA", "MORPH003.TGA"}},
-        {{"--matrix=GRID.MTX", "--end", "2", "--format=gif"}, {"MORPH002.GIF"}},
-        {{"--total", "2", "--format", "FLI"}, {"MORPH.FLI"}},
+        {{"--total", "3", "first.tga", "second.tga"}, {"MORPH001.TGA", "MORPH002.TGA", "MORPH003.TGA"}},
+        {{"--total", "10", "--start", "9", "first.tga", "second.tga"}, {"MORPH009.TGA", "MORPH010.TGA"}},
+        {{"--start", "24", "first.tga", "second.tga"}, {"MORPH024.TGA", "MORPH025.TGA"}},
+        {{"--start", "2", "--end=3", "first.tga", "second.tga"}, {"MORPH002.TGA", "MORPH003.TGA"}},
+        {{"--end", "255", "--total", "255", "--start", "255", "first.tga", "second.tga"}, {"MORPH255.TGA"}},
+        {{"--matrix", "GRID.MTX", "first.tga", "second.tga"}, {"MORPH002.TGA", "MORPH003.TGA"}},
+        {{"--matrix", "GRID.MTX", "--total", "2", "first.tga", "second.tga"},
+         {"MORPH001.TGA", "MORPH002.TGA"}},
+        {{"--matrix=GRID.MTX", "--end", "2", "--format=gif", "first.tga", "second.tga"}, {"MORPH002.GIF"}},
+        {{"--total", "2", "--format", "FLI", "first.tga", "second.tga"}, {"MORPH.FLI"}},
+        {{"--total", "2", "--jobs", "1", "first.tga", "second.tga"}, {"MORPH001.TGA", "MORPH002.TGA"}},
+        {{"--total", "1", "--", "-x.tga", "second.tga"}, {"MORPH001.TGA"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Joined(c.args));
-        std::vector<std::string> args = {"--render", "--quiet"};
+        std::vector<std::string> args = {"--quiet"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        args.insert(args.end(), {"first.tga", "second.tga"});
-        EXPECT_EQ(Render(args), 0) << err;
+        EXPECT_EQ(Render(args), kExitDone) << err;
         EXPECT_EQ(err, "");
         EXPECT_EQ(Outputs(), c.files);
-        for (const std::string& f : c.files) std::filesystem::remove(f);
+        for (const std::string& f : c.files) fs::remove(f);
     }
 }
 
 TEST_F(Batch, WritesWhatTheRunWritesWithALineAFrame) {
-    EXPECT_EQ(Render({"--render", "--mode", "warp", "--total", "2", "first.tga", "second.tga"}), 0);
+    EXPECT_EQ(Render({"--mode", "warp", "--total", "2", "first.tga", "second.tga"}), kExitDone);
     EXPECT_EQ(ErrLines(),
               (std::vector<std::string>{"Morphing frame: 1 (1 of 2)", "Morphing frame: 2 (2 of 2)"}));
     // The border matrices warp nothing: a Warp frame is the first picture, top row first.
@@ -168,18 +353,11 @@ TEST_F(Batch, WritesWhatTheRunWritesWithALineAFrame) {
     ASSERT_EQ(file.size(), 192018u);
     EXPECT_TRUE(std::equal(file.begin() + 18, file.end(), Gradient(0).begin()));
     // The second picture was stored bottom row first; a Morph frame blends it the right way up.
-    EXPECT_EQ(Render({"--render", "--quiet", "--start", "25", "first.tga", "second.tga"}), 0);
+    EXPECT_EQ(Render({"--quiet", "--start", "25", "first.tga", "second.tga"}), kExitDone);
     const std::vector<uint8_t> last = ReadFile("MORPH025.TGA");
     const Picture a = Gradient(0), b = Gradient(60);
     ASSERT_EQ(last.size(), 192018u);
     for (size_t i = 0; i < a.size(); i += 101) ASSERT_EQ(last[18 + i], (a[i] * 10 + b[i] * 246) / 256) << i;
-}
-
-TEST_F(Batch, FailedWriteEndsWithStatusOne) {
-    std::filesystem::create_directory("MORPH002.TGA");
-    EXPECT_EQ(Render({"--render", "--quiet", "--total", "3", "first.tga", "second.tga"}), 1);
-    EXPECT_EQ(ErrLines(), std::vector<std::string>{"ZENTX: Unable to write MORPH002.TGA"});
-    EXPECT_TRUE(std::filesystem::exists("MORPH003.TGA"));
 }
 
 TEST_F(Batch, HelpNamesBothForms) {
@@ -188,8 +366,428 @@ TEST_F(Batch, HelpNamesBothForms) {
     const std::string text = testing::internal::GetCapturedStdout();
     EXPECT_NE(text.find("Usage:  ZENTX filename.TGA filename.TGA\n"), std::string::npos);
     EXPECT_NE(text.find("ZENTX --render"), std::string::npos);
-    for (const char* option : {"--matrix", "--format", "--mode", "--total", "--start", "--end", "--quiet"}) {
+    for (const char* option :
+         {"--matrix", "--format", "--mode", "--total", "--start", "--end", "--jobs", "--quiet"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
+}
+
+// ---- Inputs refused before anything is written ----
+
+TEST_F(Batch, CutOrWrongPicturesAreRefused) {
+    const std::vector<uint8_t>& whole = FirstTga();
+    const auto cut = [](std::vector<uint8_t> bytes, size_t size) {
+        bytes.resize(size);
+        return bytes;
+    };
+    std::vector<uint8_t> with_id = support::TgaBytes(
+        [p = Gradient(0)](int x, int y) { return support::PixelOf(p, x, y); }, {.id_length = 40});
+    // The header promises 255 bytes of identification that are not there.
+    std::vector<uint8_t> id_missing = whole;
+    id_missing[0] = 255;
+    const std::vector<uint8_t> tall = support::TgaBytes(
+        [](int, int) {
+            return support::Pixel{1, 2, 3};
+        },
+        {.height = 240});
+    const std::string not_picture = "Not a 320x200 24-bit uncompressed TGA picture";
+    const std::string ends = "The file ends before its last pixel";
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}, not_picture},
+        {"17 bytes: the header cut short", cut(whole, 17), not_picture},
+        {"the header alone", cut(whole, 18), ends},
+        {"cut inside the identification field", cut(with_id, 18 + 20), ends},
+        {"one row", cut(whole, 18 + 960), ends},
+        {"one byte short", cut(whole, whole.size() - 1), ends},
+        {"a 255-byte identification field missing", id_missing, ends},
+        {"240 rows", tall, not_picture},
+    };
+    for (const Case& c : cases) {
+        for (int position = 0; position < 2; ++position) {
+            SCOPED_TRACE(std::string(c.what) + (position == 0 ? " as the first picture" : " as the second"));
+            EnterFreshDirectory();
+            WriteFile("cut.tga", c.bytes);
+            const Snapshot before = Snap();
+            const std::vector<std::string> args = position == 0
+                                                      ? std::vector<std::string>{"cut.tga", "second.tga"}
+                                                      : std::vector<std::string>{"first.tga", "cut.tga"};
+            EXPECT_EQ(Render(args), kExitFailed);
+            EXPECT_EQ(err, "ZENTX: Cannot read cut.tga: " + c.reason + "\n");
+            EXPECT_EQ(Changes(before, Snap()), "");
+        }
+    }
+}
+
+TEST_F(Batch, WhatIsNoRegularFileIsRefusedWithoutWaitingOnIt) {
+    ASSERT_EQ(mkfifo("PIPE", 0600), 0);  // nobody ever writes to it
+    fs::create_directory("FOLDER");
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {{"PIPE", "second.tga"}, "ZENTX: Cannot read PIPE: Not a regular file"},
+        {{"first.tga", "PIPE"}, "ZENTX: Cannot read PIPE: Not a regular file"},
+        {{"--matrix", "PIPE", "first.tga", "second.tga"}, "ZENTX: Cannot read PIPE: Not a regular file"},
+        {{"FOLDER", "second.tga"}, "ZENTX: Cannot read FOLDER: Not a regular file"},
+        {{"--matrix", "FOLDER", "first.tga", "second.tga"}, "ZENTX: Cannot read FOLDER: Not a regular file"},
+        {{"/dev/zero", "second.tga"}, "ZENTX: Cannot read /dev/zero: Not a regular file"},
+        {{"--matrix", "/dev/zero", "first.tga", "second.tga"},
+         "ZENTX: Cannot read /dev/zero: Not a regular file"},
+        {{"missing.tga", "second.tga"}, "ZENTX: Cannot read missing.tga: No such file or directory"},
+        {{"--matrix", "NONE.MTX", "first.tga", "second.tga"},
+         "ZENTX: Cannot read NONE.MTX: No such file or directory"},
+    };
+    const Snapshot before = Snap();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        EXPECT_EQ(Exec(c.args, {}, 5), kExitFailed);
+        EXPECT_EQ(err, c.line + "\n");
+        EXPECT_EQ(Changes(before, Snap()), "");
+    }
+}
+
+TEST_F(Batch, BadMatrixFilesAreRefused) {
+    const std::string whole = MatrixFileText(1, 25, 25, 4, 3);
+    // Replaces the first `count` words of `whole`.
+    const auto with_start = [&whole](const std::string& words, int count) {
+        size_t at = 0;
+        for (int n = 0; n < count; ++n) at = whole.find(' ', at + 1);
+        return words + whole.substr(at);
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", "The file ends before its last value"},
+        {"junk", "junk", "\"junk\" is not a number"},
+        {"half a matrix", whole.substr(0, whole.size() / 2), "The file ends before its last value"},
+        {"a byte-order mark", "\xEF\xBB\xBF" + whole, "\"???1\" is not a number"},
+        {"an exponent", with_start("1e3", 1), "\"1e3\" is not a number"},
+        {"more after the last value", whole + " 7", "The file goes on after its last value"},
+        {"over the size a matrix file can have", whole + std::string(70000, ' '),
+         "The file is too long for a matrix file"},
+        {"a number too large", with_start("1 25 25 4 40000", 5), "A number is too large"},
+        {"40 columns", with_start("1 25 25 40 3", 5), "Columns or rows not 2 to 32"},
+        {"frame 0", with_start("0 25 25 4 3", 5), "Frame values not 1 to 255"},
+        {"frames out of order", with_start("9 3 25 4 3", 5), "Frame values out of order"},
+        {"a point outside its picture", with_start("1 25 25 4 3 400", 6), "A point lies outside its picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EnterFreshDirectory();
+        WriteText("M.MTX", c.text);
+        const Snapshot before = Snap();
+        EXPECT_EQ(Render({"--matrix", "M.MTX", "first.tga", "second.tga"}), kExitFailed);
+        EXPECT_EQ(err, "ZENTX: Cannot read M.MTX: " + c.reason + "\n");
+        EXPECT_EQ(Changes(before, Snap()), "");
+    }
+    SCOPED_TRACE("a picture given as the matrix");
+    const Snapshot before = Snap();
+    EXPECT_EQ(Render({"--matrix", "first.tga", "first.tga", "second.tga"}), kExitFailed);
+    EXPECT_EQ(err, "ZENTX: Cannot read first.tga: The file is too long for a matrix file\n");
+    EXPECT_EQ(Changes(before, Snap()), "");
+}
+
+TEST_F(Batch, InputsThatAreOutputsAreRefused) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"a frame as the first picture",
+         [] { fs::copy_file("first.tga", "MORPH003.TGA"); },
+         {"MORPH003.TGA", "second.tga"},
+         "ZENTX: Cannot write MORPH003.TGA: It is an input of this run"},
+        {"a hard link to a picture",
+         [] { fs::create_hard_link("first.tga", "MORPH004.TGA"); },
+         {"first.tga", "second.tga"},
+         "ZENTX: Cannot write MORPH004.TGA: It is the input first.tga of this run"},
+        {"a symbolic link to a picture",
+         [] { fs::create_symlink("second.tga", "MORPH005.TGA"); },
+         {"first.tga", "second.tga"},
+         "ZENTX: Cannot write MORPH005.TGA: It is the input second.tga of this run"},
+        {"a picture that links to a frame",
+         [] {
+             fs::copy_file("first.tga", "MORPH003.TGA");
+             fs::create_symlink("MORPH003.TGA", "link.tga");
+         },
+         {"link.tga", "second.tga"},
+         "ZENTX: Cannot write MORPH003.TGA: It is the input link.tga of this run"},
+        {"a GIF frame as the matrix",
+         [] { WriteMatrixFile("MORPH002.GIF", 1, 3, 3, 2, 2); },
+         {"--format", "gif", "--matrix", "MORPH002.GIF", "first.tga", "second.tga"},
+         "ZENTX: Cannot write MORPH002.GIF: It is an input of this run"},
+        {"the animation linked to a picture",
+         [] { fs::create_symlink("first.tga", "MORPH.FLI"); },
+         {"--format", "fli", "first.tga", "second.tga"},
+         "ZENTX: Cannot write MORPH.FLI: It is the input first.tga of this run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EnterFreshDirectory();
+        c.make();
+        const Snapshot before = Snap();
+        EXPECT_EQ(Render(c.args), kExitFailed);
+        EXPECT_EQ(err, c.line + "\n");
+        EXPECT_EQ(Changes(before, Snap()), "");
+    }
+}
+
+// ---- Names and paths ----
+
+TEST_F(Batch, LongPathsWorkInEveryFormat) {
+    const fs::path nested =
+        "pictures_kept_in_a_folder_with_a_rather_long_name/and_one_more_level_below_that_one";
+    ASSERT_GT((nested / "first.tga").string().size(), 80u);
+    for (const char* format : {"tga", "gif", "fli"}) {
+        SCOPED_TRACE(format);
+        EnterFreshDirectory();
+        WriteMatrixFile("GRID.MTX", 1, 4, 4, 4, 3, 9);
+        const Snapshot whole =
+            RenderAlone({"--format", format, "--matrix", "GRID.MTX", "first.tga", "second.tga"});
+        fs::create_directories(nested);
+        fs::rename("first.tga", nested / "first.tga");
+        fs::rename("second.tga", nested / "second.tga");
+        fs::rename("GRID.MTX", nested / "GRID.MTX");
+        const Snapshot before = Snap();
+        EXPECT_EQ(
+            Render({"--quiet", "--format", format, "--matrix", fs::absolute(nested / "GRID.MTX").string(),
+                    (nested / "first.tga").string(), (nested / "second.tga").string()}),
+            kExitDone)
+            << err;
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(Changes(Overlay(before, whole), Snap()), "");
+    }
+}
+
+TEST_F(Batch, UserFilesNamedLikeScratchFilesAreNotTouched) {
+    const std::vector<std::string> names = {"MTX1.DAT",     "MTX2.DAT",  "MTX3.DAT",
+                                            "MTX4.DAT",     "MTX5.DAT",  "MTX6.DAT",
+                                            "MORPH001.TFM", "MORPH.$$$", "MORPH001.$$$"};
+    struct Case {
+        const char* format;
+        rlim_t file_size_limit;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"tga", RLIM_INFINITY, kExitDone},
+        {"gif", RLIM_INFINITY, kExitDone},
+        {"fli", RLIM_INFINITY, kExitDone},
+        {"tga", 4096, kExitFailed},  // every write fails: the old outputs stay
+        {"fli", 4096, kExitFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + (c.status == kExitDone ? "" : ", every write failing"));
+        EnterFreshDirectory();
+        const std::vector<std::string> args = {"--format", c.format,    "--total",
+                                               "3",        "first.tga", "second.tga"};
+        const Snapshot whole = RenderAlone(args);
+        for (const std::string& name : names) WriteText(name, "the user's own " + name + "\n");
+        fs::create_directory("elsewhere");
+        WriteText("elsewhere/kept.bin", "a file the run knows nothing of\n");
+        fs::create_symlink(fs::absolute("elsewhere/kept.bin"), "MORPH002.$$$");
+        for (const auto& [name, e] : whole) WriteText(name, "an old " + name + "\n");
+        const Snapshot before = Snap();
+        EXPECT_EQ(Exec(args, {.file_size_limit = c.file_size_limit}), c.status) << err;
+        EXPECT_EQ(Changes(c.status == kExitDone ? Overlay(before, whole) : before, Snap()), "");
+    }
+}
+
+TEST_F(Batch, WhatLiesUnderAnOutputNameIsLeftAsItIs) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> folders, pipes;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {{"--total", "3"}, {"MORPH002.TGA"}, {}, "ZENTX: Cannot write MORPH002.TGA: Not a regular file"},
+        {{"--total", "7"},
+         {"MORPH002.TGA", "MORPH004.TGA", "MORPH005.TGA", "MORPH006.TGA"},
+         {},
+         "ZENTX: Cannot write MORPH002.TGA, MORPH004.TGA to MORPH006.TGA: Not a regular file"},
+        {{"--total", "5"},
+         {"MORPH004.TGA"},
+         {"MORPH003.TGA"},
+         "ZENTX: Cannot write MORPH003.TGA, MORPH004.TGA: Not a regular file"},
+        {{"--total", "3", "--format", "gif"},
+         {},
+         {"MORPH002.GIF"},
+         "ZENTX: Cannot write MORPH002.GIF: Not a regular file"},
+        {{"--total", "3", "--format", "fli"},
+         {"MORPH.FLI"},
+         {},
+         "ZENTX: Cannot write MORPH.FLI: Not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        EnterFreshDirectory();
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--quiet", "first.tga", "second.tga"});
+        Snapshot whole = RenderAlone(args);
+        for (const std::string& name : c.folders) {
+            fs::create_directory(name);
+            whole.erase(name);
+        }
+        for (const std::string& name : c.pipes) {
+            ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+            whole.erase(name);
+        }
+        const Snapshot before = Snap();
+        EXPECT_EQ(Exec(args, {}, 10), kExitFailed);
+        EXPECT_EQ(err, c.line + "\n");
+        EXPECT_EQ(Changes(Overlay(before, whole), Snap()), "");
+    }
+}
+
+// ---- The program among other processes ----
+
+TEST_F(Batch, InterruptedRunsLeaveNoScratchAndOnlyWholeFiles) {
+    const std::random_device::result_type seed = std::random_device{}();
+    SCOPED_TRACE("random seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    enum class At { AnyFrame, TheLastLine };
+    struct Case {
+        const char* format;
+        int signal;
+        At at;
+    };
+    const std::vector<Case> cases = {
+        {"tga", SIGINT, At::AnyFrame},     {"tga", SIGTERM, At::AnyFrame},   {"tga", SIGHUP, At::AnyFrame},
+        {"fli", SIGINT, At::AnyFrame},     {"fli", SIGTERM, At::AnyFrame},   {"tga", SIGINT, At::TheLastLine},
+        {"tga", SIGTERM, At::TheLastLine}, {"fli", SIGINT, At::TheLastLine},
+    };
+    std::map<std::string, Snapshot> whole;  // by format
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " signal " + std::to_string(c.signal) +
+                     (c.at == At::AnyFrame ? " at a random line" : " after the last line"));
+        EnterFreshDirectory();
+        WriteMatrixFile("GRID.MTX", 1, 255, 255, 6, 5, 7);
+        const std::vector<std::string> args = {"--format", c.format,    "--matrix",
+                                               "GRID.MTX", "first.tga", "second.tga"};
+        if (!whole.contains(c.format)) whole[c.format] = RenderAlone(args);
+        for (int a = 1; a <= 99; ++a) {
+            char name[16];
+            std::snprintf(name, sizeof name, "MORPH%03d.TGA", a);
+            WriteText(name, std::string("an old ") + name + "\n");
+        }
+        WriteText("MORPH.FLI", "an old animation\n");
+        const Snapshot before = Snap();
+
+        // A frame line for each frame; FLI output then a line for the
+        // palette and one for each frame converted.
+        const int lines = c.format == std::string("fli") ? 255 + 1 + 255 : 255;
+        const int kill_after =
+            c.at == At::AnyFrame ? std::uniform_int_distribution<int>(1, lines * 4 / 5)(random) : lines;
+        const int pause_us = std::uniform_int_distribution<int>(0, 2000)(random);
+        SCOPED_TRACE("killed after line " + std::to_string(kill_after) + " and " + std::to_string(pause_us) +
+                     " microseconds");
+        support::ChildProcess child(kProgram, ProgramArgs(args));
+        ASSERT_TRUE(child.started());
+        std::string line;
+        for (int read = 0; read < kill_after && child.ReadLine(line);) ++read;
+        std::this_thread::sleep_for(std::chrono::microseconds(pause_us));
+        child.Signal(c.signal);
+        const support::ChildEnd end = child.Wait();
+        EXPECT_FALSE(end.hung);
+        // Ended by the signal, or done just before it came.
+        EXPECT_TRUE(end.signal == c.signal || (end.exited && end.code == kExitDone))
+            << "exit " << end.code << ", signal " << end.signal << "\n"
+            << end.err;
+        const Snapshot after = Snap();
+        for (const auto& [name, e] : after) EXPECT_FALSE(IsScratchDirectory(name)) << name;
+        EXPECT_EQ(NeitherOldNorWhole(before, whole[c.format], after), "");
+    }
+}
+
+TEST_F(Batch, ClosedStandardErrorStopsNothing) {
+    struct Case {
+        const char* format;
+        ErrorStream error;
+    };
+    const std::vector<Case> cases = {
+        {"tga", ErrorStream::Closed},     {"gif", ErrorStream::Closed},     {"fli", ErrorStream::Closed},
+        {"tga", ErrorStream::BrokenPipe}, {"gif", ErrorStream::BrokenPipe}, {"fli", ErrorStream::BrokenPipe},
+    };
+    std::map<std::string, Snapshot> whole;  // by format
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) +
+                     (c.error == ErrorStream::Closed ? ", closed" : ", a pipe nobody reads"));
+        EnterFreshDirectory();
+        WriteMatrixFile("GRID.MTX", 1, 60, 60, 6, 5, 7);
+        // Progress on, and workers opening files while it is told.
+        const std::vector<std::string> args = {"--jobs",   "4",        "--format",  c.format,
+                                               "--matrix", "GRID.MTX", "first.tga", "second.tga"};
+        if (!whole.contains(c.format)) whole[c.format] = RenderAlone(args);
+        const Snapshot before = Snap();
+        EXPECT_EQ(Exec(args, {.error = c.error}), kExitDone);
+        EXPECT_EQ(Changes(Overlay(before, whole[c.format]), Snap()), "");
+    }
+}
+
+TEST_F(Batch, FileSizeLimitFailsTheWritesAndKeepsOldFrames) {
+    struct Case {
+        const char* format;
+        rlim_t file_size_limit;
+        std::string line;  // the first line; the animation is then also told as not made
+    };
+    const std::vector<Case> cases = {
+        {"tga", 100 * 1024, "ZENTX: Cannot write MORPH001.TGA to MORPH010.TGA: File too large"},
+        {"gif", 4096, "ZENTX: Cannot write MORPH001.GIF to MORPH010.GIF: File too large"},
+        {"fli", 100 * 1024, "ZENTX: Cannot write MORPH001.TFM to MORPH010.TFM: File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        EnterFreshDirectory();
+        const std::vector<std::string> args = {"--quiet", "--total",   "10",        "--format",
+                                               c.format,  "first.tga", "second.tga"};
+        for (const auto& [name, e] : RenderAlone(args)) WriteText(name, "an old " + name + "\n");
+        const Snapshot before = Snap();
+        EXPECT_EQ(Exec(args, {.file_size_limit = c.file_size_limit}), kExitFailed);
+        const std::vector<std::string> lines = ErrLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), c.line);
+        if (c.format != std::string("fli")) {
+            EXPECT_EQ(lines.size(), 1u) << err;
+        }
+        EXPECT_EQ(Changes(before, Snap()), "");
+    }
+}
+
+TEST_F(Batch, RunsSideBySideWriteWhatARunAloneWrites) {
+    struct Case {
+        const char* first;
+        const char* second;
+    };
+    const std::vector<Case> cases = {{"tga", "tga"}, {"fli", "fli"}, {"gif", "gif"}, {"tga", "fli"}};
+    std::map<std::string, Snapshot> whole;  // by format
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " beside " + c.second);
+        EnterFreshDirectory();
+        WriteMatrixFile("GRID.MTX", 1, 60, 60, 6, 5, 7);
+        const auto args = [](const char* format) {
+            return std::vector<std::string>{"--quiet",  "--format",  format,      "--matrix",
+                                            "GRID.MTX", "first.tga", "second.tga"};
+        };
+        for (const char* format : {c.first, c.second})
+            if (!whole.contains(format)) whole[format] = RenderAlone(args(format));
+        const Snapshot before = Snap();
+        support::ChildProcess one(kProgram, ProgramArgs(args(c.first)));
+        support::ChildProcess two(kProgram, ProgramArgs(args(c.second)));
+        for (support::ChildProcess* child : {&one, &two}) {
+            const support::ChildEnd end = child->Wait();
+            EXPECT_TRUE(end.exited && end.code == kExitDone) << end.err;
+            EXPECT_EQ(end.err, "");
+        }
+        EXPECT_EQ(Changes(Overlay(Overlay(before, whole[c.first]), whole[c.second]), Snap()), "");
     }
 }
 
