@@ -1,11 +1,9 @@
 #include "batch/batch.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -164,26 +162,14 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 // A count from 1 to 255 in decimal digits; nothing else is taken.
 std::optional<int16_t> ParseCount(std::string_view text) {
-    if (text.empty() || text.size() > 3) return std::nullopt;
+    if (text.empty()) return std::nullopt;
     int v = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + (c - '0');
+        v = std::min(v * 10 + (c - '0'), 1000);  // leading zeros count for nothing
     }
     if (v < 1 || v > 255) return std::nullopt;
     return static_cast<int16_t>(v);
-}
-
-// Standard input, output or error closed by whoever started the program
-// would be the first descriptors the run opens: progress lines would then
-// be written into its tables and frames. Each closed one is held by
-// /dev/null instead.
-void HoldStandardDescriptors() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        const int held = open("/dev/null", O_RDWR);  // the lowest free descriptor: this one
-        if (held > 2) close(held);
-    }
 }
 
 }  // namespace
@@ -209,7 +195,6 @@ void PrintUsage(FILE* out) {
 }
 
 int BatchRender(int argc, char** argv) {
-    HoldStandardDescriptors();
     MatrixSet set{StartingMatrixSet(), FrameSettings{}};
     RunSettings settings;
     settings.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

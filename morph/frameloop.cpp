@@ -216,13 +216,15 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
     }
     result.aborted = getout;
     if (settings.format == OutputFormat::Fli) {
-        if (!getout) {
+        // An animation with a frame missing would be wrong: it is not made.
+        if (!getout && frames.count == 0) {
             const FlicSources sources{first, settings.mode == MorphMode::Morph ? &second : nullptr, f.start,
                                       f.end, at};
             frames.tell(ConvertFlic(block, hist, sources, [&view](int b) { view.converting(b); }), view);
         } else {
-            // No animation will read them; frames rendered side by side may
-            // have been written beyond the last one told.
+            // No animation will read them (after Esc, or with a frame
+            // missing); frames rendered side by side may have been written
+            // beyond the last one told.
             DeleteTempFrames(at, f.start, scratch->workers().empty() ? a - 1 : f.end);
         }
     }

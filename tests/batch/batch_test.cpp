@@ -737,12 +737,12 @@ TEST_F(Batch, FileSizeLimitFailsTheWritesAndKeepsOldFrames) {
     struct Case {
         const char* format;
         rlim_t file_size_limit;
-        std::string line;  // the first line; the animation is then also told as not made
+        std::string line;  // the one line: what the user asked for, and why
     };
     const std::vector<Case> cases = {
         {"tga", 100 * 1024, "ZENTX: Cannot write MORPH001.TGA to MORPH010.TGA: File too large"},
         {"gif", 4096, "ZENTX: Cannot write MORPH001.GIF to MORPH010.GIF: File too large"},
-        {"fli", 100 * 1024, "ZENTX: Cannot write MORPH001.TFM to MORPH010.TFM: File too large"},
+        {"fli", 100 * 1024, "ZENTX: Cannot write MORPH.FLI: File too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -753,11 +753,7 @@ TEST_F(Batch, FileSizeLimitFailsTheWritesAndKeepsOldFrames) {
         const Snapshot before = Snap();
         EXPECT_EQ(Exec(args, {.file_size_limit = c.file_size_limit}), kExitFailed);
         const std::vector<std::string> lines = ErrLines();
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.front(), c.line);
-        if (c.format != std::string("fli")) {
-            EXPECT_EQ(lines.size(), 1u) << err;
-        }
+        EXPECT_EQ(lines, std::vector<std::string>{c.line});
         EXPECT_EQ(Changes(before, Snap()), "");
     }
 }
