@@ -40,8 +40,8 @@ Result CommitFile(const std::string& temp, std::string_view name) {
     return Result::Ok();
 }
 
-WriteOutcome WriteWholeFile(std::string_view name, const void* bytes, size_t size, const std::string& scratch,
-                            std::string* reason) {
+WriteOutcome WriteWholeFile(std::string_view name, std::initializer_list<FilePiece> pieces,
+                            const std::string& scratch, std::string* reason) {
     const std::string temp = TempPathFor(name, scratch);
     errno = 0;
     pc::FilePtr f = pc::dos_fopen(temp, "wb");
@@ -49,8 +49,12 @@ WriteOutcome WriteWholeFile(std::string_view name, const void* bytes, size_t siz
         if (reason) *reason = pc::dos_error_text(errno != 0 ? errno : ENOENT);
         return WriteOutcome::CannotCreate;
     }
+    // Large pieces go out in one write each: the stream needs no buffer.
+    std::setvbuf(f.get(), nullptr, _IONBF, 0);
     errno = 0;
-    const bool written = std::fwrite(bytes, 1, size, f.get()) == size;
+    bool written = true;
+    for (const FilePiece& piece : pieces)
+        written = written && std::fwrite(piece.bytes, 1, piece.size, f.get()) == piece.size;
     const bool closed = pc::dos_fclose_checked(f);
     const int error = errno != 0 ? errno : EIO;
     if (!written || !closed) {
@@ -64,4 +68,9 @@ WriteOutcome WriteWholeFile(std::string_view name, const void* bytes, size_t siz
         return WriteOutcome::WriteFailed;
     }
     return WriteOutcome::Written;
+}
+
+WriteOutcome WriteWholeFile(std::string_view name, const void* bytes, size_t size, const std::string& scratch,
+                            std::string* reason) {
+    return WriteWholeFile(name, {FilePiece{bytes, size}}, scratch, reason);
 }

@@ -2,7 +2,9 @@
 // temporary name and put in the place of the real one only when fully
 // written.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -31,4 +33,12 @@ enum class WriteOutcome {
 // temporary name, a file already under `name` is as it was, and `reason`
 // (when given) says why.
 WriteOutcome WriteWholeFile(std::string_view name, const void* bytes, size_t size,
+                            const std::string& scratch = "", std::string* reason = nullptr);
+
+// The same for a file made of pieces, written one after the other.
+struct FilePiece {
+    const void* bytes;
+    size_t size;
+};
+WriteOutcome WriteWholeFile(std::string_view name, std::initializer_list<FilePiece> pieces,
                             const std::string& scratch = "", std::string* reason = nullptr);

@@ -71,12 +71,11 @@ Result WriteTga(std::string_view name, const Picture& picture, const std::string
     const std::string failed = "Unable to write " + shown;
     if (picture.size() != kPictureBytes)
         return Result::Fail(failed, Access::Write, shown, "Not a whole picture");
-    std::vector<uint8_t> file(kTgaFileBytes);
     const std::array<uint8_t, kTgaHeaderBytes> header = TgaHeader();
-    std::copy(header.begin(), header.end(), file.begin());
-    std::copy(picture.begin(), picture.end(), file.begin() + kTgaHeaderBytes);
     std::string reason;
-    if (WriteWholeFile(name, file.data(), file.size(), scratch, &reason) != WriteOutcome::Written)
+    if (WriteWholeFile(name,
+                       {FilePiece{header.data(), header.size()}, FilePiece{picture.data(), kPictureBytes}},
+                       scratch, &reason) != WriteOutcome::Written)
         return Result::Fail(failed, Access::Write, shown, reason);
     return Result::Ok();
 }

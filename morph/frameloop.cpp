@@ -68,6 +68,7 @@ int RenderInParallel(const Matrices& matrices, const RunSettings& settings, cons
     // the finished frames held in memory.
     const int window = 2 * workers;
     std::vector<FrameRecord> records(static_cast<size_t>(count));
+    const bool keep_frames = view.shows_frames();
     std::vector<Histogram> worker_hists(static_cast<size_t>(workers), Histogram{});
     std::mutex mutex;
     std::condition_variable changed;
@@ -103,7 +104,7 @@ int RenderInParallel(const Matrices& matrices, const RunSettings& settings, cons
                 Histogram& h =
                     settings.format == OutputFormat::Fli ? worker_hists[static_cast<size_t>(k)] : frame_hist;
                 MORPHASM(renderer, own, fname.c_str(), w, h, wview, frame_files);
-                record.frame = renderer.frame;
+                if (keep_frames) record.frame = renderer.frame;
             } catch (const std::exception&) {
                 // Out of memory for this frame: it is missing, the run goes on.
                 const std::string name = FrameName(a, settings.format);
@@ -134,7 +135,7 @@ int RenderInParallel(const Matrices& matrices, const RunSettings& settings, cons
         Replay(tables, record.table_failures, Telling::FirstOfRun, view);
         if (record.pixels > 0) view.pixels_done(static_cast<int>(record.pixels));
         Replay(frames, record.frame_failures, frame_telling, view);
-        if (!record.frame.empty()) view.frame_written(record.frame);
+        if (keep_frames) view.frame_written(record.frame);
         record.frame = Picture();
         getout = view.esc_waiting();
         {

@@ -30,6 +30,8 @@ struct RunView {
     virtual bool draws_dots() const { return true; }
     virtual void pixels_done(int count) = 0;               // output pixels of the warp, a line at a time
     virtual void frame_written(const Picture& frame) = 0;  // the finished frame, to be shown
+    // False for a view that shows no frames: frames rendered side by side are then not kept for it.
+    virtual bool shows_frames() const { return true; }
     virtual void converting(int frame) = 0;  // the animation is being made: frame, or -1 for the palette
     virtual void finished() = 0;             // the run is over: progress texts go
     virtual void failure(const Result& failure, Told told) = 0;  // a file could not be written
@@ -44,6 +46,7 @@ struct QuietView : RunView {
     bool draws_dots() const override { return false; }
     void pixels_done(int) override {}
     void frame_written(const Picture&) override {}
+    bool shows_frames() const override { return false; }
     void converting(int) override {}
     void finished() override {}
     void failure(const Result&, Told) override {}
