@@ -103,7 +103,8 @@ ScratchDir::ScratchDir(int workers) {
     char name[] = "ZENTX-XXXXXX";
     if (mkdtemp(name) == nullptr) {
         const int error = errno;
-        const std::string here = pc::dos_getcwd();
+        char cwd[PATH_MAX];
+        const std::string here = getcwd(cwd, sizeof cwd) ? cwd : "";
         made_ = Result::Fail("Unable to write in this directory.", Access::Write, here.empty() ? "." : here,
                              pc::dos_error_text(error));
         return;
