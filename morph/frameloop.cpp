@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -54,13 +55,18 @@ void Replay(FailureTally& run, const std::vector<Result>& failures, Telling tell
     }
 }
 
-// Renders start..end on a thread for each of `dirs` (where its tables go), each frame with the same pieces
-// as the loop of one, and tells the view each frame in order once it and the
-// frames before it are done. FLI colours go into one histogram per worker,
-// summed into `hist`. Returns the frames told.
-int RenderInParallel(const Matrices& matrices, const RunSettings& settings, const RenderJob& job,
-                     const std::vector<std::string>& dirs, Histogram& hist, FailureTally& tables,
-                     FailureTally& frames, RunView& view) {
+struct ParallelRun {
+    int told = 0;          // frames told to the view, from the start frame on
+    bool aborted = false;  // Esc was read between frames
+};
+
+// Renders start..end on a thread for each of `dirs` (where its tables go),
+// each frame with the same pieces as the loop of one, and tells the view
+// each frame in order once it and the frames before it are done. FLI
+// colours go into one histogram per worker, summed into `hist`.
+ParallelRun RenderInParallel(const Matrices& matrices, const RunSettings& settings, const RenderJob& job,
+                             const std::vector<std::string>& dirs, Histogram& hist, FailureTally& tables,
+                             FailureTally& frames, RunView& view) {
     const int workers = static_cast<int>(dirs.size());
     const FrameSettings& f = settings.frames;
     const int count = f.end - f.start + 1;
@@ -119,41 +125,59 @@ int RenderInParallel(const Matrices& matrices, const RunSettings& settings, cons
         }
     };
 
-    std::vector<std::thread> threads;
-    for (int k = 0; k < workers; ++k) threads.emplace_back(work, k);
-    // Each GIF failure names a file of its own; a frame file fails alike for every frame.
-    const Telling frame_telling = settings.format == OutputFormat::Gif ? Telling::Every : Telling::FirstOfRun;
-    bool getout = false;
-    for (int i = 0; i < count && !getout; ++i) {
-        FrameRecord& record = records[static_cast<size_t>(i)];
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return record.done; });
-        }
-        view.frame_started(f.start + i);
-        for (int r = 0; r < record.restores; ++r) view.restore();
-        Replay(tables, record.table_failures, Telling::FirstOfRun, view);
-        if (record.pixels > 0) view.pixels_done(static_cast<int>(record.pixels));
-        Replay(frames, record.frame_failures, frame_telling, view);
-        if (keep_frames) view.frame_written(record.frame);
-        record.frame = Picture();
-        getout = view.esc_waiting();
-        {
-            std::lock_guard lock(mutex);
-            told = i + 1;
-            stop = getout;
-        }
-        changed.notify_all();
-    }
+    ParallelRun run;
     {
-        std::lock_guard lock(mutex);
-        stop = true;
+        std::vector<std::thread> threads;
+        // However the telling ends, the workers are stopped and waited for.
+        struct Joiner {
+            std::vector<std::thread>& threads;
+            std::mutex& mutex;
+            std::condition_variable& changed;
+            bool& stop;
+            ~Joiner() {
+                {
+                    std::lock_guard lock(mutex);
+                    stop = true;
+                }
+                changed.notify_all();
+                for (std::thread& t : threads) t.join();
+            }
+        } joiner{threads, mutex, changed, stop};
+        try {
+            for (int k = 0; k < workers; ++k) threads.emplace_back(work, k);
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for: those there are do the work.
+        }
+        if (threads.empty()) return run;
+        // Each GIF failure names a file of its own; a frame file fails alike for every frame.
+        const Telling frame_telling =
+            settings.format == OutputFormat::Gif ? Telling::Every : Telling::FirstOfRun;
+        for (int i = 0; i < count && !run.aborted; ++i) {
+            FrameRecord& record = records[static_cast<size_t>(i)];
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return record.done; });
+            }
+            view.frame_started(f.start + i);
+            for (int r = 0; r < record.restores; ++r) view.restore();
+            Replay(tables, record.table_failures, Telling::FirstOfRun, view);
+            if (record.pixels > 0) view.pixels_done(static_cast<int>(record.pixels));
+            Replay(frames, record.frame_failures, frame_telling, view);
+            if (keep_frames) view.frame_written(record.frame);
+            record.frame = Picture();
+            run.aborted = view.esc_waiting();
+            run.told = i + 1;
+            {
+                std::lock_guard lock(mutex);
+                told = run.told;
+                stop = run.aborted;
+            }
+            changed.notify_all();
+        }
     }
-    changed.notify_all();
-    for (std::thread& t : threads) t.join();
     for (const Histogram& h : worker_hists)
         for (size_t c = 0; c < h.size(); ++c) hist[c] += h[c];
-    return told;
+    return run;
 }
 
 }  // namespace
@@ -199,10 +223,11 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
     bool getout = false;
     int a = f.start;
     if (!scratch->workers().empty()) {
-        const int told = RenderInParallel(m, settings, job, scratch->workers(), hist, tables, frames, view);
-        result.frames = told;
-        a = f.start + told;
-        getout = a <= f.end;
+        const ParallelRun run =
+            RenderInParallel(m, settings, job, scratch->workers(), hist, tables, frames, view);
+        result.frames = run.told;
+        a = f.start + run.told;
+        getout = run.aborted;
     }
     Renderer renderer;
     for (; a <= f.end && !getout; ++a) {
