@@ -1,0 +1,78 @@
+// File access of the player in DOS terms: 16-bit handles (0 = no file),
+// 32-bit counts and offsets, transfers in pieces that a 16-bit count can
+// carry, and the reports with which file problems reach the user.
+// Errors never stop the program: operations return 0, -1 or a short count.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+// Open files at one time: DOS gives a program twenty handles, and the first
+// five are its standard devices.
+constexpr int kFileHandles = 15;
+constexpr uint16_t kFirstHandle = 5;
+// The largest piece of one DOS transfer call.
+constexpr int32_t kFilePiece = 0xC000;
+
+// Access modes of file_open.
+constexpr uint8_t kOpenRead = 0;
+constexpr uint8_t kOpenWrite = 1;
+constexpr uint8_t kOpenReadWrite = 2;
+
+// Origins of file_seek.
+constexpr uint8_t kSeekStart = 0;
+constexpr uint8_t kSeekCurrent = 1;
+constexpr uint8_t kSeekEnd = 2;
+
+// What one DOS transfer call gives back: the count moved and the carry flag.
+struct DosTransferResult {
+    uint16_t count = 0;
+    bool carry = false;
+};
+// A DOS transfer service: moves up to `length` bytes between the handle's
+// file and `buffer`, fewer only at the end of the file or of the disk.
+using DosTransfer = DosTransferResult (*)(uint16_t handle, uint8_t* buffer, uint16_t length);
+DosTransferResult dos_read(uint16_t handle, uint8_t* buffer, uint16_t length);   // AH=3Fh
+DosTransferResult dos_write(uint16_t handle, uint8_t* buffer, uint16_t length);  // AH=40h
+
+// Opens an existing regular file; a directory, FIFO or device is refused
+// without waiting on it. The handle, or 0 when it cannot be opened or every
+// handle is in use.
+uint16_t file_open(const char* name, uint8_t mode);
+void file_close(uint16_t handle);
+void file_close_if(uint16_t handle);
+// Moves `count` bytes in pieces of at most kFilePiece through `service`;
+// stops at an error or a short piece. The total moved; a count of 0 or
+// below moves nothing.
+int32_t file_transfer(DosTransfer service, uint16_t handle, uint8_t* buffer, int32_t count);
+int32_t file_read(uint16_t handle, void* buffer, int32_t count);
+int32_t file_write(uint16_t handle, const void* buffer, int32_t count);
+// The new position, or -1 on an error (a closed handle, an unknown origin,
+// a position before the start or beyond what 32 bits can tell).
+int32_t file_seek(uint16_t handle, int32_t offset, uint8_t origin);
+// Closes every open handle (the table closes them at exit too).
+void file_close_all();
+
+// A report as a message box takes it: a list of lines ended by a null
+// entry. The box turns its texts to capitals in place, so a report keeps
+// texts of its own and the name given to it is left as it was.
+struct ReportLines {
+    std::string first, second;
+    std::array<char*, 3> list() { return {first.data(), second.data(), nullptr}; }
+};
+// A missing name (null) gives an empty line.
+ReportLines cant_find_lines(const char* name);  // "Sorry Motivex can't find:", the name
+ReportLines truncated_lines(const char* name);  // the name, "File truncated!"
+ReportLines mangled_lines(const char* name);    // "File mangled:", the name
+
+// The message box that shows a report and waits until it is acknowledged
+// (1, or -1 when it could not be shown). The interface puts its box here
+// when it starts: it lies above this library, which cannot call it by
+// name. While none is set a report is not shown and its caller goes on, as
+// after a box that could not be shown.
+using ReportBox = int (*)(char** lines);
+extern ReportBox report_box;
+
+void report_cant_find(const char* name);
+void report_truncated(const char* name);
+void report_mangled(const char* name);
