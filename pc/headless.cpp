@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <functional>
+#include <utility>
 #include <variant>
 
 #include "internal/backend.h"
@@ -60,6 +62,7 @@ struct Headless {
     uint64_t last_event_us = 0;
     bool window_open = false;
     bool full_screen = false;
+    std::function<void()> watch;
 };
 
 Headless& headless_state() {
@@ -128,6 +131,7 @@ void deliver(const ScriptEvent& ev) {
 // shared rule gives it. A wait takes a poll of its own and holds the rest.
 bool headless_pump() {
     Headless& h = headless_state();
+    if (h.watch) h.watch();
     if (h.script.empty() || h.virtual_us < h.hold_until_us) return false;
     h.last_event_us = h.virtual_us;
     if (const auto* w = std::get_if<script::Wait>(&h.script.front())) {
@@ -206,6 +210,7 @@ void disable() {
     display_close();
     detail::use_backend(detail::kSdlBackend);
     headless_state().script.clear();
+    headless_state().watch = nullptr;
     detail::reset_mouse_device(true);
     xms_configure(true, 4096);
 }
@@ -229,6 +234,7 @@ void wait(int ms) { add(script::Wait{ms}); }
 size_t pending() { return headless_state().script.size(); }
 int display_opens() { return detail::display_opens(); }
 bool full_screen() { return headless_state().full_screen; }
+void on_pump(std::function<void()> watch) { headless_state().watch = std::move(watch); }
 
 uint16_t key_word_for(char c) {
     int scan = 0, mods = 0;

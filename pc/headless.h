@@ -3,6 +3,7 @@
 // the program waits, so timed behaviour runs in milliseconds.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -51,6 +52,12 @@ size_t pending();
 int display_opens();
 // Whether Alt+Enter has put the screen in full screen (each screen opens in a window).
 bool full_screen();
+
+// Calls `watch` at every pump of the back end, in every poll and every step
+// of a wait, so that a test can look at the screen, the DAC or the clock
+// while the program waits. An empty function ends it, and so do enable()
+// and disable().
+void on_pump(std::function<void()> watch);
 
 // Key word of a printable character on a US keyboard (0 when there is none).
 uint16_t key_word_for(char c);

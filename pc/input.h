@@ -17,6 +17,11 @@ struct MouseState {
     int buttons = 0;   // bit 0 left, bit 1 right, bit 2 middle
 };
 MouseState mouse_state();  // function 3; pumps, and sleeps briefly when nothing is new
+// Function 3 as the events already taken in left it, taking in no more. A
+// program that reads the mouse and then the keyboard in one poll lets only
+// the keyboard read take in events, so that no button goes down and up again
+// between two reads of the buttons.
+MouseState mouse_state_unpolled();
 
 // Functions 7 and 8: the position is kept inside the range; a minimum above
 // the maximum is swapped.

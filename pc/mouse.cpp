@@ -96,6 +96,10 @@ int mouse_show_counter() { return mouse().show_counter; }
 
 MouseState mouse_state() {
     detail::idle_poll();
+    return mouse_state_unpolled();
+}
+
+MouseState mouse_state_unpolled() {
     MouseState state;
     if (!mouse().present) return state;
     state.x = detail::mouse_reported_x();
