@@ -18,8 +18,8 @@ struct MouseState {
 };
 MouseState mouse_state();  // function 3; pumps, and sleeps briefly when nothing is new
 // Function 3 as the events already taken in left it, taking in no more. A
-// program that reads the mouse and then the keyboard in one poll lets only
-// the keyboard read take in events, so that no button goes down and up again
+// program that reads the keyboard and the mouse in one poll lets only the
+// keyboard read take in events, so that no button goes down and up again
 // between two reads of the buttons.
 MouseState mouse_state_unpolled();
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "pc/clock.h"
 #include "pc/display.h"
@@ -158,6 +159,28 @@ TEST_F(Platform, ScriptedWaitHoldsLaterEvents) {
 }
 
 TEST_F(Platform, AnEmptyScriptEndsAWaitInsteadOfHanging) { EXPECT_THROW(pc::kb_read(), hl::ScriptEnded); }
+
+TEST_F(Platform, AnUnpolledMouseReadTakesInNoEvents) {
+    hl::press(1);
+    EXPECT_EQ(pc::mouse_state_unpolled().buttons, 0);
+    EXPECT_EQ(hl::pending(), 1u);
+    EXPECT_FALSE(pc::kb_hit());  // a read that polls takes the press in
+    EXPECT_EQ(hl::pending(), 0u);
+    EXPECT_EQ(pc::mouse_state_unpolled().buttons, 1);
+}
+
+TEST_F(Platform, AWatchSeesEveryPumpOfAWaitUntilItIsEnded) {
+    std::vector<uint64_t> seen;
+    hl::on_pump([&] { seen.push_back(pc::now_us()); });
+    pc::delay_ms(5);
+    ASSERT_GE(seen.size(), 5u);
+    EXPECT_EQ(seen.front(), 0u);
+    EXPECT_EQ(seen.back(), 5000u);
+    hl::on_pump(nullptr);
+    const size_t n = seen.size();
+    pc::delay_ms(5);
+    EXPECT_EQ(seen.size(), n);
+}
 
 TEST_F(Platform, CloseRequestsAreCountedOnce) {
     hl::close_window();

@@ -121,6 +121,19 @@ TEST_F(Input, ButtonsGoDownOnceAndTogetherAndAQuickClickIsSeen) {
     }
 }
 
+TEST_F(Input, AQuickClickIsSeenWhateverComesBeforeIt) {
+    for (int moves = 0; moves < 4; ++moves) {
+        for (int i = 0; i < moves; ++i) hl::move(200 + 10 * i + moves, 120);
+        hl::click(250, 150, 1);
+        hl::key(0x011B);  // ends the wait if the click were lost
+        wait_click_or_key();
+        EXPECT_EQ(key_hit, 0) << moves << " moves before";
+        EXPECT_EQ(buttons, 1) << moves << " moves before";
+        EXPECT_EQ(prev_buttons, 0) << moves << " moves before";
+        while (hl::pending() > 0) input_poll();
+    }
+}
+
 TEST_F(Input, KeysArriveAsTheBiosKeyWordsOfThePlayersTables) {
     struct Case {
         int scancode, mods;
