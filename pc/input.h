@@ -38,6 +38,13 @@ uint16_t kb_read();           // INT 16h AH=00h: waits for a key and takes it
 int kb_shift_state();         // INT 16h AH=02h: bit 0/1 shift, bit 2 Ctrl, bit 3 Alt
 void kb_push(uint16_t word);  // adds to the type-ahead queue (15 keys; extra keys are lost)
 
+// ---- Ctrl-Break ----
+// Ctrl+C and Ctrl+Break answered "carry on", as a DOS program's own INT 23h
+// handler answers them: typed where the program was started (the
+// terminal's interrupt signal) they no longer end it. In the window they
+// are keys like any other: Ctrl+C gives 2E03h, Ctrl+Break nothing.
+void break_ignore();
+
 // ---- Console reads of the C run time ----
 bool con_kbhit();  // a key is waiting
 int con_getch();   // read without echo; a key without a character gives 0, then its scan code

@@ -1,5 +1,6 @@
 // The BIOS keyboard and the console reads of the C run time: a type-ahead
 // buffer of key words filled by the back end.
+#include <csignal>
 #include <deque>
 
 #include "internal/backend.h"
@@ -75,6 +76,10 @@ uint16_t kb_read() {
 }
 
 int kb_shift_state() { return keyboard().shift_state; }
+
+// SDL puts its own handler in place only where it finds the default one, so
+// this holds whether the window opens before or after.
+void break_ignore() { std::signal(SIGINT, SIG_IGN); }
 
 void kb_push(uint16_t word) { detail::keyboard_push(word); }
 

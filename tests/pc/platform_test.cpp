@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +181,17 @@ TEST_F(Platform, AWatchSeesEveryPumpOfAWaitUntilItIsEnded) {
     const size_t n = seen.size();
     pc::delay_ms(5);
     EXPECT_EQ(seen.size(), n);
+}
+
+TEST_F(Platform, CtrlBreakIgnoredLeavesTheProgramRunning) {
+    pc::break_ignore();
+    std::raise(SIGINT);  // would end the test program
+    hl::host_key(SDL_SCANCODE_C, KMOD_LCTRL);
+    hl::host_key(SDL_SCANCODE_PAUSE, KMOD_LCTRL);
+    hl::key(0x011B);
+    EXPECT_EQ(pc::kb_read(), 0x2E03);
+    EXPECT_EQ(pc::kb_read(), 0x011B);  // Ctrl+Break gave no key
+    std::signal(SIGINT, SIG_DFL);
 }
 
 TEST_F(Platform, CloseRequestsAreCountedOnce) {
