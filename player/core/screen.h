@@ -42,7 +42,7 @@ void reset_screens();
 // Opens the 320 x 200 display with one page, draws no pointer of the layer
 // (the player draws its own cursor) and points `vga_screen` at page 0.
 // 1 on success, 0 with the reason in `why` when no display can be had.
-int open_player_display(std::string& why);
+[[nodiscard]] int open_player_display(std::string& why);
 void close_player_display();
 
 // ---- Drawing into a buffer whose rows are 320 bytes apart ----
@@ -62,8 +62,8 @@ void box(int colour, int x0, int y0, int x1, int y1);
 // ---- Clipping against a destination of 320 x 200 ----
 // 1 with the rectangle cut to the screen (the source corner moved with its
 // cut edges), 0 when nothing of it is left.
-int clip_blit(int& w, int& h, int& sx, int& sy, int& dx, int& dy);
-int clip_rect(int& x, int& y, int& w, int& h);
+[[nodiscard]] int clip_blit(int& w, int& h, int& sx, int& sy, int& dx, int& dy);
+[[nodiscard]] int clip_rect(int& x, int& y, int& w, int& h);
 
 // ---- Copying rectangles ----
 void blit(int w, int h, int sx, int sy, const uint8_t* source, int source_bpr, int dx, int dy,
