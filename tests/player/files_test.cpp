@@ -188,6 +188,18 @@ TEST_F(PlayerFiles, SeeksFromEachOriginAndRefusesWhatItCannot) {
     EXPECT_EQ(b, pattern_bytes(1000)[960]);
 }
 
+TEST_F(PlayerFiles, APositionBeyondWhat32BitsTellIsRefused) {
+    // A sparse file of 2 GiB: its end would read as a negative position.
+    support::WriteFile("HUGE.BIN", {});
+    std::filesystem::resize_file("HUGE.BIN", 0x80000000ull);
+    const uint16_t h = file_open("HUGE.BIN", kOpenRead);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(file_seek(h, 100, kSeekStart), 100);
+    EXPECT_EQ(file_seek(h, -1, kSeekEnd), 0x7FFFFFFF);
+    EXPECT_EQ(file_seek(h, 0, kSeekEnd), -1);
+    EXPECT_EQ(file_seek(h, 0, kSeekCurrent), 0x7FFFFFFF);  // where it was before the refused seek
+}
+
 TEST_F(PlayerFiles, OpensOnlyRegularFilesWithoutWaiting) {
     support::WriteFile("Demo.Fli", pattern_bytes(3));
     std::filesystem::create_directory("SUB");
