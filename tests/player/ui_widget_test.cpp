@@ -185,6 +185,46 @@ TEST_F(Drawing, TextIsCentredOnItsWidgetInTheColourOfItsState) {
     }
 }
 
+TEST_F(Drawing, AnIconIsDrawnWithoutBackgroundWithItsCentreOnTheWidgets) {
+    static const uint8_t up[] = {0x10, 0x38, 0x7C, 0x92, 0x10, 0x10, 0x10};
+    static const Icon icon = {.bits = up, .width = 8, .height = 7, .centre_x = 4, .centre_y = 3};
+    int16_t group = 0;
+    struct Case {
+        const char* name;
+        WidgetProc draw;
+        int16_t* group;
+        uint8_t disabled;
+        int colour;  // 0: nothing drawn
+    };
+    const Case cases[] = {
+        {"icon", draw_icon, nullptr, 0, kInk},
+        {"selected icon", draw_icon, &group, 0, kHot},
+        {"disabled icon", draw_icon, nullptr, 1, kEdge},
+        {"nothing", draw_nothing, nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::fill_n(vga_screen.pixels, kScreenBytes, kBack);
+        Widget w = {.x = 2,
+                    .y = 187,
+                    .w = 8,
+                    .h = 8,
+                    .data = const_cast<Icon*>(&icon),
+                    .draw = c.draw,
+                    .group = c.group,
+                    .disabled = c.disabled};
+        draw_widget(&w);
+        if (c.colour == 0) {
+            EXPECT_EQ(changed_pixels(), 0) << c.name;
+            continue;
+        }
+        // Column 2 + 4 - 4, row 187 + 4 - 3.
+        expect_picture(2, 188,
+                       {"...#....", "..###...", ".#####..", "#..#..#.", "...#....", "...#....", "...#...."},
+                       {{'#', c.colour}}, c.name);
+        EXPECT_EQ(changed_pixels(), 15) << c.name;
+    }
+}
+
 std::vector<std::string> events;
 
 const char* name_of(const Widget* w) { return w->data ? static_cast<const char*>(w->data) : "?"; }
