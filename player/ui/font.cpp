@@ -221,18 +221,50 @@ constexpr void draw_picture(Strip& s, const Picture& p) {
     }
 }
 
-// One arm: a single line through the centre, or two lines a pixel either
-// side of it, from the centre to the edge of the drawn area (0..4).
-constexpr void draw_arm(Strip& s, int code, int weight, bool vertical, int from, int to) {
-    const int lanes[2][2] = {{2, 2}, {1, 3}};
-    if (weight == 0) return;
-    for (int lane : lanes[weight - 1])
+// The line drawing glyphs. A single arm is a line through the centre
+// (column or row 2); a double arm is two walls a pixel either side of it.
+// Where an arm meets lines across it, it stops at the centre when they are
+// single, at their near wall when a double line passes straight across, and
+// at their far wall when a double line only turns there; the middle of a
+// double arm is kept open near the edge, so that double lines join as pipes.
+constexpr int arm_reach(int left_or_up, int right_or_down) {
+    if (left_or_up == 2 && right_or_down == 2) return 1;  // to the near wall
+    if (left_or_up == 2 || right_or_down == 2) return 3;  // to the far wall
+    return 2;                                             // to the centre
+}
+
+constexpr void draw_lines(Strip& s, int code, const Arms& a) {
+    const auto line = [&](bool vertical, int lane, int from, int to) {
         for (int i = from; i <= to; ++i) {
             if (vertical)
                 set_pixel(s, code, lane, i);
             else
                 set_pixel(s, code, i, lane);
         }
+    };
+    const auto arm = [&](int weight, bool vertical, int from, int to) {
+        if (weight == 1) line(vertical, 2, from, to);
+        if (weight == 2) {
+            line(vertical, 1, from, to);
+            line(vertical, 3, from, to);
+        }
+    };
+    const int across_vertical = arm_reach(a.left, a.right);
+    const int across_horizontal = arm_reach(a.up, a.down);
+    arm(a.up, true, 0, across_vertical);
+    arm(a.down, true, 4 - across_vertical, 4);
+    arm(a.left, false, 0, across_horizontal);
+    arm(a.right, false, 4 - across_horizontal, 4);
+    const auto clear = [&](int column, int row) {
+        const int bit = code * kGlyphSize + column;
+        s[row * kFontStripBytes + bit / 8] &= static_cast<uint8_t>(~(0x80 >> (bit % 8)));
+    };
+    for (int i : {0, 1}) {
+        if (a.up == 2) clear(2, i);
+        if (a.down == 2) clear(2, 4 - i);
+        if (a.left == 2) clear(i, 2);
+        if (a.right == 2) clear(4 - i, 2);
+    }
 }
 
 constexpr Strip make_strip() {
@@ -242,18 +274,7 @@ constexpr Strip make_strip() {
     for (int i = 0; kPlainLetter[i]; ++i)
         if (kPlainLetter[i] != ' ') copy_glyph(s, kPlainLetter[i], 128 + i);
     int code = kFirstLineCode;
-    for (const Arms& a : kLineArms) {
-        // A double arm reaches the far lane of the lines across it.
-        const int reach_up = a.left == 2 || a.right == 2 ? 3 : 2;
-        const int reach_down = a.left == 2 || a.right == 2 ? 1 : 2;
-        const int reach_left = a.up == 2 || a.down == 2 ? 3 : 2;
-        const int reach_right = a.up == 2 || a.down == 2 ? 1 : 2;
-        draw_arm(s, code, a.up, true, 0, reach_up);
-        draw_arm(s, code, a.down, true, reach_down, 4);
-        draw_arm(s, code, a.left, false, 0, reach_left);
-        draw_arm(s, code, a.right, false, reach_right, 4);
-        ++code;
-    }
+    for (const Arms& a : kLineArms) draw_lines(s, code++, a);
     return s;
 }
 
