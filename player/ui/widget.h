@@ -41,9 +41,10 @@ struct SliderState {
 };
 
 // ---- Dialog state ----
-// Set to end `run_dialog` at its next test (its name is the procedure's
-// that sets it).
+// Ends `run_dialog` at its next test; `dialog_stop` is the click procedure
+// that sets it.
 extern uint8_t dialog_stop_flag;
+// The result of the running dialog: 1, or 0 after a click outside it.
 extern uint8_t dialog_result;
 // The key of the last shortcut search, kept until the next one.
 extern uint16_t dispatch_code;

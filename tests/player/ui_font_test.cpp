@@ -77,6 +77,19 @@ TEST_F(Font, GlyphsAreDrawnOneRowBelowTheGivenRowAtAPitchOfSix) {
              "......#####..####.",
              "..................",
          }},
+        {"double lines join as pipes",
+         "\xC9\xCE\xB5",
+         60,
+         60,
+         blit_bits_transparent,
+         {
+             ".......#.#....#...",
+             ".####.##.##.###...",
+             ".#............#...",
+             ".#.##.##.##.###...",
+             ".#.#...#.#....#...",
+             "..................",
+         }},
     };
     for (const TextCase& c : cases) {
         std::fill_n(vga_screen.pixels, kScreenBytes, kBack);
