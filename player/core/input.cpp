@@ -4,6 +4,7 @@
 
 #include "player/core/int86.h"
 #include "player/core/screen.h"
+#include "player/core/startup.h"
 
 int16_t pointer_x = 0, pointer_y = 0;
 int16_t prev_pointer_x = 0, prev_pointer_y = 0;
@@ -86,6 +87,8 @@ void input_poll() {
         key_hit = 1;
         key_code = call(0x16, 0x0000).ax;
     }
+    // The keyboard read took in the window's events, its close among them.
+    leave_if_window_closed();
     if (have_mouse) {
         buttons = call(0x33, 0x0003).bx & 3;
         const Regs motion = call(0x33, 0x000B);
@@ -142,6 +145,7 @@ void wait_retraces(int n) {
 }
 
 void poll_buttons() {
+    leave_if_window_closed();
     if (!have_mouse) return;
     prev_buttons = buttons;
     buttons = call(0x33, 0x0003).bx & 3;

@@ -8,6 +8,7 @@
 namespace {
 
 int video_mode = kTextMode;
+std::string mode_failure;
 
 uint16_t low(uint16_t r) { return r & 0xFF; }
 uint16_t high(uint16_t r) { return r >> 8; }
@@ -20,8 +21,8 @@ bool video(Regs& r) {
         case 0x00: {
             const int mode = low(r.ax) & 0x7F;
             if (mode == kMode13) {
-                std::string why;
-                if (open_player_display(why)) video_mode = kMode13;
+                mode_failure.clear();
+                if (open_player_display(mode_failure)) video_mode = kMode13;
             } else {
                 close_player_display();
                 video_mode = mode;
@@ -122,7 +123,10 @@ uint16_t int86(int number, const Regs& in, Regs& out) {
 
 int current_video_mode() { return video_mode; }
 
+const std::string& mode_set_failure() { return mode_failure; }
+
 void reset_video_mode() {
     close_player_display();
     video_mode = kTextMode;
+    mode_failure.clear();
 }

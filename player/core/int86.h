@@ -4,6 +4,7 @@
 // (33h), on the platform layer.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct Regs {
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, ds = 0, es = 0;
@@ -23,5 +24,8 @@ constexpr int kTextMode = 0x03;
 constexpr int kMode13 = 0x13;
 // The mode the BIOS reports; text until mode 13h is set.
 int current_video_mode();
+// Why the last setting of mode 13h left the mode as it was: the display's
+// own reason, empty when it opened.
+const std::string& mode_set_failure();
 // Back to text mode with the display closed, as before start-up.
 void reset_video_mode();

@@ -29,15 +29,19 @@ const std::map<std::string, std::set<std::string>> kLayers = {
     {"editor", {"editor", "morph", "encode", "core", "fli", "pc"}},
     {"batch", {"batch", "morph", "encode", "core", "fli", "pc"}},
     {"programs", {"editor", "batch", "core", "pc"}},
+    // The player's main: the player's libraries and the platform layer, none of the editor's.
+    {"programs/player_main.cpp", {"player/core", "player/ui", "pc"}},
     {"player/core", {"player/core", "fli", "core", "pc"}},
     {"player/ui", {"player/ui", "player/core", "fli", "core", "pc"}},
 };
 
-// The library folder of a path relative to the source root ("" for none).
+// The library folder of a path relative to the source root ("" for none);
+// a file with an entry of its own is its own library.
 std::string LibraryOf(const std::string& path) {
     std::string best;
     for (const auto& [folder, allowed] : kLayers) {
-        if (path.rfind(folder + "/", 0) == 0 && folder.size() > best.size()) best = folder;
+        const bool within = path == folder || path.rfind(folder + "/", 0) == 0;
+        if (within && folder.size() > best.size()) best = folder;
     }
     return best;
 }
@@ -146,6 +150,11 @@ TEST(Layers, TheTableCatchesABackEdge) {
     EXPECT_FALSE(kLayers.at("encode").count(LibraryOf("morph/runview.h")));
     EXPECT_FALSE(kLayers.at("player/core").count(LibraryOf("editor/zentx.h")));
     EXPECT_EQ(LibraryOf("player/core/x.h"), "player/core");
+    const std::string player_main = LibraryOf("programs/player_main.cpp");
+    EXPECT_EQ(player_main, "programs/player_main.cpp");
+    for (const char* engine : {"editor/zentx.h", "morph/runview.h", "encode/gifmake.h", "batch/batch.h"})
+        EXPECT_FALSE(kLayers.at(player_main).count(LibraryOf(engine))) << engine;
+    EXPECT_TRUE(kLayers.at(player_main).count(LibraryOf("player/ui/x.h")));
 }
 
 }  // namespace

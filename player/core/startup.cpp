@@ -1,0 +1,149 @@
+#include "player/core/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "pc/input.h"
+#include "player/core/drives.h"
+#include "player/core/files.h"
+#include "player/core/input.h"
+#include "player/core/int86.h"
+#include "player/core/screen.h"
+
+uint16_t saved_video_mode = 0;
+uint16_t timer_installed = 0;
+uint8_t exit_after_script = 0;
+uint8_t interruptible = 1;
+ColourChoice choose_interface_colours = nullptr;
+HeapAllocate heap_allocate = std::malloc;
+
+namespace {
+
+constexpr uint16_t kEscapeKey = 0x011B;
+
+int video_mode_now() {
+    Regs in, out;
+    in.ax = 0x0F00;
+    int86(0x10, in, out);
+    return out.ax & 0xFF;
+}
+
+void set_video_mode(int mode) {
+    Regs in, out;
+    in.ax = static_cast<uint16_t>(mode & 0xFF);
+    int86(0x10, in, out);
+}
+
+// Shows the lines in the interface's message box and waits until they are
+// acknowledged. The box turns its texts to capitals in place, so it is
+// given copies. While the interface has put no box in place the lines are
+// not shown and the caller goes on, as after a box that could not be shown.
+void show_message(std::initializer_list<const char*> lines) {
+    if (report_box == nullptr) return;
+    std::vector<std::string> texts(lines.begin(), lines.end());
+    std::vector<char*> list;
+    for (std::string& text : texts) list.push_back(text.data());
+    list.push_back(nullptr);
+    report_box(list.data());
+}
+
+// Without an interactive player to hand over to, the cleared screen waits
+// for Escape or q; a close of the window leaves from within the poll.
+[[noreturn]] void wait_to_leave() {
+    screen_clear(vga_screen);
+    for (;;) {
+        wait_input();
+        if (!key_hit) continue;
+        const int character = key_code & 0xFF;
+        if (key_code == kEscapeKey || character == 'q' || character == 'Q') player_exit();
+    }
+}
+
+[[noreturn]] void run_player(int argc, char** argv) {
+    if (!display_init()) player_exit(ExitStatus::NoDisplay);
+    void* buffer = alloc_or_report(kScreenBytes);
+    if (buffer == nullptr) player_exit();
+    work_screen.pixels = static_cast<uint8_t*>(buffer);
+    if (!handle_command_line(argc, argv)) player_exit();
+    if (!have_mouse) show_message({kNoMouseNotice[0], kNoMouseNotice[1]});
+    wait_to_leave();
+}
+
+}  // namespace
+
+int display_init() {
+    saved_video_mode = static_cast<uint16_t>(video_mode_now());
+    set_video_mode(kMode13);
+    if (video_mode_now() != kMode13) {
+        std::fputs("Not a VGA/MCGA display, sorry\n", stdout);
+        std::printf("Unable to open the display: %s\n", mode_set_failure().c_str());
+        return 0;
+    }
+    start_dir = read_current_dir() ? current_dir : DirText{};
+    have_mouse = static_cast<uint16_t>(reset_mouse_driver());
+    // The layer's clock counts the 70 Hz ticks by itself (ticks(), screen.h):
+    // there is no timer to speed up, so timer_installed stays 0. Nor is
+    // there a critical-error handler to put in place: a failing file
+    // operation of the host already comes back to its caller as a result.
+    build_drive_list();
+    wait_retrace();
+    set_palette(0, 256, vga_cmap.data());
+    if (choose_interface_colours != nullptr) choose_interface_colours();
+    pc::break_ignore();
+    return 1;
+}
+
+void restore_machine() {
+    change_dir(start_dir.data());
+    set_video_mode(saved_video_mode);
+}
+
+void player_exit(ExitStatus status) {
+    restore_machine();
+    throw PlayerExit{status};
+}
+
+void leave_if_window_closed() {
+    if (pc::take_close_requests() > 0) player_exit();
+}
+
+int handle_command_line(int argc, char** argv) {
+    (void)argv;
+    // A name is for playing or for a script; until the player can do
+    // either, naming anything leaves at once.
+    return argc < 2 ? 1 : 0;
+}
+
+void* alloc_or_report(uint16_t size) {
+    void* pointer = heap_allocate(size);
+    if (pointer == nullptr) show_message({kOutOfMemory});
+    return pointer;
+}
+
+void free_if(void* pointer) {
+    if (pointer != nullptr) std::free(pointer);
+}
+
+int player_main(int argc, char** argv) {
+    try {
+        run_player(argc, argv);
+    } catch (const PlayerExit& exit) {
+        return static_cast<int>(exit.status);
+    }
+}
+
+void reset_startup_state() {
+    free_if(work_screen.pixels);
+    work_screen.pixels = nullptr;
+    reset_video_mode();
+    reset_screens();
+    reset_input_state();
+    reset_drive_state();
+    saved_video_mode = 0;
+    timer_installed = 0;
+    exit_after_script = 0;
+    interruptible = 1;
+}

@@ -1,0 +1,76 @@
+// Start-up of the player and its one way out: the display checked and the
+// machine prepared, the off-screen picture taken, the command line acted
+// on; every way out puts the directory and the video mode back and closes
+// the display. Results are 1 for success and 0 for failure.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The BIOS video mode found at start-up, set again on the way out.
+extern uint16_t saved_video_mode;
+// 1 once a timer handler is in place; the layer's clock stands in for the
+// timer, so nothing is ever installed and the way out has none to give back.
+extern uint16_t timer_installed;
+// Set when a script run from the command line ends asking to leave.
+extern uint8_t exit_after_script;
+// While 1 a key or the right mouse button may stop a show.
+extern uint8_t interruptible;
+
+// The texts start-up shows in the interface's message box.
+inline constexpr const char* kNoMouseNotice[] = {"NOTE: Mouse driver not found--",
+                                                 "System will operate without mouse."};
+inline constexpr const char* kOutOfMemory = "Out of memory!";
+
+// The interface's choice of its five colours for the palette on show. The
+// interface lies above this library and puts its choice here, as it puts
+// its message box in `report_box` (files.h); while none is set the colours
+// stay as they are.
+using ColourChoice = void (*)();
+extern ColourChoice choose_interface_colours;
+
+// Sets mode 13h and prepares the machine: start-up directory, mouse, drive
+// list, the start-up palette in the DAC, Ctrl+C and Ctrl+Break answered
+// "carry on". 0 when the display cannot show mode 13h: the reason has then
+// been printed on standard output.
+[[nodiscard]] int display_init();
+// Undoes display_init: back to the start-up directory, the saved video mode
+// set again (which closes the display).
+void restore_machine();
+
+// The program's exit status: 0 on every way out but one, a display that
+// could not be opened, after which nothing was shown and a caller must see
+// the failure.
+enum class ExitStatus : int { Done = 0, NoDisplay = 1 };
+// What player_exit throws once the machine is restored, for player_main to
+// end the program with. Not a std::exception, so no handler of errors on
+// the way takes it for one.
+struct PlayerExit {
+    ExitStatus status;
+};
+// The one way out: restore_machine, then the program ends with `status`.
+// It never returns.
+[[noreturn]] void player_exit(ExitStatus status = ExitStatus::Done);
+// Takes player_exit when the window was asked to close; every poll of the
+// player calls it, so a close ends the program from wherever it waits.
+void leave_if_window_closed();
+
+// 1 to go on into the interactive player, 0 to leave.
+int handle_command_line(int argc, char** argv);
+
+// `size` bytes from the heap; when there are none, "Out of memory!" is
+// shown and the result is null, so a caller only tests for null.
+void* alloc_or_report(uint16_t size);
+void free_if(void* pointer);
+// The heap alloc_or_report takes from (std::malloc; the tests give one that
+// runs out).
+using HeapAllocate = void* (*)(std::size_t size);
+extern HeapAllocate heap_allocate;
+
+// The whole program: start-up, the command line and the wait, ended only
+// through player_exit. The exit status.
+int player_main(int argc, char** argv);
+
+// Every global of start-up, input, screens, drives and the video mode back
+// to its state before start-up, the off-screen buffer given back (the tests
+// run the program more than once in one process).
+void reset_startup_state();

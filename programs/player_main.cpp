@@ -1,0 +1,27 @@
+#include <cstdio>
+#include <cstring>
+
+#include "player/core/startup.h"
+
+namespace {
+
+void PrintUsage(std::FILE* out) {
+    std::fputs(
+        "Usage:  player [name]\n"
+        "  name.FLI   play the animation over and over until a key or the right button\n"
+        "  name.GIF   show the picture for five seconds\n"
+        "  other      run the file as a script\n"
+        "Without a name the player shows its 320x200 screen; Escape or q leaves.\n"
+        "Alt+Enter toggles full screen, Ctrl+F12 saves a screenshot.\n",
+        out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    return player_main(argc, argv);
+}

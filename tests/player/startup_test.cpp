@@ -1,0 +1,298 @@
+// Start-up and the way out of the player through the headless back end: the
+// whole program run in the test's process on scripted input.
+#include "player/core/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pc/display.h"
+#include "pc/headless.h"
+#include "player/core/drives.h"
+#include "player/core/files.h"
+#include "player/core/input.h"
+#include "player/core/int86.h"
+#include "player/core/screen.h"
+#include "support/scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace hl = pc::headless;
+
+constexpr uint16_t kEscape = 0x011B;
+
+// The boxes the program asked for, each a list of lines.
+std::vector<std::vector<std::string>> boxes;
+int record_box(char** lines) {
+    std::vector<std::string> box;
+    for (; *lines != nullptr; ++lines) box.emplace_back(*lines);
+    boxes.push_back(box);
+    return 1;
+}
+
+void* no_memory(std::size_t) { return nullptr; }
+
+int colour_choices = 0;
+void count_colour_choice() { ++colour_choices; }
+
+struct PlayerRun {
+    int status = -1;
+    std::string out;
+};
+
+PlayerRun run_player(std::vector<std::string> args) {
+    args.insert(args.begin(), "player");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    PlayerRun r;
+    ::testing::internal::CaptureStdout();
+    r.status = player_main(static_cast<int>(args.size()), argv.data());
+    r.out = ::testing::internal::GetCapturedStdout();
+    return r;
+}
+
+class PlayerStartup : public support::ScratchDirTest {
+  protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        hl::enable();
+        reset_startup_state();
+        boxes.clear();
+        colour_choices = 0;
+        report_box = record_box;
+        choose_interface_colours = nullptr;
+        heap_allocate = std::malloc;
+    }
+    void TearDown() override {
+        report_box = nullptr;
+        choose_interface_colours = nullptr;
+        heap_allocate = std::malloc;
+        reset_startup_state();
+        hl::disable();
+        ScratchDirTest::TearDown();
+    }
+    // The machine as the way out leaves it: the display closed, text mode,
+    // the start-up directory current again.
+    void expect_restored(const char* what) {
+        EXPECT_FALSE(pc::display_is_open()) << what;
+        EXPECT_EQ(vga_screen.pixels, nullptr) << what;
+        EXPECT_EQ(current_video_mode(), kTextMode) << what;
+        EXPECT_EQ(fs::current_path(), dir()) << what;
+    }
+};
+
+TEST_F(PlayerStartup, DisplayInitOpensTheScreenAndPreparesTheMachine) {
+    struct Case {
+        const char* what;
+        bool mouse;
+    };
+    for (const Case c : {Case{"with a mouse", true}, Case{"without one", false}}) {
+        hl::enable({.mouse = c.mouse});
+        reset_startup_state();
+        choose_interface_colours = count_colour_choice;
+        colour_choices = 0;
+        ASSERT_EQ(display_init(), 1) << c.what;
+        EXPECT_EQ(saved_video_mode, kTextMode) << c.what;
+        EXPECT_EQ(current_video_mode(), kMode13) << c.what;
+        EXPECT_EQ(hl::display_opens(), 1) << c.what;
+        EXPECT_EQ(pc::screen_width(), 320) << c.what;
+        EXPECT_EQ(pc::screen_height(), 200) << c.what;
+        EXPECT_EQ(vga_screen.pixels, pc::page(0)) << c.what;
+        // The start-up directory in DOS form, the drive list of the host.
+        std::string dos_dir = start_dir.data();
+        for (char& ch : dos_dir)
+            if (ch == '\\') ch = '/';
+        EXPECT_EQ(dos_dir, "C:/" + dir().relative_path().generic_string()) << c.what;
+        EXPECT_EQ(std::string(start_dir.data()), std::string(current_dir.data())) << c.what;
+        EXPECT_EQ(drive_count, 1) << c.what;
+        EXPECT_EQ(drive_list[0], 2) << c.what;
+        EXPECT_EQ(have_mouse, c.mouse ? 1 : 0) << c.what;
+        EXPECT_EQ(timer_installed, 0) << c.what;
+        EXPECT_EQ(colour_choices, 1) << c.what;
+        // The start-up palette in the DAC, all 256 colours.
+        const Cmap palette = startup_palette();
+        for (int i = 0; i < 256; ++i) {
+            const auto dac = pc::get_dac(i);
+            ASSERT_EQ(dac[0], palette[i * 3]) << c.what << " colour " << i;
+            ASSERT_EQ(dac[1], palette[i * 3 + 1]) << c.what << " colour " << i;
+            ASSERT_EQ(dac[2], palette[i * 3 + 2]) << c.what << " colour " << i;
+        }
+        restore_machine();
+        EXPECT_FALSE(pc::display_is_open()) << c.what;
+    }
+}
+
+TEST_F(PlayerStartup, WithoutADisplayTheTwoLinesAreWrittenAndTheStatusIsOne) {
+    hl::enable({.display_fails = true, .display_error = "no window system"});
+    reset_startup_state();
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"DEMO.FLI"}}) {
+        const PlayerRun r = run_player(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "Not a VGA/MCGA display, sorry\nUnable to open the display: no window system\n");
+        EXPECT_EQ(hl::display_opens(), 0);
+        EXPECT_EQ(current_video_mode(), kTextMode);
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(work_screen.pixels, nullptr);
+    }
+}
+
+TEST_F(PlayerStartup, ANameOnTheCommandLineLeavesAtOnceWithStatusZero) {
+    for (const char* name : {"DEMO.FLI", "demo.gif", "SHOW.SCR", "missing"}) {
+        hl::enable();
+        reset_startup_state();
+        hl::key(kEscape);  // left waiting: the program did not wait for a key
+        const PlayerRun r = run_player({name});
+        EXPECT_EQ(r.status, 0) << name;
+        EXPECT_EQ(r.out, "") << name;
+        EXPECT_EQ(hl::display_opens(), 1) << name;
+        EXPECT_EQ(hl::pending(), 1u) << name;
+        EXPECT_NE(work_screen.pixels, nullptr) << name;
+        expect_restored(name);
+    }
+}
+
+TEST_F(PlayerStartup, WithoutANameTheClearedScreenWaitsUntilEscapeQOrTheWindowsClose) {
+    struct Case {
+        const char* what;
+        void (*script)();
+    };
+    const Case cases[] = {
+        {"Escape", [] { hl::key(kEscape); }},
+        {"q", [] { hl::type("q"); }},
+        {"Q", [] { hl::type("Q"); }},
+        {"other keys first",
+         [] {
+             hl::type("a 1");
+             hl::key(0x3B00);  // F1
+             hl::wait(100);
+             hl::key(kEscape);
+         }},
+        {"the window closed",
+         [] {
+             hl::wait(100);
+             hl::close_window();
+         }},
+        {"the mouse moved first",
+         [] {
+             hl::move(10, 10);
+             hl::click(40, 40, 2);
+             hl::wait(50);
+             hl::close_window();
+         }},
+    };
+    for (const Case& c : cases) {
+        hl::enable();
+        reset_startup_state();
+        // Whether the whole screen was colour 0 at each pump of the wait.
+        std::vector<bool> cleared;
+        hl::on_pump([&] {
+            if (vga_screen.pixels == nullptr) return;
+            bool zero = true;
+            for (int i = 0; i < kScreenBytes; ++i) zero = zero && vga_screen.pixels[i] == 0;
+            cleared.push_back(zero);
+        });
+        c.script();
+        const PlayerRun r = run_player({});
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(hl::pending(), 0u) << c.what;  // every event was taken: none ended the wait early
+        EXPECT_TRUE(boxes.empty()) << c.what;
+        ASSERT_FALSE(cleared.empty()) << c.what;
+        EXPECT_TRUE(cleared.back()) << c.what;
+        expect_restored(c.what);
+    }
+}
+
+TEST_F(PlayerStartup, WithoutAMouseTheNoticeIsShownAndTheKeyboardLeads) {
+    struct Case {
+        const char* what;
+        bool mouse;
+        bool box_in_place;
+        size_t boxes;
+    };
+    const Case cases[] = {
+        {"no mouse", false, true, 1},
+        {"a mouse", true, true, 0},
+        {"no mouse, no box yet", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        hl::enable({.mouse = c.mouse});
+        reset_startup_state();
+        boxes.clear();
+        report_box = c.box_in_place ? record_box : nullptr;
+        hl::type("x");
+        hl::key(kEscape);
+        const PlayerRun r = run_player({});
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(hl::pending(), 0u) << c.what;
+        ASSERT_EQ(boxes.size(), c.boxes) << c.what;
+        if (c.boxes == 1) {
+            EXPECT_EQ(boxes[0], (std::vector<std::string>{"NOTE: Mouse driver not found--",
+                                                          "System will operate without mouse."}));
+        }
+        expect_restored(c.what);
+    }
+}
+
+TEST_F(PlayerStartup, ANameNeedsNoMouseNotice) {
+    hl::enable({.mouse = false});
+    reset_startup_state();
+    EXPECT_EQ(run_player({"DEMO.FLI"}).status, 0);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PlayerStartup, OutOfMemoryForTheOffScreenPictureIsShownAndTheProgramLeaves) {
+    heap_allocate = no_memory;
+    hl::key(kEscape);
+    const PlayerRun r = run_player({});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], std::vector<std::string>{"Out of memory!"});
+    EXPECT_EQ(work_screen.pixels, nullptr);
+    EXPECT_EQ(hl::pending(), 1u);  // it left without waiting
+    expect_restored("out of memory");
+}
+
+TEST_F(PlayerStartup, AllocOrReportReportsOnlyAFailure) {
+    struct Case {
+        HeapAllocate heap;
+        bool null;
+        size_t boxes;
+    };
+    for (const Case c : {Case{std::malloc, false, 0}, Case{no_memory, true, 1}}) {
+        boxes.clear();
+        heap_allocate = c.heap;
+        void* p = alloc_or_report(64000);
+        EXPECT_EQ(p == nullptr, c.null);
+        EXPECT_EQ(boxes.size(), c.boxes);
+        free_if(p);
+    }
+}
+
+TEST_F(PlayerStartup, PlayerExitGoesBackToTheStartDirectoryAndClosesTheDisplay) {
+    fs::create_directories(dir() / "SUB" / "DEEPER");
+    ASSERT_EQ(display_init(), 1);
+    ASSERT_EQ(change_dir("SUB\\DEEPER"), 1);
+    ASSERT_EQ(fs::current_path(), dir() / "SUB" / "DEEPER");
+    try {
+        player_exit();
+        FAIL() << "player_exit returned";
+    } catch (const PlayerExit& exit) {
+        EXPECT_EQ(exit.status, ExitStatus::Done);
+    }
+    expect_restored("player_exit");
+}
+
+TEST_F(PlayerStartup, AWindowCloseEndsTheProgramFromWithinAnyPoll) {
+    ASSERT_EQ(display_init(), 1);
+    fs::create_directories(dir() / "SUB");
+    ASSERT_EQ(change_dir("SUB"), 1);
+    hl::close_window();
+    EXPECT_THROW(wait_click_or_key(), PlayerExit);
+    expect_restored("a close in wait_click_or_key");
+}
+
+}  // namespace

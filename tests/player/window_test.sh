@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The player in a real window under Xvfb: start it without a name, take a
+# screenshot with Ctrl+F12, close the window and see the program end with
+# status 0. The close is asked for as a window manager asks, by the small X
+# client given as the second argument.
+set -u
+player=$1
+closer=${2:-}
+if [ -z "$closer" ] || [ ! -x "$closer" ]; then
+  echo "SKIPPED: no X client to close the window with"
+  exit 77
+fi
+for tool in xvfb-run xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIPPED: $tool is not installed"
+    exit 77
+  fi
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+cat > drive.sh <<'INNER'
+#!/usr/bin/env bash
+set -u
+"$1" > out.txt 2> err.txt &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^player$' | head -n 1)
+if [ -z "$wid" ]; then echo "no window appeared"; cat out.txt err.txt; kill $pid; exit 1; fi
+sleep 1
+xdotool windowfocus --sync "$wid" 2>/dev/null
+xdotool key --window "$wid" ctrl+F12
+for _ in $(seq 1 50); do [ -f player001.png ] && break; sleep 0.1; done
+if [ ! -f player001.png ]; then echo "no screenshot after Ctrl+F12"; kill $pid; exit 1; fi
+"$2" "$wid"
+for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+if kill -0 $pid 2>/dev/null; then echo "the player did not end when its window was closed"; kill $pid; exit 1; fi
+wait $pid
+echo "exit status $?"
+INNER
+chmod +x drive.sh
+xvfb-run -a -s "-screen 0 1280x1024x24" ./drive.sh "$player" "$closer" > drive.txt 2>&1
+status=$?
+cat drive.txt out.txt err.txt
+if [ $status -ne 0 ]; then exit 1; fi
+if ! grep -qx "exit status 0" drive.txt; then echo "the player did not end with status 0"; exit 1; fi
+# The screenshot is the screen at its own size: a PNG whose header gives
+# 320 by 200 pixels.
+signature=$(head -c 8 player001.png | od -An -tx1 | tr -d ' \n')
+size=$(head -c 24 player001.png | tail -c 8 | od -An -tx1 | tr -d ' \n')
+if [ "$signature" != "89504e470d0a1a0a" ]; then echo "player001.png is not a PNG"; exit 1; fi
+if [ "$size" != "00000140000000c8" ]; then echo "player001.png is not 320x200 ($size)"; exit 1; fi
+echo "PASSED"
