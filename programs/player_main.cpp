@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "player/core/startup.h"
+#include "player/ui/colours.h"
 
 namespace {
 
@@ -23,5 +24,7 @@ int main(int argc, char** argv) {
         PrintUsage(stdout);
         return 0;
     }
+    // The interface lies above the core: the program hands its part in.
+    choose_interface_colours = choose_ui_colours;
     return player_main(argc, argv);
 }
