@@ -16,6 +16,11 @@ for tool in xvfb-run xdotool; do
     exit 77
   fi
 done
+# In a sanitizer build the session-bus connection SDL opens with the window
+# is still held at exit (the layer gives back the video, never SDL as a
+# whole) and would be reported as a leak, ending the program with status 1.
+# The player's own memory is checked by its headless tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
