@@ -1,8 +1,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "player/core/files.h"
 #include "player/core/startup.h"
 #include "player/ui/colours.h"
+#include "player/ui/message.h"
 
 namespace {
 
@@ -26,5 +28,6 @@ int main(int argc, char** argv) {
     }
     // The interface lies above the core: the program hands its part in.
     choose_interface_colours = choose_ui_colours;
+    report_box = message_box;
     return player_main(argc, argv);
 }
