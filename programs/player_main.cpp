@@ -11,9 +11,8 @@ namespace {
 void PrintUsage(std::FILE* out) {
     std::fputs(
         "Usage:  player [name]\n"
-        "  name.FLI   play the animation over and over until a key or the right button\n"
-        "  name.GIF   show the picture for five seconds\n"
-        "  other      run the file as a script\n"
+        "  name.FLI   an animation, name.GIF a picture, any other name a script:\n"
+        "             this version cannot play them yet and leaves at once\n"
         "Without a name the player shows its 320x200 screen; Escape or q leaves.\n"
         "Alt+Enter toggles full screen, Ctrl+F12 saves a screenshot.\n",
         out);
