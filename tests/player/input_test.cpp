@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mode13h.h"
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/headless.h"
@@ -34,15 +35,7 @@ class Input : public ::testing::Test {
     // The machine as start-up leaves it: mode 13h, the mouse reset, the
     // display filled with a pattern.
     void start(const hl::Options& options) {
-        hl::enable(options);
-        reset_screens();
-        reset_input_state();
-        reset_video_mode();
-        Regs in, out;
-        in.ax = 0x0013;
-        int86(0x10, in, out);
-        ASSERT_NE(vga_screen.pixels, nullptr);
-        have_mouse = static_cast<uint16_t>(reset_mouse_driver());
+        ASSERT_NO_FATAL_FAILURE(player_test::StartInMode13h(options));
         ui_ink = kInk;
         ui_lit = kLit;
         for (int y = 0; y < kScreenHeight; ++y)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mode13h.h"
 #include "pc/headless.h"
 #include "player/core/input.h"
 #include "player/core/int86.h"
@@ -33,15 +34,7 @@ class Ui : public ::testing::Test {
     std::vector<uint8_t> memory = std::vector<uint8_t>(kScreenBytes + 2 * kGuard, kGuardByte);
 
     void SetUp() override {
-        hl::enable();
-        reset_screens();
-        reset_input_state();
-        reset_video_mode();
-        Regs in, out;
-        in.ax = 0x0013;
-        int86(0x10, in, out);
-        ASSERT_NE(vga_screen.pixels, nullptr);
-        have_mouse = static_cast<uint16_t>(reset_mouse_driver());
+        ASSERT_NO_FATAL_FAILURE(player_test::StartInMode13h());
         vga_screen.pixels = memory.data() + kGuard;
         std::fill_n(vga_screen.pixels, kScreenBytes, kBack);
         ui_ink = kInk;
