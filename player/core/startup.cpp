@@ -68,6 +68,7 @@ void show_message(std::initializer_list<const char*> lines) {
     if (buffer == nullptr) player_exit();
     work_screen.pixels = static_cast<uint8_t*>(buffer);
     if (!handle_command_line(argc, argv)) player_exit();
+    if (start_dir[0] == '\0') show_message({kLongDirNotice[0], kLongDirNotice[1]});
     if (!have_mouse) show_message({kNoMouseNotice[0], kNoMouseNotice[1]});
     wait_to_leave();
 }

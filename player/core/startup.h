@@ -20,6 +20,10 @@ extern uint8_t interruptible;
 inline constexpr const char* kNoMouseNotice[] = {"NOTE: Mouse driver not found--",
                                                  "System will operate without mouse."};
 inline constexpr const char* kOutOfMemory = "Out of memory!";
+// A start-up directory deeper than DOS can name is not cut into another
+// name: the player says so and keeps to the directory it was started in.
+inline constexpr const char* kLongDirNotice[] = {"Directory name too long for DOS:",
+                                                 "staying where the player started."};
 
 // The interface's choice of its five colours for the palette on show. The
 // interface lies above this library and puts its choice here, as it puts

@@ -237,6 +237,32 @@ TEST_F(PlayerStartup, WithoutAMouseTheNoticeIsShownAndTheKeyboardLeads) {
     }
 }
 
+TEST_F(PlayerStartup, AStartDirectoryTooDeepForDosIsNamedInANoticeNotCut) {
+    struct Case {
+        const char* what;
+        size_t length;  // of the one directory below the scratch directory
+        size_t boxes;
+    };
+    const Case cases[] = {{"short", 8, 0}, {"too deep", 80, 1}};
+    for (const Case& c : cases) {
+        const fs::path deep = dir() / std::string(c.length, 'D');
+        fs::create_directories(deep);
+        fs::current_path(deep);
+        reset_startup_state();
+        boxes.clear();
+        hl::key(kEscape);
+        const PlayerRun r = run_player({});
+        EXPECT_EQ(r.status, 0) << c.what;
+        ASSERT_EQ(boxes.size(), c.boxes) << c.what;
+        if (c.boxes == 1) {
+            EXPECT_EQ(boxes[0], (std::vector<std::string>{"Directory name too long for DOS:",
+                                                          "staying where the player started."}));
+        }
+        EXPECT_EQ(fs::current_path(), deep) << c.what;  // the way out left it where it was
+        fs::current_path(dir());
+    }
+}
+
 TEST_F(PlayerStartup, ANameNeedsNoMouseNotice) {
     hl::enable({.mouse = false});
     reset_startup_state();
