@@ -163,3 +163,9 @@ void report_cant_find(const char* name) { show(cant_find_lines(name)); }
 void report_truncated(const char* name) { show(truncated_lines(name)); }
 
 void report_mangled(const char* name) { show(mangled_lines(name)); }
+
+void report_line(const char* text) {
+    std::string line = text_or_empty(text);
+    std::array<char*, 2> list{line.data(), nullptr};
+    if (report_box != nullptr) report_box(list.data());
+}

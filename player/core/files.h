@@ -76,3 +76,5 @@ extern ReportBox report_box;
 void report_cant_find(const char* name);
 void report_truncated(const char* name);
 void report_mangled(const char* name);
+// One line in the box, as "Bad magic! Not a FLI frame." or "got extension 249".
+void report_line(const char* text);

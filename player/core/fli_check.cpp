@@ -1,0 +1,1 @@
+#include "player/core/fli_read.h"

@@ -1,0 +1,45 @@
+// Reading FLI animations: open a file and check its header, read one frame
+// at a time into a buffer of its own, and apply a frame's chunks to a
+// screen, straight onto the display when it is shown. Whatever the file
+// holds, nothing is read outside the frame or written outside the picture:
+// damaged data ends the frame as "File mangled:".
+#pragma once
+#include <cstdint>
+
+#include "player/core/screen.h"
+
+// The two header fields the player uses. `speed` (ticks of the 70 Hz clock
+// between frames) is changed in place by the speed keys and controls, and is
+// signed as the pacing adds it; opening a file gives it the file's value.
+struct PlayHeader {
+    uint16_t frames = 0;  // not counting the ring frame
+    int16_t speed = 0;
+};
+
+// Opens the file, reads its 128-byte header and checks the magic. The handle
+// (positioned at the first frame), or 0 after the failure was reported and
+// the file closed again.
+uint16_t fli_open(const char* name, PlayHeader& header);
+
+// Reads the frame at the file's position into a 65060-byte buffer taken with
+// alloc_or_report, decodes it into `screen` (onto the display and its colour
+// registers when `show` is 1) and gives the buffer back. 1 on success, 0 on
+// any failure, already reported with `name`.
+int fli_read_frame(const char* name, uint16_t handle, Screen& screen, int show);
+
+// Applies the chunks of the frame in `frame` (`length` bytes, its 16-byte
+// header included) to `screen`. With `show` it first waits for the next
+// vertical retrace and sends colour changes to the display too. An unknown
+// chunk type is named on standard output and passed over. 1 when the frame
+// was whole; 0 when a chunk runs past the frame or a run, skip or copy past
+// its chunk or the picture: what came before it stays applied.
+int fli_decode_frame(Screen& screen, const uint8_t* frame, uint32_t length, int show);
+
+// Frames read whole since start-up (tests and the checker count them).
+extern uint32_t fli_frames_read;
+
+// The checker of `player --check`: opens the file and decodes every frame
+// and the ring frame into a buffer of its own, without a display. Prints
+// "NAME: N frames, WxH, speed S: ok", or the first problem with its frame
+// number, on standard output. 0 when the file is sound, 1 otherwise.
+int fli_check(const char* name);

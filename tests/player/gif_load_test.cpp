@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+
+#include "player/core/gif_load.h"
