@@ -1,1 +1,321 @@
 #include "player/core/fli_read.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "fli/fli_format.h"
+#include "player/core/files.h"
+#include "player/core/startup.h"
+
+uint32_t fli_frames_read = 0;
+
+namespace {
+
+// A two-line box through the same hook as the file layer's reports.
+void report_two(const char* first, const char* second) {
+    ReportLines lines{first ? first : "", second ? second : ""};
+    std::array<char*, 3> list = lines.list();
+    if (report_box != nullptr) report_box(list.data());
+}
+
+struct FreeIf {
+    void operator()(uint8_t* pointer) const { free_if(pointer); }
+};
+using FrameBuffer = std::unique_ptr<uint8_t, FreeIf>;
+
+// What is left of a chunk's data. Every read says whether the chunk still
+// had the bytes, so no decoder can read past its chunk.
+struct ChunkData {
+    const uint8_t* at;
+    uint32_t left;
+};
+
+[[nodiscard]] bool get8(ChunkData& d, uint8_t& value) {
+    if (d.left < 1) return false;
+    value = *d.at++;
+    --d.left;
+    return true;
+}
+
+[[nodiscard]] bool get16(ChunkData& d, uint16_t& value) {
+    if (d.left < 2) return false;
+    value = get_le16(d.at);
+    d.at += 2;
+    d.left -= 2;
+    return true;
+}
+
+[[nodiscard]] bool take(ChunkData& d, uint32_t count, const uint8_t*& bytes) {
+    if (d.left < count) return false;
+    bytes = d.at;
+    d.at += count;
+    d.left -= count;
+    return true;
+}
+
+// The pixels a frame may write: the 320 x 200 picture, or less when the
+// screen's own buffer is smaller.
+struct Pixels {
+    uint8_t* pixels;
+    uint32_t size;
+};
+
+Pixels picture_of(const Screen& screen) {
+    if (screen.pixels == nullptr || screen.bpr <= 0 || screen.height <= 0) return {nullptr, 0};
+    const uint32_t bytes = static_cast<uint32_t>(screen.bpr) * static_cast<uint32_t>(screen.height);
+    return {screen.pixels, std::min<uint32_t>(bytes, kFliPixels)};
+}
+
+// Whether `count` bytes from `pos` lie inside the picture. Every packet
+// asks, an empty one too, so a skip can never leave the picture unnoticed.
+[[nodiscard]] bool fits(const Pixels& picture, uint32_t pos, uint32_t count) {
+    return pos <= picture.size && count <= picture.size - pos;
+}
+
+// A packet of the delta and run types, `size` signed. Delta packets copy
+// when the size is 0 or more and repeat one byte otherwise; byte-run packets
+// have the signs the other way round (`repeat_when_positive`).
+[[nodiscard]] bool byte_packet(const Pixels& picture, ChunkData& d, uint32_t& pos, int8_t size,
+                               bool repeat_when_positive) {
+    const bool repeat = repeat_when_positive ? size >= 0 : size < 0;
+    const uint32_t count = static_cast<uint32_t>(size < 0 ? -size : size);
+    if (!fits(picture, pos, count)) return false;
+    if (repeat) {
+        uint8_t value;
+        if (!get8(d, value)) return false;
+        std::memset(picture.pixels + pos, value, count);
+    } else {
+        const uint8_t* bytes;
+        if (!take(d, count, bytes)) return false;
+        std::memcpy(picture.pixels + pos, bytes, count);
+    }
+    pos += count;
+    return true;
+}
+
+// Type 1: runs and copies of 16-bit words over the whole picture.
+[[nodiscard]] bool word_run(const Pixels& picture, ChunkData d) {
+    uint16_t packets;
+    if (!get16(d, packets)) return false;
+    uint32_t pos = 0;
+    for (uint32_t i = 0; i < packets; ++i) {
+        uint16_t raw;
+        if (!get16(d, raw)) return false;
+        const int16_t n = static_cast<int16_t>(raw);
+        const uint32_t words = static_cast<uint32_t>(n < 0 ? -n : n);
+        if (!fits(picture, pos, 2 * words)) return false;
+        uint8_t* out = picture.pixels + pos;
+        if (n >= 0) {
+            const uint8_t* word;
+            if (!take(d, 2, word)) return false;
+            for (uint32_t k = 0; k < words; ++k) {
+                out[2 * k] = word[0];
+                out[2 * k + 1] = word[1];
+            }
+        } else {
+            const uint8_t* bytes;
+            if (!take(d, 2 * words, bytes)) return false;
+            std::memcpy(out, bytes, 2 * words);
+        }
+        pos += 2 * words;
+    }
+    return true;
+}
+
+// Type 10: skips and packets along the picture as one line.
+[[nodiscard]] bool byte_delta(const Pixels& picture, ChunkData d) {
+    uint16_t start, packets;
+    if (!get16(d, start) || !get16(d, packets)) return false;
+    uint32_t pos = start;
+    for (uint32_t i = 0; i < packets; ++i) {
+        uint8_t skip, size;
+        if (!get8(d, skip) || !get8(d, size)) return false;
+        pos += skip;
+        if (!byte_packet(picture, d, pos, static_cast<int8_t>(size), false)) return false;
+    }
+    return true;
+}
+
+// Type 11. The colour index is a byte: a packet that runs past colour 255
+// goes on at colour 0, as the DAC's own index does, so the colour map keeps
+// what the display shows and is never written outside its 256 entries.
+// Values keep their low 6 bits, all the DAC takes.
+[[nodiscard]] bool colour(Screen& screen, ChunkData d, int show) {
+    uint16_t packets;
+    if (!get16(d, packets)) return false;
+    uint8_t index = 0;
+    for (uint32_t i = 0; i < packets; ++i) {
+        uint8_t skip, count_byte;
+        if (!get8(d, skip) || !get8(d, count_byte)) return false;
+        const uint32_t count = count_byte == 0 ? 256 : count_byte;
+        const uint8_t* triples;
+        if (!take(d, 3 * count, triples)) return false;
+        index = static_cast<uint8_t>(index + skip);
+        if (screen.cmap != nullptr) {
+            for (uint32_t k = 0; k < count; ++k) {
+                uint8_t* entry = screen.cmap + 3 * static_cast<uint8_t>(index + k);
+                for (int c = 0; c < 3; ++c) entry[c] = triples[3 * k + c] & 63;
+            }
+        }
+        if (show) set_palette(index, static_cast<int>(count), triples);
+        index = static_cast<uint8_t>(index + count);
+    }
+    return true;
+}
+
+// Type 12: changed lines below skipped ones. A packet may run on into the
+// next line, never out of the picture.
+[[nodiscard]] bool line_delta(const Pixels& picture, ChunkData d) {
+    uint16_t skip_lines, lines;
+    if (!get16(d, skip_lines) || !get16(d, lines)) return false;
+    for (uint32_t line = skip_lines; line < uint32_t{skip_lines} + lines; ++line) {
+        uint32_t pos = line * kFliWidth;
+        if (pos >= picture.size) return false;
+        uint8_t packets;
+        if (!get8(d, packets)) return false;
+        for (uint32_t i = 0; i < packets; ++i) {
+            uint8_t skip, size;
+            if (!get8(d, skip) || !get8(d, size)) return false;
+            pos += skip;
+            if (!byte_packet(picture, d, pos, static_cast<int8_t>(size), false)) return false;
+        }
+    }
+    return true;
+}
+
+// Type 15: every line of the screen run-length coded.
+[[nodiscard]] bool byte_run(const Pixels& picture, int height, ChunkData d) {
+    for (uint32_t line = 0; line < static_cast<uint32_t>(std::max(height, 0)); ++line) {
+        uint32_t pos = line * kFliWidth;
+        if (pos >= picture.size) return false;
+        uint8_t packets;
+        if (!get8(d, packets)) return false;
+        for (uint32_t i = 0; i < packets; ++i) {
+            uint8_t size;
+            if (!get8(d, size)) return false;
+            if (!byte_packet(picture, d, pos, static_cast<int8_t>(size), true)) return false;
+        }
+    }
+    return true;
+}
+
+// Type 13.
+void black(const Pixels& picture) {
+    if (picture.size > 0) std::memset(picture.pixels, 0, picture.size);
+}
+
+// Type 16: the whole picture as it stands.
+[[nodiscard]] bool copy(const Pixels& picture, ChunkData d) {
+    const uint8_t* bytes;
+    if (!take(d, kFliPixels, bytes) || !fits(picture, 0, kFliPixels)) return false;
+    std::memcpy(picture.pixels, bytes, kFliPixels);
+    return true;
+}
+
+}  // namespace
+
+uint16_t fli_open(const char* name, PlayHeader& header) {
+    const uint16_t handle = file_open(name, kOpenRead);
+    if (handle == 0) {
+        report_cant_find(name);
+        return 0;
+    }
+    uint8_t bytes[FliHeader::kBytes];
+    if (file_read(handle, bytes, sizeof bytes) < static_cast<int32_t>(sizeof bytes)) {
+        report_truncated(name);
+        file_close(handle);
+        return 0;
+    }
+    const FliHeader fields = get_fli_header(bytes);
+    if (fields.magic != kFliMagic) {
+        report_two(name, "Isn't a FLI file, sorry");
+        file_close(handle);
+        return 0;
+    }
+    header.frames = fields.frames;
+    header.speed = static_cast<int16_t>(fields.speed);
+    return handle;
+}
+
+int fli_read_frame(const char* name, uint16_t handle, Screen& screen, int show) {
+    const FrameBuffer buffer(static_cast<uint8_t*>(alloc_or_report(static_cast<uint16_t>(kFliFrameLimit))));
+    if (!buffer) return 0;
+    uint8_t* frame = buffer.get();
+    if (file_read(handle, frame, FliFrame::kBytes) < static_cast<int32_t>(FliFrame::kBytes)) {
+        report_truncated(name);
+        return 0;
+    }
+    const FliFrame head = get_fli_frame(frame);
+    if (head.magic != kFliFrameMagic) {
+        report_line("Bad magic! Not a FLI frame.");
+        return 0;
+    }
+    // Below the header's own length the size would ask for a negative read;
+    // at the limit or above (a top bit set among them) it would not fit.
+    if (head.size < FliFrame::kBytes || head.size >= kFliFrameLimit) {
+        report_mangled(name);
+        return 0;
+    }
+    const int32_t rest = static_cast<int32_t>(head.size - FliFrame::kBytes);
+    if (file_read(handle, frame + FliFrame::kBytes, rest) < rest) {
+        report_truncated(name);
+        return 0;
+    }
+    if (!fli_decode_frame(screen, frame, head.size, show)) {
+        report_mangled(name);
+        return 0;
+    }
+    ++fli_frames_read;
+    return 1;
+}
+
+int fli_decode_frame(Screen& screen, const uint8_t* frame, uint32_t length, int show) {
+    if (show) wait_retrace();
+    if (frame == nullptr || length < FliFrame::kBytes) return 0;
+    const FliFrame head = get_fli_frame(frame);
+    // The chunks must lie inside the frame as its header gives it and inside
+    // the bytes handed in.
+    const uint32_t end = std::min(length, head.size);
+    if (end < FliFrame::kBytes) return 0;
+    const Pixels picture = picture_of(screen);
+    uint32_t at = FliFrame::kBytes;
+    for (uint32_t i = 0; i < head.chunks; ++i) {
+        if (end - at < FliChunk::kBytes) return 0;
+        const FliChunk chunk = get_fli_chunk(frame + at);
+        const uint32_t size = chunk.size & 0xFFFF;  // the format uses the low 16 bits only
+        if (size < FliChunk::kBytes || size > end - at) return 0;
+        const ChunkData data{frame + at + FliChunk::kBytes, size - static_cast<uint32_t>(FliChunk::kBytes)};
+        bool whole = true;
+        switch (chunk.type) {
+            case kFliWordRun:
+                whole = word_run(picture, data);
+                break;
+            case kFliByteDelta:
+                whole = byte_delta(picture, data);
+                break;
+            case kFliColour:
+                whole = colour(screen, data, show);
+                break;
+            case kFliLineDelta:
+                whole = line_delta(picture, data);
+                break;
+            case kFliBlack:
+                black(picture);
+                break;
+            case kFliByteRun:
+                whole = byte_run(picture, screen.height, data);
+                break;
+            case kFliCopy:
+                whole = copy(picture, data);
+                break;
+            default:
+                std::printf("unknown chunk type %d\n", chunk.type);
+                break;
+        }
+        if (!whole) return 0;
+        at += size;
+    }
+    return 1;
+}
