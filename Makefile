@@ -25,12 +25,12 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Renders the bundled faces into build/demo/MORPH.FLI without a window, then
-# opens the editor on them (click Load Matrix and type FACES to see the matrices).
+# plays it in the player until a key or the right mouse button stops it.
 demo: build
 	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
 	cp samples/FIRST.TGA samples/SECOND.TGA samples/FACES.MTX $(BUILD)/demo/
 	cd $(BUILD)/demo && ../bin/ZENTX --render --matrix FACES.MTX --format fli FIRST.TGA SECOND.TGA
-	cd $(BUILD)/demo && ../bin/ZENTX FIRST.TGA SECOND.TGA
+	cd $(BUILD)/demo && ../bin/player MORPH.FLI
 
 # Whole-process timings against ImageMagick, side by side in one run.
 bench: build

@@ -11,6 +11,7 @@
 #include "player/core/files.h"
 #include "player/core/input.h"
 #include "player/core/int86.h"
+#include "player/core/playback.h"
 #include "player/core/screen.h"
 
 uint16_t saved_video_mode = 0;
@@ -112,10 +113,11 @@ void leave_if_window_closed() {
 }
 
 int handle_command_line(int argc, char** argv) {
-    (void)argv;
-    // A name is for playing or for a script; until the player can do
-    // either, naming anything leaves at once.
-    return argc < 2 ? 1 : 0;
+    if (argc < 2) return 1;
+    if (play_file(argv[1], 0, 0, 0, 0, 0, 1)) return 0;
+    // Any other name is a script; until the player reads scripts, naming
+    // one leaves at once.
+    return 0;
 }
 
 void* alloc_or_report(uint16_t size) {
@@ -143,6 +145,7 @@ void reset_startup_state() {
     reset_screens();
     reset_input_state();
     reset_drive_state();
+    reset_playback_state();
     saved_video_mode = 0;
     timer_installed = 0;
     exit_after_script = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "player/core/input.h"
 #include "player/core/int86.h"
 #include "player/core/screen.h"
+#include "support/files.h"
 #include "support/scratch.h"
 
 namespace {
@@ -140,18 +142,47 @@ TEST_F(PlayerStartup, WithoutADisplayTheTwoLinesAreWrittenAndTheStatusIsOne) {
     }
 }
 
-TEST_F(PlayerStartup, ANameOnTheCommandLineLeavesAtOnceWithStatusZero) {
-    for (const char* name : {"DEMO.FLI", "demo.gif", "SHOW.SCR", "missing"}) {
+// A header of one frame and two frames without chunks: the smallest
+// animation that plays.
+void write_blank_animation(const fs::path& path) {
+    std::vector<uint8_t> file(128 + 2 * 16, 0);
+    const uint8_t header[] = {0xA0, 0, 0, 0, 0x11, 0xAF, 1, 0, 0x40, 1, 0xC8, 0, 8, 0, 3, 0, 2, 0};
+    std::copy(std::begin(header), std::end(header), file.begin());
+    for (size_t at : {128u, 144u}) {
+        file[at] = 16;
+        file[at + 4] = 0xFA;
+        file[at + 5] = 0xF1;
+    }
+    support::WriteFile(path, file);
+}
+
+TEST_F(PlayerStartup, ANameOnTheCommandLineIsShownOrRefusedAndThenTheProgramLeaves) {
+    write_blank_animation(dir() / "SHOW.FLI");
+    struct Case {
+        const char* name;
+        size_t pending;  // of the pause and the Escape queued for it
+        std::vector<std::vector<std::string>> boxes;
+    };
+    const Case cases[] = {
+        {"show.fli", 0, {}},  // plays until the Escape
+        {"MISSING.FLI", 2, {{"Sorry Motivex can't find:", "MISSING.FLI"}}},
+        {"missing.gif", 0, {}},  // not reported; its five seconds end at the Escape
+        {"SHOW.SCR", 2, {}},     // scripts are not read yet: the program leaves
+    };
+    for (const Case& c : cases) {
         hl::enable();
         reset_startup_state();
-        hl::key(kEscape);  // left waiting: the program did not wait for a key
-        const PlayerRun r = run_player({name});
-        EXPECT_EQ(r.status, 0) << name;
-        EXPECT_EQ(r.out, "") << name;
-        EXPECT_EQ(hl::display_opens(), 1) << name;
-        EXPECT_EQ(hl::pending(), 1u) << name;
-        EXPECT_NE(work_screen.pixels, nullptr) << name;
-        expect_restored(name);
+        boxes.clear();
+        hl::wait(300);
+        hl::key(kEscape);
+        const PlayerRun r = run_player({c.name});
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(hl::display_opens(), 1) << c.name;
+        EXPECT_EQ(hl::pending(), c.pending) << c.name;
+        EXPECT_EQ(boxes, c.boxes) << c.name;
+        EXPECT_NE(work_screen.pixels, nullptr) << c.name;
+        expect_restored(c.name);
     }
 }
 
@@ -266,7 +297,7 @@ TEST_F(PlayerStartup, AStartDirectoryTooDeepForDosIsNamedInANoticeNotCut) {
 TEST_F(PlayerStartup, ANameNeedsNoMouseNotice) {
     hl::enable({.mouse = false});
     reset_startup_state();
-    EXPECT_EQ(run_player({"DEMO.FLI"}).status, 0);
+    EXPECT_EQ(run_player({"SHOW.SCR"}).status, 0);
     EXPECT_TRUE(boxes.empty());
 }
 
