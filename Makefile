@@ -1,6 +1,7 @@
 # Two commands do everything on a fresh Debian machine: `make demo` and `make test`.
 PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev \
-            hershey-fonts-data xvfb xauth xdotool x11-utils ffmpeg imagemagick giflib-tools
+            hershey-fonts-data xvfb xauth xdotool x11-utils ffmpeg imagemagick giflib-tools \
+            python3-pil
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 BUILD ?= build

@@ -1,1 +1,415 @@
 #include "player/core/gif_load.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "player/core/files.h"
+#include "player/core/startup.h"
+
+ByteReader gif_reader;
+LinePlacement gif_lines;
+
+// ---- The byte reader ----
+
+int reader_open(const char* name, ByteReader& reader) {
+    reader = ByteReader{};
+    auto* buffer = static_cast<uint8_t*>(heap_allocate(kReaderBuffer));
+    if (buffer == nullptr) return 0;
+    const uint16_t handle = file_open(name, kOpenRead);
+    if (handle == 0) {
+        std::free(buffer);
+        return 0;
+    }
+    reader.handle = handle;
+    reader.buffer = reader.next = buffer;
+    return 1;
+}
+
+int reader_getc(ByteReader& reader) {
+    if (reader.left == 0) {
+        if (reader.handle == 0 || reader.buffer == nullptr) return -1;
+        const int32_t got = file_read(reader.handle, reader.buffer, kReaderBuffer);
+        if (got <= 0) return -1;
+        reader.left = static_cast<uint16_t>(got);
+        reader.next = reader.buffer;
+    }
+    --reader.left;
+    return *reader.next++;
+}
+
+int reader_read(ByteReader& reader, void* to, int n) {
+    auto* out = static_cast<uint8_t*>(to);
+    int got = 0;
+    while (got < n) {
+        if (reader.left == 0) {
+            // Refilled through reader_getc, so the end of the file is found in one place.
+            const int c = reader_getc(reader);
+            if (c < 0) break;
+            out[got++] = static_cast<uint8_t>(c);
+            continue;
+        }
+        const int piece = std::min<int>(n - got, reader.left);
+        std::memcpy(out + got, reader.next, static_cast<size_t>(piece));
+        reader.next += piece;
+        reader.left = static_cast<uint16_t>(reader.left - piece);
+        got += piece;
+    }
+    return got;
+}
+
+void reader_close(ByteReader& reader) {
+    file_close_if(reader.handle);
+    free_if(reader.buffer);
+    reader = ByteReader{};
+}
+
+// ---- Colours ----
+
+void blend_palette(uint8_t* cmap, int n) {
+    // One colour has no pair to blend, and more than 16 leave too little
+    // room for blends worth having.
+    if (cmap == nullptr || n < 2 || n > 16) return;
+    const int m = n == 2 ? 128 : 256 / (n * (n - 1) / 2);
+    int next = n;
+    for (int a = 0; a < n; ++a)
+        for (int b = a + 1; b < n; ++b)
+            for (int k = 1; k < m && next < 256; ++k, ++next)
+                for (int c = 0; c < 3; ++c)
+                    cmap[next * 3 + c] =
+                        static_cast<uint8_t>((k * cmap[b * 3 + c] + (m - k) * cmap[a * 3 + c] + m / 2) / m);
+}
+
+// ---- Placing lines ----
+
+int gif_put_line(const uint8_t* line, int length) {
+    LinePlacement& at = gif_lines;
+    int row = at.lines_done;
+    if (at.interlaced) {
+        // Rows 0, 8, 16, ... first, then 4, 12, ..., then 2, 6, ..., then
+        // the odd rows; once the last pass is full every further line is
+        // dropped.
+        static constexpr int kStart[4] = {0, 4, 2, 1};
+        static constexpr int kStep[4] = {8, 8, 4, 2};
+        row = at.pass < 4 ? at.pass_line : at.image_height;
+        if (at.pass < 4) {
+            at.pass_line = static_cast<uint16_t>(at.pass_line + kStep[at.pass]);
+            while (at.pass < 4 && at.pass_line >= at.image_height) {
+                ++at.pass;
+                at.pass_line = at.pass < 4 ? static_cast<uint16_t>(kStart[at.pass]) : at.image_height;
+            }
+        }
+    }
+    at.lines_done = static_cast<uint16_t>(at.lines_done + 1);
+
+    Screen* target = at.target;
+    if (target == nullptr || target->pixels == nullptr || line == nullptr || length <= 0) return 0;
+    row -= (at.image_height - target->height) / 2;
+    if (row < 0 || row >= target->height) return 0;
+    const int bpr = target->bpr;
+    int skip = 0;
+    if (length > bpr) {
+        skip = (length - bpr) / 2;
+        length = bpr;
+    }
+    std::memcpy(target->pixels + row * bpr, line + skip, static_cast<size_t>(length));
+    return 0;
+}
+
+// ---- LZW ----
+
+namespace {
+
+constexpr int kMaxCodeWidth = 12;
+constexpr int kTableSize = 1 << kMaxCodeWidth;  // 4096 codes
+constexpr int kBlockBytes = 257;
+constexpr uint16_t kMasks[kMaxCodeWidth + 1] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F,
+                                                0x007F, 0x00FF, 0x01FF, 0x03FF, 0x07FF, 0x0FFF};
+
+struct LzwState {
+    int code_size = 0;   // initial size from the file
+    int code_width = 0;  // bits of the current code
+    int clear_code = 0;
+    int end_code = 0;
+    int first_free = 0;
+    int next_free = 0;
+    int slot_limit = 0;
+    uint8_t bit_byte = 0;  // the byte the next bits come from
+    int bits_left = 0;     // its unread bits
+    uint8_t block[kBlockBytes] = {};
+    int block_left = 0;  // unread bytes of the current sub-block
+    const uint8_t* block_next = block;
+    bool data_ended = false;  // a sub-block of size 0 was met
+};
+LzwState lzw;
+
+// The next byte of the current sub-block, starting a new one when it is
+// used up: the byte, -1 at the end of the file, or -2 at a sub-block of
+// size 0.
+int next_data_byte() {
+    if (lzw.block_left == 0) {
+        if (lzw.data_ended) return -2;
+        const int count = reader_getc(gif_reader);
+        if (count < 0) return -1;
+        if (count == 0) {
+            lzw.data_ended = true;
+            return -2;
+        }
+        if (reader_read(gif_reader, lzw.block, count) != count) return -1;
+        lzw.block_left = count;
+        lzw.block_next = lzw.block;
+    }
+    --lzw.block_left;
+    return *lzw.block_next++;
+}
+
+// Back to the widths and table size of the start, as after a clear code.
+void lzw_reset_table() {
+    lzw.code_width = lzw.code_size + 1;
+    lzw.slot_limit = 1 << lzw.code_width;
+    lzw.next_free = lzw.first_free;
+}
+
+}  // namespace
+
+int lzw_next_code() {
+    if (lzw.bits_left == 0) {
+        const int b = next_data_byte();
+        if (b == -2) return lzw.end_code;
+        if (b < 0) return -1;
+        lzw.bit_byte = static_cast<uint8_t>(b);
+        lzw.bits_left = 8;
+    }
+    int code = lzw.bit_byte >> (8 - lzw.bits_left);
+    while (lzw.code_width > lzw.bits_left) {
+        const int b = next_data_byte();
+        if (b == -2) return lzw.end_code;
+        if (b < 0) return -1;
+        lzw.bit_byte = static_cast<uint8_t>(b);
+        code |= b << lzw.bits_left;
+        lzw.bits_left += 8;
+    }
+    lzw.bits_left -= lzw.code_width;
+    return code & kMasks[lzw.code_width];
+}
+
+int lzw_decode(int width) {
+    // A line is at least one pixel, so that a line buffer can always be
+    // filled and handed on.
+    const int line_width = std::max(width, 1);
+    auto* line = static_cast<uint8_t*>(heap_allocate(static_cast<size_t>(line_width) + 1));
+    auto* stack = static_cast<uint8_t*>(heap_allocate(kTableSize));
+    auto* suffix = static_cast<uint8_t*>(heap_allocate(kTableSize));
+    auto* prefix = static_cast<uint16_t*>(heap_allocate(kTableSize * sizeof(uint16_t)));
+    const auto free_tables = [&] {
+        free_if(line);
+        free_if(stack);
+        free_if(suffix);
+        free_if(prefix);
+    };
+    if (line == nullptr || stack == nullptr || suffix == nullptr || prefix == nullptr) {
+        free_tables();
+        return -10;
+    }
+    // A damaged file can name codes whose slots were never filled: they
+    // read as the empty entry, never as leftovers of the heap.
+    std::memset(suffix, 0, kTableSize);
+    std::memset(prefix, 0, kTableSize * sizeof(uint16_t));
+
+    lzw = LzwState{};
+    const int size = reader_getc(gif_reader);
+    if (size < 0) {
+        free_tables();
+        return -1;
+    }
+    if (size < 2 || size > 9) {
+        free_tables();
+        return -20;
+    }
+    lzw.code_size = size;
+    lzw.clear_code = 1 << size;
+    lzw.end_code = lzw.clear_code + 1;
+    lzw.first_free = lzw.clear_code + 2;
+    lzw_reset_table();
+
+    int previous = 0, first_char = 0, filled = 0, result = 0;
+    const auto output = [&](int pixel) {
+        line[filled++] = static_cast<uint8_t>(pixel);
+        if (filled >= line_width) {
+            gif_put_line(line, filled);
+            filled = 0;
+        }
+    };
+    for (;;) {
+        int code = lzw_next_code();
+        if (code < 0) {
+            result = code;
+            break;
+        }
+        if (code == lzw.end_code) break;
+        if (code == lzw.clear_code) {
+            lzw_reset_table();
+            do code = lzw_next_code();
+            while (code == lzw.clear_code);
+            if (code < 0) {
+                result = code;
+                break;
+            }
+            if (code == lzw.end_code) break;
+            if (code >= lzw.next_free) code = 0;
+            previous = first_char = code;
+            output(code);
+            continue;
+        }
+        // The stack holds the longest string a sound file can make (4092
+        // bytes) with room to spare; a longer chain can only be a damaged
+        // file's loop of prefixes, and its string is cut there.
+        int depth = 0;
+        int walk = code;
+        if (walk >= lzw.next_free) {
+            stack[depth++] = static_cast<uint8_t>(first_char);
+            walk = previous;
+        }
+        while (walk >= lzw.first_free && depth < kTableSize - 1) {
+            stack[depth++] = suffix[walk];
+            walk = prefix[walk];
+        }
+        stack[depth++] = static_cast<uint8_t>(walk);
+        if (lzw.next_free < lzw.slot_limit) {
+            suffix[lzw.next_free] = static_cast<uint8_t>(walk);
+            prefix[lzw.next_free] = static_cast<uint16_t>(previous);
+            ++lzw.next_free;
+            first_char = walk & 0xFF;
+            previous = code;
+        }
+        if (lzw.next_free >= lzw.slot_limit && lzw.code_width < kMaxCodeWidth) {
+            lzw.slot_limit <<= 1;
+            ++lzw.code_width;
+        }
+        while (depth > 0) output(stack[--depth]);
+    }
+    if (result == 0 && filled > 0) gif_put_line(line, filled);
+    free_tables();
+    return result;
+}
+
+// ---- The loader ----
+
+namespace {
+
+constexpr int kScreenDescriptor = 13;
+constexpr int kImageDescriptor = 9;
+constexpr int kErrorText = 80;
+// A message box shows a line to its 50th character.
+constexpr int kBoxLine = 50;
+
+enum class Failure { Truncated, Plain };
+
+uint16_t word_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// 3n bytes of 8-bit colours into `cmap` as 6-bit DAC values; 0 when the
+// file has fewer. What a short table brought is turned to 6 bits too: the
+// display goes back to these colours after the failure.
+int read_colour_table(uint8_t* cmap, int n) {
+    const int got = reader_read(gif_reader, cmap, 3 * n);
+    for (int i = 0; i < got; ++i) cmap[i] = static_cast<uint8_t>(cmap[i] >> 2);
+    return got == 3 * n ? 1 : 0;
+}
+
+// "Error loading file NAME" in 80 bytes, kept to what a box line shows: a
+// name too long for it keeps its end, where the file's own name is, behind
+// "...".
+void error_text(const char* name, char (&text)[kErrorText]) {
+    static constexpr char kLead[] = "Error loading file ";
+    static constexpr int kLeadLength = sizeof kLead - 1;
+    static constexpr int kRoom = std::min(kBoxLine, kErrorText - 1) - kLeadLength;
+    if (name == nullptr) name = "";
+    const size_t length = std::strlen(name);
+    if (length <= static_cast<size_t>(kRoom)) {
+        std::snprintf(text, sizeof text, "%s%s", kLead, name);
+    } else {
+        std::snprintf(text, sizeof text, "%s...%s", kLead, name + length - (kRoom - 3));
+    }
+}
+
+// Every failure after the file was opened ends here: the display's colours
+// back to what vga_cmap holds, the interface's colours chosen for them,
+// and the report.
+int fail(const char* name, Failure how) {
+    reader_close(gif_reader);
+    if (how == Failure::Truncated) report_truncated(name);
+    set_palette(0, 256, vga_cmap.data());
+    set_palette(0, 1, vga_cmap.data());
+    if (choose_interface_colours != nullptr) choose_interface_colours();
+    char text[kErrorText];
+    error_text(name, text);
+    report_line(text);
+    return 0;
+}
+
+}  // namespace
+
+int gif_load(const char* name, Screen& target) {
+    gif_lines = LinePlacement{};
+    gif_lines.target = &target;
+    if (!reader_open(name, gif_reader)) return 0;
+    // Every screen of the player has its colours; one without takes the display's.
+    uint8_t* cmap = target.cmap != nullptr ? target.cmap : vga_cmap.data();
+
+    uint8_t screen[kScreenDescriptor];
+    if (reader_read(gif_reader, screen, kScreenDescriptor) != kScreenDescriptor)
+        return fail(name, Failure::Truncated);
+    int n = 1 << ((screen[10] & 7) + 1);
+    if ((screen[10] & 0x80) && !read_colour_table(cmap, n)) return fail(name, Failure::Truncated);
+
+    for (;;) {
+        const int c = reader_getc(gif_reader);
+        if (c < 0 || c == ';') return fail(name, Failure::Truncated);
+        if (c == ',') break;
+        if (c != '!') continue;  // not a block: skipped byte by byte
+        const int label = reader_getc(gif_reader);
+        if (label < 0) return fail(name, Failure::Truncated);
+        char text[32];
+        std::snprintf(text, sizeof text, "got extension %d", label);
+        report_line(text);
+        for (;;) {
+            const int size = reader_getc(gif_reader);
+            if (size < 0) return fail(name, Failure::Truncated);
+            std::snprintf(text, sizeof text, "chunk size %d", size);
+            report_line(text);
+            if (size == 0) break;
+            for (int i = 0; i < size; ++i)
+                if (reader_getc(gif_reader) < 0) return fail(name, Failure::Truncated);
+        }
+    }
+
+    uint8_t image[kImageDescriptor];
+    if (reader_read(gif_reader, image, kImageDescriptor) != kImageDescriptor)
+        return fail(name, Failure::Truncated);
+    const int width = word_at(image + 4), height = word_at(image + 6);
+    if (width != kScreenWidth || height != kScreenHeight) return fail(name, Failure::Plain);
+    if (image[8] & 0x80) {
+        n = 1 << ((image[8] & 7) + 1);
+        if (!read_colour_table(cmap, n)) return fail(name, Failure::Truncated);
+    }
+    gif_lines.image_height = static_cast<uint16_t>(height);
+    gif_lines.interlaced = (image[8] & 0x40) ? 1 : 0;
+
+    // The colours go in before any pixel, so the old picture shows in the
+    // new colours while the new one builds up over it.
+    wait_retrace();
+    blend_palette(cmap, n);
+    if (choose_interface_colours != nullptr) choose_interface_colours();
+    set_palette(0, 256, cmap);
+    if (cmap != vga_cmap.data()) std::memcpy(vga_cmap.data(), cmap, kCmapBytes);
+
+    const int result = lzw_decode(width);
+    if (result == -10) {
+        report_line(kOutOfMemory);
+        return fail(name, Failure::Plain);
+    }
+    if (result < 0) return fail(name, Failure::Truncated);
+    reader_close(gif_reader);
+    return 1;
+}

@@ -1,14 +1,16 @@
 // The GIF loader: the first image of a 320 x 200 GIF, colours first and
 // then the pixels line by line straight onto the target, so that the
 // picture builds up on the display as it is decoded. Reports go to the
-// interface's message box (report_box, files.h).
+// interface's message box (report_box, files.h); its memory comes from
+// heap_allocate (startup.h) and no allocation of its own says anything.
 #pragma once
 #include <cstdint>
 
 #include "player/core/screen.h"
 
 // A buffered byte reader over a DOS handle, one global instance for the
-// loader.
+// loader: the decoder takes its bytes one at a time, and a DOS call each
+// would be far too slow.
 constexpr int kReaderBuffer = 2048;
 struct ByteReader {
     uint16_t handle = 0;
@@ -24,16 +26,38 @@ int reader_read(ByteReader& reader, void* to, int n);   // how many bytes it got
 void reader_close(ByteReader& reader);
 
 // 1 when the first image was decoded onto `target`, 0 otherwise (failures
-// already reported, except a file that cannot be opened).
+// already reported, except a file that cannot be opened or no memory for
+// the reader).
 int gif_load(const char* name, Screen& target);
 
+// Where gif_put_line puts the next line. gif_load sets it for each load:
+// the target, and the image's height and interlacing from its descriptor.
+struct LinePlacement {
+    uint16_t lines_done = 0;  // lines delivered so far
+    uint8_t pass = 0;         // interlace pass, 0 to 3 (4 once the last pass is full)
+    uint16_t pass_line = 0;   // next row of the current pass
+    uint16_t image_height = 0;
+    uint8_t interlaced = 0;
+    Screen* target = nullptr;
+};
+extern LinePlacement gif_lines;
+
 // The GIF LZW method over the image data that follows the image
-// descriptor, each completed line handed to gif_put_line. 0 on success, -1
-// when the file ended or a read failed, -20 for a bad initial code size,
-// -10 when its tables cannot be had.
+// descriptor in gif_reader, each completed line handed to gif_put_line.
+// 0 on success, -1 when the file ended or a read failed, -20 for a bad
+// initial code size, -10 when its tables cannot be had. A data sub-block
+// of size 0 ends the data as the end code does: encoders that leave the
+// end code out still mark the end of the data with it.
 int lzw_decode(int width);
+// The next code of the current width from the data sub-blocks, the end
+// code at a sub-block of size 0, or -1 when the file ended.
+int lzw_next_code();
+// Places a line on gif_lines.target, in interlaced order when the image is
+// interlaced; rows outside the target are dropped, a line longer than a
+// row is centred and cut. Always 0.
 int gif_put_line(const uint8_t* line, int length);
 
 // Fills the colours after the first `n` with blends of each pair of them
-// (nothing for more than 16 colours).
+// (nothing for more than 16 colours), so that a picture of few colours
+// leaves the rest of the palette to smooth shades of its own.
 void blend_palette(uint8_t* cmap, int n);
