@@ -1,7 +1,7 @@
 # Two commands do everything on a fresh Debian machine: `make demo` and `make test`.
 PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev \
             hershey-fonts-data xvfb xauth xdotool x11-utils ffmpeg imagemagick giflib-tools \
-            python3-pil
+            python3-pil time
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -33,10 +33,11 @@ demo: build
 	cd $(BUILD)/demo && ../bin/ZENTX --render --matrix FACES.MTX --format fli FIRST.TGA SECOND.TGA
 	cd $(BUILD)/demo && ../bin/player MORPH.FLI
 
-# Whole-process timings against ImageMagick, side by side in one run.
+# Whole-process timings against ImageMagick and ffmpeg, side by side in one run.
 bench: build
 	RUNS=9 bash bench/render_bench.sh $(BUILD)/bin/ZENTX
 	bash bench/output_bench.sh $(BUILD)
+	RUNS=9 bash bench/fli_bench.sh $(BUILD)
 
 # The tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps
