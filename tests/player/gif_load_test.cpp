@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -174,18 +173,12 @@ Bytes ScreenPart(int n) {
     return b;
 }
 
-// The image separator and descriptor, no local table, not interlaced.
-Bytes ImagePart(int width, int height) {
-    return {0x2C,
-            0,
-            0,
-            0,
-            0,
-            static_cast<uint8_t>(width),
-            static_cast<uint8_t>(width >> 8),
-            static_cast<uint8_t>(height),
-            static_cast<uint8_t>(height >> 8),
-            0};
+// The image separator and descriptor.
+Bytes ImagePart(int width, int height, uint8_t flags = 0) {
+    Bytes b = {0x2C, 0, 0, 0, 0};
+    for (int v : {width, height}) b.insert(b.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+    b.push_back(flags);
+    return b;
 }
 
 // Codes of the given widths packed least significant bit first into one
@@ -203,14 +196,23 @@ Bytes Codes(const std::vector<std::pair<int, int>>& codes) {
     return data;
 }
 
-Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+template <typename List>
+List Join(std::initializer_list<List> parts) {
+    List all;
+    for (const List& p : parts) all.insert(all.end(), p.begin(), p.end());
     return all;
 }
 
 // Everything before the image data.
 Bytes Header(int width, int height, int n) { return Join({ScreenPart(n), ImagePart(width, height)}); }
+
+// The rows of a 200-line interlaced picture in the order its lines come.
+std::vector<int> InterlaceOrder() {
+    std::vector<int> order;
+    for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+        for (int row = start; row < kScreenHeight; row += step) order.push_back(row);
+    return order;
+}
 
 class GifLoad : public support::ScratchDirTest {
   protected:
@@ -260,77 +262,53 @@ class GifLoad : public support::ScratchDirTest {
         for (int i = 0; i < kScreenBytes; ++i)
             if (vga_screen.pixels[i] != want[i] && wrong++ < 3)
                 ADD_FAILURE() << "pixel (" << i % kScreenWidth << ", " << i / kScreenWidth << ") is "
-                              << int(vga_screen.pixels[i]) << ", Pillow has " << int(want[i]);
+                              << int(vga_screen.pixels[i]) << ", not " << int(want[i]);
         return wrong;
     }
 };
 
 // ---- Files from other tools ----
 
+// What a file's image descriptor says, as the case means it.
+constexpr int kPlain = 0, kInterlaced = 1, kLocalTable = 2;
+
 struct ToolCase {
     const char* what;
     const char* command;  // makes x.gif in the scratch directory
-    const char* tool;
-    int colours;
-    bool interlaced, local_table;
+    int colours;          // in the table the image uses
+    int layout;
     std::vector<int> extensions;  // labels before the image, in order
 };
 
 const ToolCase kToolCases[] = {
-    {"ImageMagick, 2 colours",
-     "{py} pictures.py ppm 2 x.ppm && convert x.ppm x.gif",
-     "convert",
-     2,
-     false,
-     false,
-     {249}},
+    {"ImageMagick, 2 colours", "{py} pictures.py ppm 2 x.ppm && convert x.ppm x.gif", 2, kPlain, {249}},
     {"ImageMagick, 16 colours, interlaced, with a comment",
      "{py} pictures.py ppm 16 x.ppm && convert x.ppm -interlace GIF -set comment 'made for the loader' x.gif",
-     "convert",
      16,
-     true,
-     false,
+     kInterlaced,
      {249, 254}},
-    {"ImageMagick, 256 colours",
-     "{py} pictures.py ppm 256 x.ppm && convert x.ppm x.gif",
-     "convert",
-     256,
-     false,
-     false,
-     {249}},
-    {"Pillow, 16 colours, no extension",
-     "{py} pictures.py pillow 16 x.gif plain",
-     nullptr,
-     16,
-     false,
-     false,
-     {}},
+    {"ImageMagick, 256 colours", "{py} pictures.py ppm 256 x.ppm && convert x.ppm x.gif", 256, kPlain, {249}},
+    {"Pillow, 16 colours, no extension", "{py} pictures.py pillow 16 x.gif plain", 16, kPlain, {}},
     {"Pillow, 64 colours, interlaced, with a graphic control extension",
      "{py} pictures.py pillow 64 x.gif gce",
-     nullptr,
      64,
-     true,
-     false,
+     kInterlaced,
      {249}},
-    {"Pillow, 256 colours, interlaced", "{py} pictures.py pillow 256 x.gif", nullptr, 256, true, false, {}},
+    {"Pillow, 256 colours, interlaced", "{py} pictures.py pillow 256 x.gif", 256, kInterlaced, {}},
     {"gifbuild, a 16-colour local table over a 4-colour global one, interlaced",
      "{py} pictures.py gifbuild 16 x.txt && gifbuild x.txt > x.gif",
-     "gifbuild",
      16,
-     true,
-     true,
+     kInterlaced | kLocalTable,
      {249}},
 };
 
 TEST_F(GifLoad, FilesFromOtherToolsMatchPillowsDecode) {
     REQUIRE(HavePillow(), "Pillow", "python3-pil");
+    REQUIRE(HaveTool("convert"), "ImageMagick", "imagemagick");
+    REQUIRE(HaveTool("gifbuild"), "gifbuild", "giflib-tools");
     WritePictureScript();
     for (const ToolCase& c : kToolCases) {
         SCOPED_TRACE(c.what);
-        if (c.tool != nullptr && !HaveTool(c.tool)) {
-            ADD_FAILURE() << c.tool << " is not installed";
-            continue;
-        }
         std::string command = c.command;
         command.replace(command.find("{py}"), 4, Python());
         fs::remove("x.gif");
@@ -343,9 +321,9 @@ TEST_F(GifLoad, FilesFromOtherToolsMatchPillowsDecode) {
         ASSERT_TRUE(layout.found_image);
         ASSERT_EQ(layout.width, 320);
         ASSERT_EQ(layout.height, 200);
-        EXPECT_EQ((layout.image_flags & 0x40) != 0, c.interlaced);
-        EXPECT_EQ((layout.image_flags & 0x80) != 0, c.local_table);
-        const int table_flags = c.local_table ? layout.image_flags : layout.global_flags;
+        EXPECT_EQ((layout.image_flags & 0x40) != 0, (c.layout & kInterlaced) != 0);
+        EXPECT_EQ((layout.image_flags & 0x80) != 0, (c.layout & kLocalTable) != 0);
+        const int table_flags = (c.layout & kLocalTable) ? layout.image_flags : layout.global_flags;
         EXPECT_EQ(1 << ((table_flags & 7) + 1), c.colours);
         EXPECT_EQ(layout.labels, c.extensions);
         ASSERT_EQ(pillow.colours, c.colours) << "Pillow's decode";
@@ -382,9 +360,7 @@ TEST_F(GifLoad, ACutInterlacedFileFillsRowsInInterlaceOrder) {
     EXPECT_EQ(gif_load("cut.gif", vga_screen), 0);
     EXPECT_EQ(boxes, (Boxes{{"cut.gif", "File truncated!"}, {"Error loading file cut.gif"}}));
 
-    std::vector<int> order;
-    for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
-        for (int row = start; row < kScreenHeight; row += step) order.push_back(row);
+    const std::vector<int> order = InterlaceOrder();
     const auto row_is = [&](int row, auto want) {
         for (int x = 0; x < kScreenWidth; ++x)
             if (Pixel(x, row) != want(x)) return false;
@@ -417,10 +393,14 @@ TEST_F(GifLoad, InterlacedLinesGoToTheirRows) {
     // Row r holds the number of the line that landed there.
     const std::vector<std::pair<int, int>> rows_lines = {{0, 0},  {8, 1},    {192, 24}, {4, 25},  {196, 49},
                                                          {2, 50}, {198, 99}, {1, 100},  {3, 101}, {199, 199}};
-    for (const auto& [row, line] : rows_lines) {
-        EXPECT_EQ(Pixel(0, row), line) << "row " << row;
-        EXPECT_EQ(Pixel(319, row), line) << "row " << row;
-    }
+    for (const auto& [row, line] : rows_lines) EXPECT_EQ(Pixel(0, row), line) << "row " << row;
+    const std::vector<int> order = InterlaceOrder();
+    ASSERT_EQ(order.size(), 200u);
+    for (int i = 0; i < kScreenHeight; ++i)
+        EXPECT_EQ(std::count(vga_screen.pixels + order[i] * kScreenWidth,
+                             vga_screen.pixels + (order[i] + 1) * kScreenWidth, i),
+                  kScreenWidth)
+            << "row " << order[i];
     EXPECT_EQ(gif_lines.lines_done, kScreenHeight + 3);
 }
 
@@ -504,87 +484,47 @@ TEST(GifBlend, MoreThanSixteenColoursChangeNothing) {
 
 struct FailureCase {
     const char* what;
-    std::function<Bytes()> file;  // written as the file to load; none for a missing file
-    int fail_at;                  // the heap request that fails, 0 for none
-    Boxes want;                   // NAME stands for the file's name
-    int colour_choices;           // a failure after the colours went in chooses twice
+    Bytes file;          // written as the file to load; none when empty
+    int fail_at;         // the heap request that fails, 0 for none
+    Boxes want;          // NAME stands for the file's name
+    int colour_choices;  // a failure after the colours went in chooses twice
 };
 
-const Bytes kGce = {0x21, 0xF9, 4, 0, 0, 0, 0, 0};
 // A complete small image: code size 2, clear, pixels 1 and 2, end.
 const Bytes kTinyData = Join({{2}, Codes({{4, 3}, {1, 3}, {2, 3}, {5, 3}}), {0, ';'}});
-Bytes TinyPicture() { return Join({Header(320, 200, 4), kTinyData}); }
+const Bytes kTinyPicture = Join({Header(320, 200, 4), kTinyData});
+
+Bytes Cut(Bytes b, size_t n) {
+    b.resize(b.size() - n);
+    return b;
+}
 
 const Boxes kTruncated = {{"NAME", "File truncated!"}, {"Error loading file NAME"}};
 const Boxes kNoTables = {{"Out of memory!"}, {"Error loading file NAME"}};
 
 const FailureCase kFailureCases[] = {
-    {"missing file", nullptr, 0, {}, 0},
-    {"no memory for the reader", TinyPicture, 1, {}, 0},
-    {"a 640 x 480 picture",
-     [] {
-         return Join({Header(640, 480, 4), kTinyData});
-     },
-     0,
-     {{"Error loading file NAME"}},
+    {"missing file", {}, 0, {}, 0},
+    {"no memory for the reader", kTinyPicture, 1, {}, 0},
+    {"a 640 x 480 picture", Join({Header(640, 480, 4), kTinyData}), 0, {{"Error loading file NAME"}}, 1},
+    {"';' right after the screen descriptor", Join({ScreenPart(0), {';'}}), 0, kTruncated, 1},
+    {"end of the file before any image", ScreenPart(16), 0, kTruncated, 1},
+    {"short screen descriptor", Cut(ScreenPart(0), 5), 0, kTruncated, 1},
+    {"short colour table", Cut(ScreenPart(16), 1), 0, kTruncated, 1},
+    {"end of the file inside an extension", Join({ScreenPart(4), {0x21, 0xF9, 4, 0, 0}}), 0,
+     Join({{{"got extension 249"}, {"chunk size 4"}}, kTruncated}), 1},
+    {"short image descriptor", Cut(Header(320, 200, 4), 3), 0, kTruncated, 1},
+    {"short local colour table", Join({ScreenPart(4), ImagePart(320, 200, 0x81), Bytes(5, 9)}), 0, kTruncated,
      1},
-    {"';' right after the screen descriptor",
-     [] {
-         return Join({ScreenPart(0), {';'}});
-     },
-     0, kTruncated, 1},
-    {"end of the file before any image", [] { return ScreenPart(16); }, 0, kTruncated, 1},
-    {"short screen descriptor", [] { return Bytes{'G', 'I', 'F', '8', '9', 'a', 0x40, 1}; }, 0, kTruncated,
-     1},
-    {"short colour table",
-     [] {
-         Bytes b = ScreenPart(16);
-         b.resize(b.size() - 1);
-         return b;
-     },
-     0, kTruncated, 1},
-    {"end of the file inside an extension",
-     [] {
-         return Join({ScreenPart(4), {0x21, 0xF9, 4, 0, 0}});
-     },
-     0,
-     {{"got extension 249"}, {"chunk size 4"}, {"NAME", "File truncated!"}, {"Error loading file NAME"}},
-     1},
-    {"short image descriptor",
-     [] {
-         Bytes b = Header(320, 200, 4);
-         b.resize(b.size() - 3);
-         return b;
-     },
-     0, kTruncated, 1},
-    {"short local colour table",
-     [] {
-         Bytes b = Header(320, 200, 4);
-         b.back() = 0x81;  // 4 colours of its own: 12 bytes, 5 there
-         b.insert(b.end(), 5, 9);
-         return b;
-     },
-     0, kTruncated, 1},
-    {"bad initial code size",
-     [] {
-         return Join({Header(320, 200, 4), {12}, Codes({{4, 3}, {5, 3}}), {0}});
-     },
-     0, kTruncated, 2},
-    {"no initial code size", [] { return Header(320, 200, 4); }, 0, kTruncated, 2},
-    {"cut in a data sub-block",
-     [] {
-         return Join({Header(320, 200, 4), {2, 10, 0x0C, 0x05}});
-     },
-     0, kTruncated, 2},
+    {"bad initial code size", Join({Header(320, 200, 4), {12}, Codes({{4, 3}, {5, 3}}), {0}}), 0, kTruncated,
+     2},
+    {"no initial code size", Header(320, 200, 4), 0, kTruncated, 2},
+    {"cut in a data sub-block", Join({Header(320, 200, 4), {2, 10, 0x0C, 0x05}}), 0, kTruncated, 2},
     {"data ending without a sub-block of size 0 or the end code",
-     [] {
-         return Join({Header(320, 200, 4), {2}, Codes({{4, 3}, {1, 3}})});
-     },
-     0, kTruncated, 2},
-    {"no memory for the line buffer", TinyPicture, 2, kNoTables, 2},
-    {"no memory for the stack", TinyPicture, 3, kNoTables, 2},
-    {"no memory for the suffixes", TinyPicture, 4, kNoTables, 2},
-    {"no memory for the prefixes", TinyPicture, 5, kNoTables, 2},
+     Join({Header(320, 200, 4), {2}, Codes({{4, 3}, {1, 3}})}), 0, kTruncated, 2},
+    {"no memory for the line buffer", kTinyPicture, 2, kNoTables, 2},
+    {"no memory for the stack", kTinyPicture, 3, kNoTables, 2},
+    {"no memory for the suffixes", kTinyPicture, 4, kNoTables, 2},
+    {"no memory for the prefixes", kTinyPicture, 5, kNoTables, 2},
 };
 
 TEST_F(GifLoad, FailuresAreReportedInOrder) {
@@ -593,11 +533,7 @@ TEST_F(GifLoad, FailuresAreReportedInOrder) {
         SCOPED_TRACE(c.what);
         const std::string name = "f.gif";
         fs::remove(name);
-        if (c.file) {
-            const Bytes bytes = c.file();
-            ASSERT_FALSE(bytes.empty());
-            support::WriteFile(name, bytes);
-        }
+        if (!c.file.empty()) support::WriteFile(name, c.file);
         Boxes want = c.want;
         for (auto& box : want)
             for (std::string& line : box)
@@ -637,38 +573,47 @@ TEST_F(GifLoad, ALongNameKeepsItsEnd) {
 
 // ---- The image data's edges ----
 
-// Encoders that leave the end code out end the data with the sub-block of
-// size 0 all the same: what was decoded is kept, the part line included,
-// and the load succeeds without reading what follows.
-TEST_F(GifLoad, ASubBlockOfSizeZeroEndsTheData) {
-    support::WriteFile(
-        "z.gif",
-        Join({Header(320, 200, 4), {2}, Codes({{4, 3}, {1, 3}, {2, 3}, {3, 3}, {1, 4}}), {0}, {0xFF, 0xFF}}));
-    EXPECT_EQ(gif_load("z.gif", vga_screen), 1);
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(Pixel(0, 0), 1);
-    EXPECT_EQ(Pixel(1, 0), 2);
-    EXPECT_EQ(Pixel(2, 0), 3);
-    EXPECT_EQ(Pixel(3, 0), 1);
-    EXPECT_EQ(Pixel(4, 0), kBack);
-    EXPECT_EQ(Pixel(0, 1), kBack);
-}
+struct DataCase {
+    const char* what;
+    Bytes data;                             // after the image descriptor
+    std::vector<std::pair<int, int>> want;  // the pixels from the top left, as runs of (index, count)
+};
 
-// Codes at and above the next free slot, right after a clear and later,
-// are decoded as the Part's rules say and never reach outside the tables.
-TEST_F(GifLoad, CodesBeyondTheTableDecodeAsTheFirstCharacterRule) {
-    // Code size 2: clear 4, end 5, first free 6. After the clear, 7 is
-    // taken as 0; then 1 (entry 6 = 0,1); then 7 (not yet entered: the
-    // previous string 1 and its first character 1, entry 7 = 1,1); then 13
-    // (far beyond: again the previous string 7 = "1 1" and its first
-    // character, "1 1 1").
-    support::WriteFile(
-        "b.gif",
-        Join({Header(320, 200, 4), {2}, Codes({{4, 3}, {7, 3}, {1, 3}, {7, 3}, {13, 4}, {5, 4}}), {0, ';'}}));
-    EXPECT_EQ(gif_load("b.gif", vga_screen), 1);
-    const std::vector<int> want = {0, 1, 1, 1, 1, 1, 1};
-    for (int x = 0; x < static_cast<int>(want.size()); ++x) EXPECT_EQ(Pixel(x, 0), want[x]) << "x " << x;
-    EXPECT_EQ(Pixel(static_cast<int>(want.size()), 0), kBack);
+// Code size 2 throughout: clear 4, end 5, first free entry 6.
+const DataCase kDataCases[] = {
+    // Encoders that leave the end code out end the data with the sub-block
+    // of size 0 all the same: what was decoded is kept, the part line
+    // included, and nothing after it is read.
+    {"a sub-block of size 0 before the end code",
+     Join({{2}, Codes({{4, 3}, {1, 3}, {2, 3}, {3, 3}, {1, 4}}), {0, 0xFF, 0xFF}}),
+     {{1, 1}, {2, 1}, {3, 1}, {1, 1}}},
+    // After the clear 7 is taken as 0; 7 not yet entered is the previous
+    // string and its first character (entry 7 = "1 1"); 13, far beyond,
+    // the same: "1 1" and its first character.
+    {"codes at and above the next free entry",
+     Join({{2}, Codes({{4, 3}, {7, 3}, {1, 3}, {7, 3}, {13, 4}, {5, 4}}), {0}}),
+     {{0, 1}, {1, 6}}},
+    // The bad code 7 is kept as the previous code and so becomes the
+    // prefix of entry 7 itself: the string of 7 never ends. It is cut
+    // where the stack ends, 4096 pixels, its last entry pushed first.
+    {"a prefix chain that loops",
+     Join({{2}, Codes({{4, 3}, {0, 3}, {7, 3}, {6, 3}, {7, 4}, {5, 4}}), {0}}),
+     {{0, 5}, {7, 1}, {0, 4095}}},
+};
+
+TEST_F(GifLoad, ImageDataEdges) {
+    for (const DataCase& c : kDataCases) {
+        SCOPED_TRACE(c.what);
+        std::fill_n(vga_screen.pixels, kScreenBytes, kBack);
+        boxes.clear();
+        support::WriteFile("e.gif", Join({Header(320, 200, 4), c.data}));
+        EXPECT_EQ(gif_load("e.gif", vga_screen), 1);
+        EXPECT_TRUE(boxes.empty());
+        Bytes want;
+        for (const auto& [index, count] : c.want) want.insert(want.end(), count, static_cast<uint8_t>(index));
+        want.resize(kScreenBytes, kBack);
+        EXPECT_EQ(WrongPixels(want), 0);
+    }
 }
 
 // Random bytes after a sound header: the load ends, with 1 or with the
