@@ -45,8 +45,10 @@ def byte_run(pic):
             if r >= 3:
                 packets += bytes([r, line[x]])
             else:
+                def run_starts(i):
+                    return i + 2 < W and line[i] == line[i + 1] == line[i + 2]
                 r = 0
-                while x + r < W and r < 127 and not (x + r + 2 < W and line[x + r] == line[x + r + 1] == line[x + r + 2]):
+                while x + r < W and r < 127 and not run_starts(x + r):
                     r += 1
                 packets += bytes([256 - r]) + line[x:x + r]
             x += r

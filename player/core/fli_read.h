@@ -41,5 +41,7 @@ extern uint32_t fli_frames_read;
 // The checker of `player --check`: opens the file and decodes every frame
 // and the ring frame into a buffer of its own, without a display. Prints
 // "NAME: N frames, WxH, speed S: ok", or the first problem with its frame
-// number, on standard output. 0 when the file is sound, 1 otherwise.
+// number, on standard output (after the lines that name unknown chunk
+// types, as playback prints them). No report box is shown while it runs.
+// 0 when the file is sound, 1 otherwise.
 int fli_check(const char* name);
