@@ -138,9 +138,9 @@ struct LzwState {
     uint8_t bit_byte = 0;  // the byte the next bits come from
     int bits_left = 0;     // its unread bits
     uint8_t block[kBlockBytes] = {};
-    int block_left = 0;  // unread bytes of the current sub-block
-    const uint8_t* block_next = block;
-    bool data_ended = false;  // a sub-block of size 0 was met
+    int block_left = 0;                   // unread bytes of the current sub-block
+    const uint8_t* block_next = nullptr;  // set with every new sub-block
+    bool data_ended = false;              // a sub-block of size 0 was met
 };
 LzwState lzw;
 
@@ -337,8 +337,8 @@ void error_text(const char* name, char (&text)[kErrorText]) {
 // back to what vga_cmap holds, the interface's colours chosen for them,
 // and the report.
 int fail(const char* name, Failure how) {
-    reader_close(gif_reader);
     if (how == Failure::Truncated) report_truncated(name);
+    reader_close(gif_reader);
     set_palette(0, 256, vga_cmap.data());
     set_palette(0, 1, vga_cmap.data());
     if (choose_interface_colours != nullptr) choose_interface_colours();
