@@ -278,11 +278,12 @@ TEST_F(Playback, TheRightButtonStopsWhenNewlyPressedAndAPictureWhileHeld) {
     hl::press(2);
     input_poll();
     input_poll();
-    hl::wait(200);
+    hl::wait(500);  // 35 ticks: about a dozen frames
     hl::key(0x1E61);
+    const uint32_t held_before = fli_frames_read;
     play_loops(name.c_str(), vga_screen, kLoopForever);
     EXPECT_EQ(hl::pending(), 0u);
-    EXPECT_GT(fli_frames_read, 10u);
+    EXPECT_GT(fli_frames_read - held_before, 10u);
     // While held, a picture's pause ends at its first round.
     gif_wait = 1;
     EXPECT_EQ(pause_check(), 0);
