@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "player/core/int86.h"
 #include "player/core/playback.h"
 #include "player/core/screen.h"
+#include "player/core/script.h"
 
 uint16_t saved_video_mode = 0;
 uint16_t timer_installed = 0;
@@ -115,9 +117,23 @@ void leave_if_window_closed() {
 int handle_command_line(int argc, char** argv) {
     if (argc < 2) return 1;
     if (play_file(argv[1], 0, 0, 0, 0, 0, 1)) return 0;
-    // Any other name is a script; until the player reads scripts, naming
-    // one leaves at once.
-    return 0;
+    // Any other name is a script, which leaves the program unless it ends
+    // asking for the player.
+    exit_after_script = 1;
+    std::array<char, kCommandNameSize> name{};
+    if (std::strlen(argv[1]) >= name.size()) {
+        // Cut, it could name another file.
+        script_error(kLongScriptName, -1);
+        return 0;
+    }
+    std::strcpy(name.data(), argv[1]);
+    script_run(name);
+    if (exit_after_script) return 0;
+    // Resetting the player and its palette belongs to the interface above
+    // this library; the script leaves it a cleared screen.
+    screen_clear(vga_screen);
+    interruptible = 1;
+    return 1;
 }
 
 void* alloc_or_report(uint16_t size) {

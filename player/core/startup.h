@@ -58,7 +58,9 @@ struct PlayerExit {
 // player calls it, so a close ends the program from wherever it waits.
 void leave_if_window_closed();
 
-// 1 to go on into the interactive player, 0 to leave.
+// Plays a .FLI or .GIF name, or runs any other name as a script. 1 to go on
+// into the interactive player (a script that ended asking for it), 0 to
+// leave.
 int handle_command_line(int argc, char** argv);
 
 // `size` bytes from the heap; when there are none, "Out of memory!" is

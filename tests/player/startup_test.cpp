@@ -166,8 +166,8 @@ TEST_F(PlayerStartup, ANameOnTheCommandLineIsShownOrRefusedAndThenTheProgramLeav
     const Case cases[] = {
         {"show.fli", 0, {}},  // plays until the Escape
         {"MISSING.FLI", 2, {{"Sorry Motivex can't find:", "MISSING.FLI"}}},
-        {"missing.gif", 0, {}},  // not reported; its five seconds end at the Escape
-        {"SHOW.SCR", 2, {}},     // scripts are not read yet: the program leaves
+        {"missing.gif", 0, {}},                            // not reported; its five seconds end at the Escape
+        {"SHOW.SCR", 2, {{"Trouble opening  SHOW.SCR"}}},  // no such script: said, then the program leaves
     };
     for (const Case& c : cases) {
         hl::enable();
@@ -297,6 +297,7 @@ TEST_F(PlayerStartup, AStartDirectoryTooDeepForDosIsNamedInANoticeNotCut) {
 TEST_F(PlayerStartup, ANameNeedsNoMouseNotice) {
     hl::enable({.mouse = false});
     reset_startup_state();
+    support::WriteFile(dir() / "SHOW.SCR", {';', '\n'});
     EXPECT_EQ(run_player({"SHOW.SCR"}).status, 0);
     EXPECT_TRUE(boxes.empty());
 }
