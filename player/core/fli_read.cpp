@@ -1,6 +1,7 @@
 #include "player/core/fli_read.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -74,22 +75,25 @@ Pixels picture_of(const Screen& screen) {
     return pos <= picture.size && count <= picture.size - pos;
 }
 
-// A packet of the delta and run types, `size` signed. Delta packets copy
-// when the size is 0 or more and repeat one byte otherwise; byte-run packets
-// have the signs the other way round (`repeat_when_positive`).
+// Which sign of a packet's size repeats one byte: the delta types repeat on
+// a negative size, the byte run on a positive one.
+enum class Repeats { WhenNegative, WhenPositive };
+
+// A packet of the delta and run types, `size` signed: `size` bytes copied,
+// or one byte stored -`size` times (the other way round for WhenPositive).
 [[nodiscard]] bool byte_packet(const Pixels& picture, ChunkData& d, uint32_t& pos, int8_t size,
-                               bool repeat_when_positive) {
-    const bool repeat = repeat_when_positive ? size >= 0 : size < 0;
+                               Repeats sign) {
+    const bool repeat = sign == Repeats::WhenPositive ? size >= 0 : size < 0;
     const uint32_t count = static_cast<uint32_t>(size < 0 ? -size : size);
     if (!fits(picture, pos, count)) return false;
     if (repeat) {
         uint8_t value;
         if (!get8(d, value)) return false;
-        std::memset(picture.pixels + pos, value, count);
+        if (count > 0) std::memset(picture.pixels + pos, value, count);
     } else {
         const uint8_t* bytes;
         if (!take(d, count, bytes)) return false;
-        std::memcpy(picture.pixels + pos, bytes, count);
+        if (count > 0) std::memcpy(picture.pixels + pos, bytes, count);
     }
     pos += count;
     return true;
@@ -133,7 +137,7 @@ Pixels picture_of(const Screen& screen) {
         uint8_t skip, size;
         if (!get8(d, skip) || !get8(d, size)) return false;
         pos += skip;
-        if (!byte_packet(picture, d, pos, static_cast<int8_t>(size), false)) return false;
+        if (!byte_packet(picture, d, pos, static_cast<int8_t>(size), Repeats::WhenNegative)) return false;
     }
     return true;
 }
@@ -179,7 +183,7 @@ Pixels picture_of(const Screen& screen) {
             uint8_t skip, size;
             if (!get8(d, skip) || !get8(d, size)) return false;
             pos += skip;
-            if (!byte_packet(picture, d, pos, static_cast<int8_t>(size), false)) return false;
+            if (!byte_packet(picture, d, pos, static_cast<int8_t>(size), Repeats::WhenNegative)) return false;
         }
     }
     return true;
@@ -195,7 +199,7 @@ Pixels picture_of(const Screen& screen) {
         for (uint32_t i = 0; i < packets; ++i) {
             uint8_t size;
             if (!get8(d, size)) return false;
-            if (!byte_packet(picture, d, pos, static_cast<int8_t>(size), true)) return false;
+            if (!byte_packet(picture, d, pos, static_cast<int8_t>(size), Repeats::WhenPositive)) return false;
         }
     }
     return true;

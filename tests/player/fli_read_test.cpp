@@ -602,6 +602,15 @@ TEST_F(FliTest, MangledFramesAreRefused) {
     const Bytes frame = Frame({Chunk(kFliBlack, {}), tiny_chunk});
     EXPECT_EQ(fli_decode_frame(s.screen, frame.data(), static_cast<uint32_t>(frame.size()), 0), 0);
     EXPECT_EQ(s.pixels, Bytes(kFliPixels, 0));
+    // A screen without pixels takes colours but no picture.
+    Screen none;
+    Cmap cmap{};
+    none.cmap = cmap.data();
+    const Bytes colours = Frame({kPalette, Chunk(kFliByteDelta, {0, 0, 1, 0, 0, 0})});
+    const Bytes picture = Frame({Copy(Picture(9))});
+    EXPECT_EQ(fli_decode_frame(none, colours.data(), static_cast<uint32_t>(colours.size()), 0), 1);
+    EXPECT_EQ(cmap[5], Triples(256, 1)[5]);
+    EXPECT_EQ(fli_decode_frame(none, picture.data(), static_cast<uint32_t>(picture.size()), 0), 0);
 }
 
 // Bytes of a frame with every chunk type changed at random: the decoder
