@@ -429,6 +429,26 @@ TEST_F(FileSelect, ALongHostNameIsListedAndChosenWhole) {
     EXPECT_EQ(listing, names({name.c_str()}));
 }
 
+TEST_F(FileSelect, ADirectoryTooDeepForTheDirFieldOrForDosIsRefusedNotCut) {
+    // One whose path would not fit the field, one that fits it but makes a
+    // path longer than DOS keeps.
+    const size_t dos_kept = kDosDirSize - 1 + 3;
+    const std::string too_long(static_cast<size_t>(kDirFieldCapacity) - home.size(), 'a');
+    const std::string too_deep(dos_kept - home.size(), 'b');
+    ASSERT_LE(home.size() + 1 + too_deep.size(), static_cast<size_t>(kDirFieldCapacity));
+    fs::create_directory(too_long);
+    fs::create_directory(too_deep);
+    write("c.fli");
+    for (int row : {1, 2}) {
+        click_row(row);
+        cancel();
+        EXPECT_EQ(select(), "(none)") << row;
+        EXPECT_EQ(std::string(current_dir.data()), home) << row;
+        EXPECT_EQ(fs::current_path(), scratch->path()) << row;
+        EXPECT_EQ(listing, names({"c.fli", ("\\" + too_long).c_str(), ("\\" + too_deep).c_str()})) << row;
+    }
+}
+
 TEST_F(FileSelect, AnUnreadableDirectoryListsNothingAndOneThatCannotBeEnteredIsLeftAlone) {
     fs::create_directory("locked");  // entered, not read
     fs::create_directory("sealed");  // neither
@@ -472,6 +492,8 @@ TEST_F(FileSelect, ClosingTheWindowLeavesFromInsideTheDialog) {
     hl::type("de");
     hl::close_window();
     EXPECT_THROW(file_select("Load", ".FLI"), PlayerExit);
+    EXPECT_EQ(ui_show_count, 1) << "left at once, from within the dialog";
+    ui_hide();  // the program would have ended here: give back what the dialog held
 }
 
 }  // namespace
