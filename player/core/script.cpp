@@ -405,13 +405,14 @@ void script_error(const char* message, int line) {
         report_line(text.c_str());
     } else if (report_box != nullptr) {
         std::vector<std::string> box = {error_heading(line), text, "  "};
-        // The lines before, at and after the 0-based line: the first two
-        // for the first line; the one after only when the file has it.
+        // The lines before, at and after the 0-based line, the one after
+        // only when the file has it; for the first line, the first two.
         const int first = line == 0 ? 0 : line - 1;
-        const std::vector<std::string> lines = script_lines(script_name.data(), first + 2);
-        for (int n = first; n <= first + 2; ++n) {
+        const int last = line == 0 ? 1 : line + 1;
+        const std::vector<std::string> lines = script_lines(script_name.data(), last);
+        for (int n = first; n <= last; ++n) {
             const bool exists = n < static_cast<int>(lines.size());
-            if (n == first + 2 && !exists) break;
+            if (line > 0 && n == last && !exists) break;
             const std::string shown = exists ? lines[n].substr(0, kLineText) + " " : " ";
             box.push_back("[" + std::to_string(n + 1) + "] " + shown);
         }

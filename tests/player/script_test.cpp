@@ -197,7 +197,7 @@ TEST_F(Script, ScriptTextsGiveTheirShowsOrTheirErrorBox) {
          {missing_box}},
         {"the same with CR line ends", with({{"SHOW.TXT", cr_missing}}), {}, {missing_box}},
         {"an error at the first line",
-         with({{"SHOW.TXT", "-S 5 A.FLI\r\nB.FLI\r\n"}}),
+         with({{"SHOW.TXT", "-S 5 A.FLI\r\nB.FLI\r\nC.FLI\r\n"}}),
          {},
          {{"Error near line 1 in SHOW.TXT", "Error in processing batch file", "  ", "[1] -S 5 A.FLI ",
            "[2] B.FLI "}}},
