@@ -487,6 +487,7 @@ TEST_F(ScriptCommandLine, TheScriptEndsInTheShellOrInTheWaitingScreen) {
         if (c.pending == 0) {
             EXPECT_TRUE(cleared) << c.what;
         }
+        hl::on_pump({});  // it looks at this round's flag
     }
 }
 
