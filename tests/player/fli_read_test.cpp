@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tga.h"
 #include "fli/fli_format.h"
 #include "mode13h.h"
 #include "pc/clock.h"
@@ -446,6 +448,51 @@ TEST_F(FliTest, EditorsMorphDecodesLikeFfmpeg) {
     file_close(handle);
     EXPECT_GT(header.frames, 2);
     ExpectSameAsFfmpeg(dir() / "MORPH.FLI");
+}
+
+// The same morph rendered as TGA frames: each pixel of each decoded frame
+// is a palette colour nearest (by the sum of channel distances) to the
+// rendered pixel as the palette is chosen, on the high nibble of each
+// channel. The animation is the first picture, the rendered frames, and
+// the second picture.
+TEST_F(FliTest, EditorsMorphFramesAreTheRenderedFramesThroughThePalette) {
+    for (const char* f : {"FIRST.TGA", "SECOND.TGA", "FACES.MTX"})
+        fs::copy_file(fs::path(SAMPLES_DIR) / f, f);
+    for (const char* format : {"fli", "tga"}) {
+        const std::string render = std::string("'") + ZENTX_PROGRAM +
+                                   "' --render --quiet --total 6 --matrix FACES.MTX --format " + format +
+                                   " FIRST.TGA SECOND.TGA";
+        ASSERT_EQ(RunCommand(render).status, 0) << format;
+    }
+    PlayHeader header;
+    const uint16_t handle = fli_open("MORPH.FLI", header);
+    ASSERT_NE(handle, 0);
+    ASSERT_EQ(header.frames, 8);
+    BufferScreen s;
+    for (int k = 1; k <= header.frames; ++k) {
+        ASSERT_EQ(fli_read_frame("MORPH.FLI", handle, s.screen, 0), 1) << k;
+        char name[16];
+        std::snprintf(name, sizeof name, "MORPH%03d.TGA", k - 1);
+        const std::string source = k == 1 ? "FIRST.TGA" : k == header.frames ? "SECOND.TGA" : name;
+        Bytes rendered;
+        ASSERT_EQ(ReadTga(source, rendered), TgaRead::Ok) << source;
+        size_t far = 0;
+        for (int i = 0; i < kFliPixels; ++i) {
+            // Blue, green, red in the picture; red, green, blue in the map.
+            const int cell[3] = {rendered[i * 3 + 2] & 0xF0, rendered[i * 3 + 1] & 0xF0,
+                                 rendered[i * 3] & 0xF0};
+            auto distance = [&](int entry) {
+                int d = 0;
+                for (int c = 0; c < 3; ++c) d += std::abs(cell[c] - s.cmap[entry * 3 + c] * 4);
+                return d;
+            };
+            int best = distance(0);
+            for (int e = 1; e < 256; ++e) best = std::min(best, distance(e));
+            far += distance(s.pixels[i]) != best;
+        }
+        EXPECT_EQ(far, 0u) << "frame " << k << " against " << source;
+    }
+    file_close(handle);
 }
 
 // Shown, a frame goes to the display after a retrace and its colours to
