@@ -3,9 +3,12 @@
 
 #include "player/core/files.h"
 #include "player/core/fli_read.h"
+#include "player/core/playback.h"
 #include "player/core/startup.h"
 #include "player/ui/colours.h"
+#include "player/ui/commands.h"
 #include "player/ui/message.h"
+#include "player/ui/show.h"
 
 namespace {
 
@@ -13,9 +16,12 @@ void PrintUsage(std::FILE* out) {
     std::fputs(
         "Usage:  player [name]\n"
         "        player --check name.FLI\n"
-        "  name.FLI   an animation, name.GIF a picture, any other name a script:\n"
-        "             this version cannot play them yet and leaves at once\n"
-        "Without a name the player shows its 320x200 screen; Escape or q leaves.\n"
+        "  name.FLI   an animation, played over and over until a key or the right button\n"
+        "  name.GIF   a picture, shown for five seconds or until a key\n"
+        "  any other  a script of animations and pictures\n"
+        "Without a name the player shows its menu bar and control strip: FILE loads an\n"
+        "animation, a picture or a script; Enter plays, the arrows step, space hides the\n"
+        "interface, p and f open the menus and q quits.\n"
         "Alt+Enter toggles full screen, Ctrl+F12 saves a screenshot.\n"
         "--check decodes every frame of an animation without a display and prints\n"
         "one line: its frames, size and speed and \"ok\", or the first problem.\n"
@@ -42,5 +48,9 @@ int main(int argc, char** argv) {
     // The interface lies above the core: the program hands its part in.
     choose_interface_colours = choose_ui_colours;
     report_box = message_box;
+    active_panel = &control_strip;
+    hide_interface = ui_hide;
+    show_interface = ui_show;
+    interactive_player = interactive_loop;
     return player_main(argc, argv);
 }

@@ -21,6 +21,7 @@ uint16_t timer_installed = 0;
 uint8_t exit_after_script = 0;
 uint8_t interruptible = 1;
 ColourChoice choose_interface_colours = nullptr;
+InteractivePlayer interactive_player = nullptr;
 HeapAllocate heap_allocate = std::malloc;
 
 namespace {
@@ -53,7 +54,7 @@ void show_message(std::initializer_list<const char*> lines) {
     report_box(list.data());
 }
 
-// Without an interactive player to hand over to, the cleared screen waits
+// Without an interactive player handed in, the cleared screen waits
 // for Escape or q; a close of the window leaves from within the poll.
 [[noreturn]] void wait_to_leave() {
     screen_clear(vga_screen);
@@ -73,6 +74,7 @@ void show_message(std::initializer_list<const char*> lines) {
     if (!handle_command_line(argc, argv)) player_exit();
     if (start_dir[0] == '\0') show_message({kLongDirNotice[0], kLongDirNotice[1]});
     if (!have_mouse) show_message({kNoMouseNotice[0], kNoMouseNotice[1]});
+    if (interactive_player != nullptr) interactive_player();
     wait_to_leave();
 }
 

@@ -31,6 +31,11 @@ inline constexpr const char* kLongDirNotice[] = {"Directory name too long for DO
 // stay as they are.
 using ColourChoice = void (*)();
 extern ColourChoice choose_interface_colours;
+// The interactive player, the interface's loop, which ends only through
+// player_exit; the program puts it here as it puts the colour choice. While
+// none is set the cleared screen waits for Escape or q.
+using InteractivePlayer = void (*)();
+extern InteractivePlayer interactive_player;
 
 // Sets mode 13h and prepares the machine: start-up directory, mouse, drive
 // list, the start-up palette in the DAC, Ctrl+C and Ctrl+Break answered

@@ -1,20 +1,29 @@
 #include "player/ui/show.h"
 
 #include "player/ui/colours.h"
+#include "player/ui/menu.h"
 #include "player/ui/widget.h"
 
 Widget* active_panel = nullptr;
 int16_t ui_show_count = 0;
 uint8_t* panel_under = nullptr;
+uint8_t* bar_under = nullptr;
 
+// The panel goes on before the bar and comes off after it, so that where
+// they overlap each puts back what was there before it.
 void ui_show() {
-    if (ui_show_count == 0 && active_panel) panel_under = panel_save_draw(active_panel);
+    if (ui_show_count == 0) {
+        if (active_panel) panel_under = panel_save_draw(active_panel);
+        bar_under = menu_save_draw(menu_bar.x, menu_bar.y, &menu_bar);
+    }
     ++ui_show_count;
 }
 
 void ui_hide() {
     --ui_show_count;
     if (ui_show_count != 0) return;
+    menu_restore(menu_bar.x, menu_bar.y, &menu_bar, bar_under);
+    bar_under = nullptr;
     if (panel_under) {
         if (active_panel)
             panel_restore(active_panel, panel_under);

@@ -1,6 +1,7 @@
 // The counted show and hide of the interface: the active panel (the
-// control strip, or a dialog while one runs) is drawn over the picture with
-// the pixels under it saved, and put back when the count falls to 0.
+// control strip, or a dialog while one runs) and the menu bar are drawn
+// over the picture with the pixels under them saved, and put back when the
+// count falls to 0.
 #pragma once
 #include <cstdint>
 
@@ -11,8 +12,10 @@ extern Widget* active_panel;
 // ui_show calls not yet matched by ui_hide; the interface is on the screen
 // while it is 1 or more, and it may go below 0.
 extern int16_t ui_show_count;
-// The pixels under the panel when it was drawn, null when none are saved.
+// The pixels under the panel and under the bar when they were drawn, null
+// when none are saved.
 extern uint8_t* panel_under;
+extern uint8_t* bar_under;
 
 void ui_show();
 void ui_hide();

@@ -1,0 +1,203 @@
+// The interactive player as start-up leaves it, for the tests of the menus,
+// the control strip and the loop: mode 13h on the headless back end with
+// the mouse reset, the interface's hooks in place, the control strip the
+// active panel, a display buffer with guard bytes around it, and a scratch
+// directory holding the test's files.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fli/fli_format.h"
+#include "mode13h.h"
+#include "pc/headless.h"
+#include "player/core/files.h"
+#include "player/core/input.h"
+#include "player/core/on_show.h"
+#include "player/core/playback.h"
+#include "player/core/screen.h"
+#include "player/core/startup.h"
+#include "player/ui/colours.h"
+#include "player/ui/commands.h"
+#include "player/ui/filesel.h"
+#include "player/ui/menu.h"
+#include "player/ui/message.h"
+#include "player/ui/show.h"
+#include "player/ui/widget.h"
+#include "support/files.h"
+#include "support/scratch.h"
+
+namespace interactive_test {
+
+namespace fs = std::filesystem;
+namespace hl = pc::headless;
+
+constexpr uint8_t kGuardByte = 0xA5;
+constexpr size_t kGuard = 4096;
+// Where the tests read which frame is on show: clear of the interface,
+// the boxes and the pointer's usual places.
+constexpr int kProbeX = 300, kProbeY = 60;
+
+constexpr uint16_t kEnter = 0x1C0D, kEscape = 0x011B, kSpace = 0x3920, kTab = 0x0F09;
+constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kLeftArrow = 0x4B00, kRightArrow = 0x4D00;
+
+// ---- Animations made for the tests ----
+// Frame k (1-based) fills the picture with the value 16 + k by a copy
+// chunk, so the picture on show tells which frame it is; the ring frame
+// brings back frame 1. The first frame also sets colours 16..31 to a ramp.
+inline std::vector<uint8_t> fli_chunk(uint16_t type, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> c(FliChunk::kBytes + data.size());
+    put_fli_chunk(c.data(), FliChunk{static_cast<uint32_t>(c.size()), type});
+    std::memcpy(c.data() + FliChunk::kBytes, data.data(), data.size());
+    return c;
+}
+
+inline std::vector<uint8_t> fli_frame(const std::vector<std::vector<uint8_t>>& chunks) {
+    std::vector<uint8_t> f(FliFrame::kBytes);
+    for (const auto& c : chunks) f.insert(f.end(), c.begin(), c.end());
+    put_fli_frame(f.data(), FliFrame{static_cast<uint32_t>(f.size()), kFliFrameMagic,
+                                     static_cast<uint16_t>(chunks.size())});
+    return f;
+}
+
+constexpr int kFirstValue = 16;
+
+inline void write_animation(const fs::path& path, int frames, int speed) {
+    std::vector<uint8_t> ramp = {1, 0, kFirstValue, 16};  // one packet: skip 16, 16 colours
+    for (int i = 0; i < 16; ++i) ramp.insert(ramp.end(), {uint8_t(i * 4), uint8_t(63 - i * 4), uint8_t(i)});
+    FliHeader h;
+    h.frames = static_cast<uint16_t>(frames);
+    h.speed = static_cast<uint16_t>(speed);
+    h.flags = 3;
+    std::vector<uint8_t> file(FliHeader::kBytes);
+    const auto fill = [](int k) {
+        return fli_chunk(kFliCopy, std::vector<uint8_t>(kFliPixels, static_cast<uint8_t>(kFirstValue + k)));
+    };
+    for (int k = 1; k <= frames + 1; ++k) {
+        const auto f = k == 1 ? fli_frame({fli_chunk(kFliColour, ramp), fill(1)})
+                              : fli_frame({fill(k == frames + 1 ? 1 : k)});
+        file.insert(file.end(), f.begin(), f.end());
+    }
+    h.size = static_cast<uint32_t>(file.size());
+    put_fli_header(file.data(), h);
+    support::WriteFile(path, file);
+}
+
+// The frame on show (1-based), 0 when the probe shows no frame.
+inline int frame_on_show() {
+    const int v = vga_screen.pixels[kProbeY * kScreenWidth + kProbeX];
+    return v > kFirstValue && v < kFirstValue + 64 ? v - kFirstValue : 0;
+}
+
+// The boxes and questions the program showed, each its first line.
+inline std::vector<std::string> boxes_shown;
+inline int record_box(char** lines) {
+    boxes_shown.emplace_back(lines[0]);
+    return message_box(lines);
+}
+
+class Interactive : public support::ScratchDirTest {
+  protected:
+    std::vector<uint8_t> memory = std::vector<uint8_t>(kScreenBytes + 2 * kGuard, kGuardByte);
+    std::vector<uint8_t> work = std::vector<uint8_t>(kScreenBytes);
+
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        start({});
+    }
+    // The machine afresh, with or without a mouse.
+    void start(const hl::Options& options) {
+        work_screen.pixels = nullptr;  // the test's own, not start-up's to free
+        reset_startup_state();
+        reset_menu_state();
+        reset_file_select_state();
+        ASSERT_NO_FATAL_FAILURE(player_test::StartInMode13h(options));
+        // The reset centres the scripted device; the pointer starts there
+        // too, so that a scripted move puts it on the pixel moved to.
+        if (have_mouse) point(kScreenWidth / 2, kScreenHeight / 2);
+        std::fill(memory.begin(), memory.end(), kGuardByte);
+        vga_screen.pixels = memory.data() + kGuard;
+        std::fill_n(vga_screen.pixels, kScreenBytes, 0);
+        work_screen.pixels = work.data();
+        report_box = record_box;
+        choose_interface_colours = choose_ui_colours;
+        hide_interface = ui_hide;
+        show_interface = ui_show;
+        heap_allocate = std::malloc;
+        active_panel = &control_strip;
+        ui_show_count = 0;
+        panel_under = bar_under = nullptr;
+        interruptible = 1;
+        boxes_shown.clear();
+        choose_ui_colours();
+        player_reset();
+    }
+    void TearDown() override {
+        hl::on_pump({});
+        while (ui_show_count > 0) ui_hide();
+        player_reset();
+        EXPECT_TRUE(guards_intact()) << "something was written outside the screen";
+        report_box = nullptr;
+        choose_interface_colours = nullptr;
+        hide_interface = show_interface = nullptr;
+        heap_allocate = std::malloc;
+        active_panel = nullptr;
+        ui_show_count = 0;
+        work_screen.pixels = nullptr;
+        reset_startup_state();
+        hl::disable();
+        ScratchDirTest::TearDown();
+    }
+    bool guards_intact() const {
+        const auto good = [](uint8_t b) { return b == kGuardByte; };
+        return std::all_of(memory.begin(), memory.begin() + kGuard, good) &&
+               std::all_of(memory.end() - kGuard, memory.end(), good);
+    }
+    // An animation of `frames` frames loaded for stepping, its first frame on show.
+    void load(int frames, int speed = 5) {
+        write_animation(dir() / "ANIM.FLI", frames, speed);
+        ASSERT_EQ(load_fli_named("ANIM.FLI"), 1);
+    }
+    // The pointer moved to (x, y) and the move taken in.
+    static void move_to(int x, int y) {
+        hl::move(x, y);
+        while (hl::pending() > 0) input_poll();
+    }
+    static int at(int x, int y) { return vga_screen.pixels[y * kScreenWidth + x]; }
+    // The pointer at (x, y) from the next poll on.
+    static void point(int x, int y) {
+        motion_x = static_cast<int16_t>(4 * x);
+        motion_y = static_cast<int16_t>(4 * y);
+        pointer_x = static_cast<int16_t>(x);
+        pointer_y = static_cast<int16_t>(y);
+    }
+};
+
+// The pixels at (x, y) of a screen's worth of pixels (the display's by
+// default) against a picture: each character stands for the colour the
+// legend gives it.
+inline void expect_picture(int x, int y, const std::vector<std::string>& rows,
+                           const std::map<char, int>& legend, const std::string& what,
+                           const uint8_t* screen = nullptr) {
+    if (screen == nullptr) screen = vga_screen.pixels;
+    int wrong = 0;
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            const int want = legend.at(rows[r][c]);
+            const int px = x + static_cast<int>(c), py = y + static_cast<int>(r);
+            const int got = screen[py * kScreenWidth + px];
+            if (got != want && wrong++ < 4)
+                ADD_FAILURE() << what << ": pixel (" << px << ", " << py << ") is " << got << ", not "
+                              << want;
+        }
+    EXPECT_EQ(wrong, 0) << what;
+}
+
+}  // namespace interactive_test
