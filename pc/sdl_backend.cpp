@@ -224,16 +224,21 @@ bool deliver(Window& w, const SDL_Event& e) {
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED) redraw_window();
             return false;
         case SDL_MOUSEMOTION: {
+            // Motion is counted in whole screen pixels from where the device
+            // was, so that a program's own count of mickeys, held to the
+            // screen as the device is, stays on the pixel under the host's
+            // pointer whatever the window's size, the bars beside the
+            // picture and the pointer's trips outside the window.
             const ScreenPixel p = window_to_screen(w.view, w.screen_w, w.screen_h, e.motion.x, e.motion.y);
-            // Motion counters follow the device even at the screen edge.
-            mouse_moved(p.x, p.y, e.motion.xrel * 4.0 * w.screen_w / w.view.w,
-                        e.motion.yrel * 4.0 * w.screen_h / w.view.h);
+            mouse_moved_to(p.x, p.y);
             return true;
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
+            // A press where no motion came first (the pointer entered the
+            // window) brings its own motion.
             const ScreenPixel p = window_to_screen(w.view, w.screen_w, w.screen_h, e.button.x, e.button.y);
-            mouse_placed(p.x, p.y);
+            mouse_moved_to(p.x, p.y);
             const int bit = button_bit(e.button.button);
             if (e.type == SDL_MOUSEBUTTONDOWN)
                 mouse_buttons_down(bit);
@@ -283,8 +288,14 @@ void sdl_sleep(uint64_t us) {
 
 int64_t sdl_calendar_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
-// The user's mouse stays under the user's hand.
-void sdl_place_pointer(int, int) {}
+// The user's mouse stays under the user's hand. A program counts motion
+// from the top-left corner after a reset, so the device's distance from
+// that corner comes as the first motion, and the program's pointer starts
+// under the host's.
+void sdl_place_pointer(int, int) {
+    const int x = mouse_reported_x(), y = mouse_reported_y();
+    mouse_moved(x, y, 4.0 * x, 4.0 * y);
+}
 
 }  // namespace
 
