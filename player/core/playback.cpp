@@ -66,6 +66,8 @@ uint16_t bios_keyboard(uint16_t ax, uint16_t& flags) {
 bool take_key() {
     uint16_t flags = 0;
     bios_keyboard(0x0100, flags);
+    // The keyboard read took in the window's events, its close among them.
+    leave_if_window_closed();
     if (flags & kFlagZero) {
         key_hit = 0;
         return false;
@@ -89,12 +91,13 @@ int32_t file_position(uint16_t handle) { return file_seek(handle, 0, kSeekCurren
 
 // One pass over frames 2 onwards (and the ring frame unless `last`): false
 // when playing is to end.
-bool play_pass(const char* name, uint16_t handle, Screen& screen, bool last) {
+bool play_pass(const char* name, uint16_t handle, Screen& screen, bool last, bool& waited) {
     if (file_seek(handle, second_frame_pos, kSeekStart) < 0) return false;
     for (int j = 1; j <= fli_header.frames; ++j) {
         if (last && j == fli_header.frames) break;
         if (!fli_read_frame(name, handle, screen, 1)) return false;
         next_time += static_cast<uint32_t>(static_cast<int32_t>(fli_header.speed));
+        waited = true;
         if (!wait_frame_time(next_time)) return false;
         if (before(ticks(), next_time)) next_time = ticks();
     }
@@ -149,6 +152,7 @@ void play_loops(const char* name, Screen& screen, int loops) {
     if (handle == 0) return;
     next_time = ticks();
     cursor_on = 0;
+    bool waited = false;
     if (fli_read_frame(name, handle, screen, 1)) {
         second_frame_pos = file_position(handle);
         speed_saved = fli_header.speed;
@@ -157,9 +161,14 @@ void play_loops(const char* name, Screen& screen, int loops) {
         // passes of it would never wait, nor look at the keys.
         if (fli_header.frames > 0) {
             for (int i = 0; loops == kLoopForever || i < loops; ++i) {
-                if (!play_pass(name, handle, screen, loops != kLoopForever && i == loops - 1)) break;
+                if (!play_pass(name, handle, screen, loops != kLoopForever && i == loops - 1, waited)) break;
             }
         }
+        // A show that never waited for a frame (no loops, or one frame)
+        // still looks at the input once, as if its next frame were due at
+        // once: a script repeating such shows must still stop at Escape and
+        // at a closed window.
+        if (!waited) (void)wait_frame_time(next_time);
     }
     file_close(handle);
     cursor_on = 1;

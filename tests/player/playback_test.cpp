@@ -120,6 +120,7 @@ class Playback : public support::ScratchDirTest {
         start({});
     }
     void start(const hl::Options& options) {
+        work_screen.pixels = nullptr;  // the fixture's own buffer, not the heap's
         reset_startup_state();
         player_test::StartInMode13h(options);
         work_screen.pixels = work_pixels.data();
@@ -152,7 +153,7 @@ TEST_F(Playback, LoopCountsShowTheirFramesOnceEachAndEndOnTheLastRealPicture) {
         int last;
     };
     const Case cases[] = {
-        {0, {}, 1, 1},
+        {0, {1}, 1, 1},  // the one look at the input shows it
         {1, {2, 3, 4, 5, 6, 7, 8, 9, 10}, 10, 10},
         {2, {2, 3, 4, 5, 6, 7, 8, 9, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 20, 10},
     };
@@ -409,10 +410,24 @@ TEST_F(Playback, PlayFileChoosesByTheNamesEndingInAnyCase) {
     EXPECT_EQ(speed_override, -1);
 }
 
-TEST_F(Playback, AFileOfOneFrameShowsItAndReturns) {
-    const std::string name = anim(0, 1);
-    play_loops(name.c_str(), vga_screen, kLoopForever);
-    EXPECT_EQ(vga_screen.pixels[0], 1);
+// Shows that never wait for a frame still look at the input once, so that
+// a script repeating them stops at Escape and at a closed window.
+TEST_F(Playback, AShowWithNoFrameToWaitForStillTakesEscapeAndAClose) {
+    struct Case {
+        int frames, loops;
+    };
+    for (const Case c : {Case{0, kLoopForever}, Case{1, 1}, Case{4, 0}}) {
+        const std::string name = anim(c.frames, 1);
+        script_abort = 0;
+        hl::key(kEscape);
+        play_loops(name.c_str(), vga_screen, c.loops);
+        EXPECT_EQ(vga_screen.pixels[0], 1) << c.frames << " frames, " << c.loops << " loops";
+        EXPECT_EQ(script_abort, 1) << c.frames << " frames, " << c.loops << " loops";
+        EXPECT_EQ(hl::pending(), 0u);
+        hl::close_window();
+        EXPECT_THROW(play_loops(name.c_str(), vga_screen, c.loops), PlayerExit);
+        start({});
+    }
     EXPECT_TRUE(boxes.empty());
 }
 
