@@ -353,6 +353,8 @@ void draw_menu_text(int x, int y, Menu* record) {
 }
 
 void reset_menu_state() {
+    std::free(open_under);
+    std::free(lit_under);
     clear_tracking();
     chosen_title = chosen_item = 0;
 }

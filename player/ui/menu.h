@@ -69,5 +69,6 @@ inline constexpr const char* kQuitQuestion = "Exit player program?";
 // Asks it; on yes the program leaves through player_exit.
 void ask_to_quit();
 
-// Every tracking global back to its state before the first use.
+// Every tracking global back to its state before the first use, the blocks
+// of a pull-down left open by a way out of the program freed.
 void reset_menu_state();

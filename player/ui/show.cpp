@@ -1,7 +1,10 @@
 #include "player/ui/show.h"
 
+#include <cstdlib>
+
 #include "player/ui/colours.h"
 #include "player/ui/menu.h"
+#include "player/ui/message.h"
 #include "player/ui/widget.h"
 
 Widget* active_panel = nullptr;
@@ -32,4 +35,15 @@ void ui_hide() {
     }
     panel_under = nullptr;
     restore_ui_slots();
+}
+
+void reset_interface_state() {
+    std::free(bar_under);
+    bar_under = nullptr;
+    delete[] panel_under;
+    panel_under = nullptr;
+    ui_show_count = 0;
+    reset_menu_state();
+    std::free(box_under);
+    box_under = nullptr;
 }

@@ -116,7 +116,7 @@ class Interactive : public support::ScratchDirTest {
     void start(const hl::Options& options) {
         work_screen.pixels = nullptr;  // the test's own, not start-up's to free
         reset_startup_state();
-        reset_menu_state();
+        reset_interface_state();
         reset_file_select_state();
         ASSERT_NO_FATAL_FAILURE(player_test::StartInMode13h(options));
         // The reset centres the scripted device; the pointer starts there
@@ -132,8 +132,6 @@ class Interactive : public support::ScratchDirTest {
         show_interface = ui_show;
         heap_allocate = std::malloc;
         active_panel = &control_strip;
-        ui_show_count = 0;
-        panel_under = bar_under = nullptr;
         interruptible = 1;
         boxes_shown.clear();
         choose_ui_colours();
@@ -142,6 +140,7 @@ class Interactive : public support::ScratchDirTest {
     void TearDown() override {
         hl::on_pump({});
         while (ui_show_count > 0) ui_hide();
+        reset_interface_state();
         player_reset();
         EXPECT_TRUE(guards_intact()) << "something was written outside the screen";
         report_box = nullptr;
@@ -149,7 +148,6 @@ class Interactive : public support::ScratchDirTest {
         hide_interface = show_interface = nullptr;
         heap_allocate = std::malloc;
         active_panel = nullptr;
-        ui_show_count = 0;
         work_screen.pixels = nullptr;
         reset_startup_state();
         hl::disable();
