@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The interactive player in a real window under Xvfb, worked from the
+# keyboard alone: started without a name in a directory holding a small FLI,
+# FILE is opened by its letter, "Fli Load..." chosen by its letter, the name
+# typed into the file selector; two Right arrows step to the third frame and
+# space takes the interface off it. A Ctrl+F12 screenshot must then equal
+# the third frame as ffmpeg decodes the file, but for the pixels of the
+# player's mouse cursor; the key after space brings the interface back, and
+# q and y leave with status 0.
+set -u
+player=$1
+for tool in xvfb-run xdotool ffmpeg convert python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIPPED: $tool is not installed"
+    exit 77
+  fi
+done
+# See window_test.sh: SDL's session-bus connection is held at exit.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# Six frames of diagonal bands in eight colours whose components are 0 or
+# 63, so that every way of widening 6-bit values gives the same 8-bit ones.
+python3 - <<'PY'
+import struct
+def chunk(kind, data):
+    return struct.pack('<IH', 6 + len(data), kind) + data
+def frame(chunks):
+    body = b''.join(chunks)
+    return struct.pack('<IHH8x', 16 + len(body), 0xF1FA, len(chunks)) + body
+colours = bytes([1, 0, 0, 8]) + b''.join(bytes([63 * (c & 1), 63 * (c >> 1 & 1), 63 * (c >> 2 & 1)]) for c in range(8))
+def picture(k):
+    return bytes(((x // 20 + y // 20 + k) % 8) for y in range(200) for x in range(320))
+frames = [frame([chunk(11, colours), chunk(16, picture(0))])]
+frames += [frame([chunk(16, picture(k))]) for k in range(1, 6)]
+frames += [frame([chunk(16, picture(0))])]
+body = b''.join(frames)
+header = struct.pack('<IHHHHHHH', 128 + len(body), 0xAF11, 6, 320, 200, 8, 3, 23).ljust(128, b'\0')
+open('SHOW.FLI', 'wb').write(header + body)
+PY
+
+cat > drive.sh <<'INNER'
+#!/usr/bin/env bash
+set -u
+"$1" > out.txt 2> err.txt &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^player$' | head -n 1)
+if [ -z "$wid" ]; then echo "no window appeared"; cat out.txt err.txt; kill $pid; exit 1; fi
+sleep 1
+xdotool windowfocus --sync "$wid" 2>/dev/null
+press() { xdotool key --window "$wid" "$@"; sleep 0.3; }
+press f         # FILE's pull-down
+press f         # "Fli Load...": the file selector, its File field being edited
+xdotool type --window "$wid" --delay 50 show
+sleep 0.3
+press Return    # SHOW.FLI, the suffix added
+press Right
+press Right
+press space     # the picture alone
+press ctrl+F12
+for _ in $(seq 1 50); do [ -f player001.png ] && break; sleep 0.1; done
+if [ ! -f player001.png ]; then echo "no screenshot after Ctrl+F12"; kill $pid; exit 1; fi
+press x         # only brings the interface back
+press q
+press y
+for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+if kill -0 $pid 2>/dev/null; then echo "q and y did not leave"; kill $pid; exit 1; fi
+wait $pid
+echo "exit status $?"
+INNER
+chmod +x drive.sh
+xvfb-run -a -s "-screen 0 1280x1024x24" ./drive.sh "$player" > drive.txt 2>&1
+status=$?
+cat drive.txt out.txt err.txt
+if [ $status -ne 0 ]; then exit 1; fi
+if ! grep -qx "exit status 0" drive.txt; then echo "the player did not end with status 0"; exit 1; fi
+
+ffmpeg -v error -i SHOW.FLI -f rawvideo -pix_fmt rgb24 frames.rgb || { echo "ffmpeg could not decode SHOW.FLI"; exit 1; }
+convert player001.png -depth 8 rgb:shot.rgb || { echo "cannot read player001.png"; exit 1; }
+python3 - <<'PY' || exit 1
+import sys
+shot = open('shot.rgb', 'rb').read()
+frames = open('frames.rgb', 'rb').read()
+size = 320 * 200 * 3
+if len(shot) != size:
+    sys.exit('the screenshot is not 320x200 (%d bytes)' % len(shot))
+third = frames[2 * size:3 * size]
+differ = [(i // 3 % 320, i // 3 // 320) for i in range(0, size, 3) if shot[i:i + 3] != third[i:i + 3]]
+# The cursor is drawn wherever the pointer is while the player waits: a
+# cross of pixels two to four away from the pointer on each arm.
+arms = [(dx, 0) for dx in (-4, -3, -2, 2, 3, 4)] + [(0, dy) for dy in (-4, -3, -2, 2, 3, 4)]
+def cursor_only(points):
+    if not points:
+        return True
+    x, y = points[0]
+    for ax, ay in arms:
+        cx, cy = x - ax, y - ay
+        if all((px - cx, py - cy) in arms for px, py in points):
+            return True
+    return False
+if not cursor_only(differ):
+    sys.exit('the screenshot differs from the third frame in %d pixels, from %s' % (len(differ), differ[:5]))
+print('the screenshot is the third frame; %d pixels of the cursor on it' % len(differ))
+PY
+echo "PASSED"
