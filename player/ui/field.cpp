@@ -108,6 +108,13 @@ void insert(TextField* f, char c) {
     if (f->cursor - f->first >= f->visible) ++f->first;
 }
 
+// The previous value holds capacity + 1 bytes, whatever the text was given.
+void keep_previous(TextField* f) {
+    const size_t n = std::min(std::strlen(f->text), static_cast<size_t>(f->capacity));
+    std::memcpy(f->previous, f->text, n);
+    f->previous[n] = '\0';
+}
+
 // ---- Lists ----
 
 int node_count(const NameNode* n) {
@@ -183,7 +190,7 @@ int text_edit(Widget* w) { return text_edit(w, ui_ink, ui_face); }
 
 int text_edit(Widget* w, int bar_colour, int erase_colour) {
     TextField* f = field_of(w);
-    if (f->previous) std::memcpy(f->previous, f->text, std::strlen(f->text) + 1);
+    if (f->previous) keep_previous(f);
     cursor_bar(w, f, erase_colour);
     toggle_block(w, f);
     int result = 0;
@@ -241,7 +248,7 @@ void text_field_reset(TextField* f) {
 int text_field_set(const char* text, TextField* f) {
     const size_t n = std::strlen(text);
     if (n > static_cast<size_t>(f->capacity)) return 0;
-    if (f->previous) std::memcpy(f->previous, f->text, std::strlen(f->text) + 1);
+    if (f->previous) keep_previous(f);
     std::memcpy(f->text, text, n + 1);
     text_field_reset(f);
     return 1;

@@ -311,10 +311,12 @@ void on_list_click(Widget* w) {
 void on_root_button(Widget* w) {
     show_pressed(w);
     char* d = current_dir.data();
-    if (d[0] != '\0' && d[1] == ':')
-        d[2] = '\\', d[3] = '\0';
-    else
+    if (d[0] != '\0' && d[1] == ':') {
+        d[2] = '\\';
+        d[3] = '\0';
+    } else {
         std::snprintf(d, current_dir.size(), "\\");
+    }
     rescan();
     draw_widget(w);
 }

@@ -272,6 +272,20 @@ TEST_F(FileSelect, TheDirFieldFallsBackOnADirectoryThatCannotBeEntered) {
     EXPECT_EQ(listing, names({"inner.fli"}));
 }
 
+TEST_F(FileSelect, ADriveLetterTypedOutsideTheFieldsSelectsTheDriveAndRereadsItsDirectory) {
+    fs::create_directories("sub");
+    hl::click(kFieldsX, kDirY);
+    hl::key(kEscape);
+    hl::type(home + "\\sub");
+    hl::key(kEnter);
+    hl::type("d");  // no drive D:
+    hl::type("c");
+    cancel();
+    EXPECT_EQ(select(), "(none)");
+    EXPECT_EQ(std::string(current_dir.data()), in_home("sub")) << "as the host spells it, not as typed";
+    EXPECT_EQ(current_drive, 2);
+}
+
 TEST_F(FileSelect, TheWildcardChoosesTheFilesListedAndItsLabelSwitchesToAllFiles) {
     write("a.fli");
     write("b.gif");
