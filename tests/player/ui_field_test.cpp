@@ -246,6 +246,17 @@ TEST_F(Field, ANameIsSetWholeOrNotAtAll) {
     EXPECT_EQ(data.cursor, 8);
 }
 
+TEST_F(Field, ATextIsShownInCapitalsWhateverItsSpelling) {
+    const auto screen = [] {
+        return std::vector<uint8_t>(vga_screen.pixels, vga_screen.pixels + kScreenBytes);
+    };
+    start_with("DEMO.FLI");
+    const std::vector<uint8_t> capitals = screen();
+    start_with("Demo.fli");
+    EXPECT_EQ(screen(), capitals);
+    EXPECT_STREQ(text.data(), "Demo.fli");
+}
+
 // ---- Lists ----
 
 class List : public Ui {
@@ -450,6 +461,10 @@ TEST_F(List, NamesAreDrawnInCapitalsCutToTheListsColumnAndKeptAsTheyAre) {
     EXPECT_GT(ink_in(94, 99, 1), 0) << "a directory's backslash goes ahead of its twelve cells";
     EXPECT_EQ(ink_in(100, 110, 1), 0);
     EXPECT_STREQ(nodes[0].name, "animation_of_a_long_walk.fli") << "the name itself unchanged";
+    const std::vector<uint8_t> mixed(vga_screen.pixels, vga_screen.pixels + kScreenBytes);
+    names = {"ANIMATION_OF_A_LONG_WALK.FLI", "\\A_LONG_DIRECTORY_NAME", "SHORT.FLI"};
+    link(0);
+    EXPECT_TRUE(std::equal(mixed.begin(), mixed.end(), vga_screen.pixels)) << "shown in capitals";
     EXPECT_EQ(at(20, 115), kEdge);
     EXPECT_EQ(at(94, 197), kEdge) << "the outline";
 }
