@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "encode/gifmake.h"
 #include "interactive_fixture.h"
 
 namespace interactive_test {
@@ -381,6 +382,74 @@ TEST_F(Menus, EachPairOfTheCommandTableRunsItsCommand) {
         }
         EXPECT_EQ(frame_on_show(), c.frame) << c.what;
     }
+}
+
+TEST_F(Menus, TheFileMenusLoadsShowWhatTheyLoad) {
+    write_animation(dir() / "ANIM.FLI", 3, 4);
+    Palette pal{};
+    pal.fill(200);
+    const std::vector<uint8_t> sevens(kScreenBytes, 7);
+    support::WriteFile(dir() / "PIC.GIF", EncodeGif(pal, sevens.data()));
+    const auto script = [this](const char* name, const std::string& text) {
+        support::WriteFile(dir() / name, std::vector<uint8_t>(text.begin(), text.end()));
+    };
+    script("STAY.TXT", "anim.fli -l 1\nEXITTOPLAYER\n");
+    script("LEAVE.TXT", "anim.fli -l 1\nEXITTODOS\n");
+    struct Case {
+        const char* what;
+        int item;
+        const char* typed;
+        int frame;    // on show afterwards, 0 for none
+        int picture;  // 1 when the picture is on show
+        bool interface_palette;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"an animation", 0, "anim\r", 1, 0, false, false},
+        {"an animation that is not there", 0, "none\r", 0, 0, false, false},
+        {"a picture", 1, "pic\r", 0, 1, false, false},
+        {"a script that stays in the player", 2, "stay.txt\r", 0, 0, true, false},
+        {"a script that leaves", 2, "leave.txt\r", 0, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        reset_file_select_state();
+        player_reset();
+        vga_cmap.fill(5);  // none of the interface's colours
+        hl::type(c.typed);
+        hl::type("x");  // acknowledges a report, should there be one
+        bool left = false;
+        try {
+            menu_command(1, c.item);
+        } catch (const PlayerExit&) {
+            left = true;
+            start({});
+        }
+        EXPECT_EQ(left, c.leaves) << c.what;
+        if (left) continue;
+        EXPECT_EQ(frame_on_show(), c.frame) << c.what;
+        EXPECT_EQ(gif_on_show, c.picture) << c.what;
+        EXPECT_EQ(at(kProbeX, kProbeY), c.picture ? 7 : c.frame > 0 ? kFirstValue + 1 : 0) << c.what;
+        EXPECT_EQ(fli_is_open, c.frame > 0 ? 1 : 0) << c.what;
+        EXPECT_EQ(speed_max, c.frame > 0 ? 120 : 0) << c.what;
+        const bool palette =
+            std::equal(interface_colours_low.begin(), interface_colours_low.end(), vga_cmap.begin()) &&
+            std::equal(interface_colours_high.begin(), interface_colours_high.end(),
+                       vga_cmap.begin() + kInterfaceHighFirst * 3);
+        EXPECT_EQ(palette, c.interface_palette) << c.what;
+        while (hl::pending() > 0) input_poll();
+    }
+}
+
+TEST_F(Menus, ANameTooLongToKeepIsRefusedNotCut) {
+    const std::string name = std::string(100, 'A') + ".FLI";
+    write_animation(dir() / name, 3, 4);
+    int boxes = 0;
+    hl::on_pump([&] { boxes += box_under != nullptr ? 1 : 0; });
+    hl::type("x");
+    EXPECT_EQ(load_fli_named(name.c_str()), 0);
+    EXPECT_GT(boxes, 0);
+    EXPECT_EQ(fli_is_open, 0);
+    EXPECT_EQ(current_file[0], '\0');
 }
 
 }  // namespace
