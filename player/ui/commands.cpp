@@ -24,8 +24,6 @@ constexpr uint8_t kPlayBits[] = {0x84, 0x00, 0x42, 0x00, 0x63, 0x00, 0x73,
 
 constexpr uint16_t kUpKey = 0x4800;
 constexpr uint16_t kDownKey = 0x5000;
-// The speed of stepping is counted in ticks of about 1/70 s.
-constexpr int16_t kSlowest = 120;
 
 char speed_label[] = "SPEED";
 
@@ -66,8 +64,10 @@ Widget speed_slider = {.x = 201,
                        .data = &speed_slider_state,
                        .draw = speed_slider_draw,
                        .on_click = slider_click};
+namespace {
 Widget speed_label_widget = {
     .next = &speed_slider, .x = 166, .y = 186, .w = 35, .h = 10, .data = speed_label, .draw = draw_label};
+}  // namespace
 Widget frame_slider = {.next = &speed_label_widget,
                        .x = 11,
                        .y = 186,
@@ -76,6 +76,9 @@ Widget frame_slider = {.next = &speed_label_widget,
                        .data = &frame_slider_state,
                        .draw = frame_slider_draw,
                        .on_click = frame_slider_click};
+// The buttons in the order the strip lists them after its root; a click
+// is searched for from the last.
+namespace {
 Widget play_button = {.next = &frame_slider,
                       .x = 129,
                       .y = 187,
@@ -102,6 +105,7 @@ Widget rewind_button = {.next = &last_frame_button,
                         .draw = draw_icon,
                         .on_click = cmd_rewind,
                         .key = kUpKey};
+}  // namespace
 Widget control_strip = {.children = &rewind_button, .x = 0, .y = 183, .w = 319, .h = 16, .draw = draw_box};
 
 // Four lines on the product, four on its use.
@@ -140,7 +144,7 @@ int load_fli_named(const char* name) {
     player_reset();
     if (!fits_current_file(name)) return 0;
     if (!fli_load(name, vga_screen, 1, 0)) return 0;
-    speed_max = kSlowest;
+    speed_max = kSlowestSpeed;
     fli_is_open = 1;
     keep_name(name);
     set_frame_number(1);

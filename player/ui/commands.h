@@ -8,6 +8,10 @@
 struct Widget;
 struct SliderState;
 
+// The longest delay between frames, in ticks of the 70 Hz clock, that the
+// speed slider and the keys reach.
+constexpr int16_t kSlowestSpeed = 120;
+
 // The strip and the two sliders in it.
 extern Widget control_strip;
 extern Widget frame_slider, speed_slider;

@@ -19,7 +19,6 @@ constexpr uint16_t kPlus = 0x0D2B, kPadPlus = 0x4E2B;
 // Two more keys for the speed, fixed to 0..120 whatever the limits.
 constexpr uint16_t kFaster = 0x4500, kSlower = 0x4600;
 constexpr uint16_t kUp = 0x4800, kLeftArrow = 0x4B00, kRightArrow = 0x4D00, kDown = 0x5000;
-constexpr int16_t kSlowest = 120;
 
 bool went_down(uint16_t mask) { return (buttons & mask) && !(prev_buttons & mask); }
 
@@ -65,7 +64,7 @@ void act_on_key(int character) {
     } else if (key_code == kFaster) {
         if (fli_is_open) speed = static_cast<int16_t>(std::max(speed - 1, 0));
     } else if (key_code == kSlower) {
-        if (fli_is_open) speed = static_cast<int16_t>(std::min<int>(speed + 1, kSlowest));
+        if (fli_is_open) speed = static_cast<int16_t>(std::min<int>(speed + 1, kSlowestSpeed));
     } else if (key_code == kUp) {
         cmd_rewind(nullptr);
     } else if (key_code == kLeftArrow) {
