@@ -281,5 +281,26 @@ TEST_F(Loop, AClosedWindowLeavesAtOnceFromAPullDownOrADialog) {
     }
 }
 
+TEST_F(Loop, WithoutAMouseTheKeyboardDoesEverything) {
+    hl::enable({.mouse = false});
+    reset_startup_state();
+    reset_interface_state();
+    reset_file_select_state();
+    const Seen r = run([] {
+        hl::type("x");  // acknowledges the notice that there is no mouse
+        load_by_keys();
+        hl::key(kRightArrow);
+        hl::key(kRightArrow);
+        hl::key(kUp);
+        hl::key(kDown);
+        hl::key(kLeftArrow);
+        quit();
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.frame_at_quit, 5);
+    EXPECT_EQ(r.questions, 1);
+    EXPECT_EQ(hl::pending(), 0u);
+}
+
 }  // namespace
 }  // namespace interactive_test

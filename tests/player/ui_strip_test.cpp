@@ -327,9 +327,11 @@ TEST_F(Strip, PlayingRunsAtTheSliderSpeedAndASpeedKeyOnlyChangesIt) {
 TEST_F(Strip, TheFrameSliderMovesThePictureOnlyWhenTheButtonIsReleased) {
     on_frame(8, 1, 5);
     // Columns of the track: value = (x - 24) x 8 / 89.
-    std::vector<int> shown_while_dragging;
+    std::vector<int> shown_while_dragging, knob_while_dragging;
     hl::on_pump([&] {
-        if (buttons & 1) shown_while_dragging.push_back(frame_on_show());
+        if (!(buttons & 1)) return;
+        shown_while_dragging.push_back(frame_on_show());
+        knob_while_dragging.push_back(frame_index);
     });
     move_to(47, 191);
     hl::press(1);
@@ -342,6 +344,7 @@ TEST_F(Strip, TheFrameSliderMovesThePictureOnlyWhenTheButtonIsReleased) {
     hl::on_pump({});
     ASSERT_FALSE(shown_while_dragging.empty());
     for (int f : shown_while_dragging) EXPECT_EQ(f, 1) << "the picture waits for the release";
+    EXPECT_EQ(knob_while_dragging.back(), 5) << "the knob follows the pointer";
     EXPECT_EQ(frame_on_show(), 6) << "value 5 at column 80, frame 6";
     EXPECT_EQ(frame_number, 6);
     while (hl::pending() > 0) input_poll();
