@@ -12,6 +12,7 @@
 #include "player/core/files.h"
 #include "player/core/input.h"
 #include "player/core/int86.h"
+#include "player/core/on_show.h"
 #include "player/core/playback.h"
 #include "player/core/screen.h"
 #include "player/core/script.h"
@@ -131,9 +132,8 @@ int handle_command_line(int argc, char** argv) {
     std::strcpy(name.data(), argv[1]);
     script_run(name);
     if (exit_after_script) return 0;
-    // Resetting the player and its palette belongs to the interface above
-    // this library; the script leaves it a cleared screen.
-    screen_clear(vga_screen);
+    player_reset();
+    load_interface_palette();
     interruptible = 1;
     return 1;
 }
