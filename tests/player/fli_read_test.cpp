@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "boxes.h"
 #include "core/tga.h"
 #include "fli/fli_format.h"
 #include "mode13h.h"
@@ -313,14 +314,8 @@ void ExpectSameAsFfmpeg(const fs::path& file, const std::string& printed_expecte
     }
 }
 
-// The boxes reported, each a list of lines.
-std::vector<std::vector<std::string>> boxes;
-int record_box(char** lines) {
-    std::vector<std::string> box;
-    for (; *lines != nullptr; ++lines) box.emplace_back(*lines);
-    boxes.push_back(box);
-    return 1;
-}
+using player_test::boxes;
+using player_test::record_box;
 
 class FliTest : public support::ScratchDirTest {
   protected:

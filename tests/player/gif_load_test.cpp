@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "boxes.h"
 #include "mode13h.h"
 #include "pc/display.h"
 #include "pc/headless.h"
@@ -34,13 +35,8 @@ constexpr uint8_t kBack = 0xEE;  // no test picture uses this index
 constexpr size_t kGuard = 4096;
 constexpr uint8_t kGuardByte = 0xA5;
 
-Boxes boxes;
-int record_box(char** lines) {
-    std::vector<std::string> box;
-    for (; *lines != nullptr; ++lines) box.emplace_back(*lines);
-    boxes.push_back(box);
-    return 1;
-}
+using player_test::boxes;
+using player_test::record_box;
 
 int colour_choices = 0;
 void count_colour_choice() { ++colour_choices; }

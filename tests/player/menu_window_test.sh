@@ -11,37 +11,11 @@
 # second screenshot must be the last frame. q and y leave with status 0.
 set -u
 player=$1
-for tool in xvfb-run xdotool ffmpeg convert python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed"
-    exit 77
-  fi
-done
-# See window_test.sh: SDL's session-bus connection is held at exit.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/window_common.sh"
+require_tools xvfb-run xdotool ffmpeg convert python3
 
-# Six frames of diagonal bands in eight colours whose components are 0 or
-# 63, so that every way of widening 6-bit values gives the same 8-bit ones.
-python3 - <<'PY'
-import struct
-def chunk(kind, data):
-    return struct.pack('<IH', 6 + len(data), kind) + data
-def frame(chunks):
-    body = b''.join(chunks)
-    return struct.pack('<IHH8x', 16 + len(body), 0xF1FA, len(chunks)) + body
-colours = bytes([1, 0, 0, 8]) + b''.join(bytes([63 * (c & 1), 63 * (c >> 1 & 1), 63 * (c >> 2 & 1)]) for c in range(8))
-def picture(k):
-    return bytes(((x // 20 + y // 20 + k) % 8) for y in range(200) for x in range(320))
-frames = [frame([chunk(11, colours), chunk(16, picture(0))])]
-frames += [frame([chunk(16, picture(k))]) for k in range(1, 6)]
-frames += [frame([chunk(16, picture(0))])]
-body = b''.join(frames)
-header = struct.pack('<IHHHHHHH', 128 + len(body), 0xAF11, 6, 320, 200, 8, 3, 23).ljust(128, b'\0')
-open('SHOW.FLI', 'wb').write(header + body)
-PY
+# Six frames of diagonal bands.
+python3 "$bands" fli SHOW.FLI 6 23
 
 cat > drive.sh <<'INNER'
 #!/usr/bin/env bash

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "boxes.h"
 #include "core/bytes.h"
 #include "fli/fli_format.h"
 #include "mode13h.h"
@@ -105,13 +106,8 @@ std::vector<int> values() {
     return v;
 }
 
-std::vector<std::vector<std::string>> boxes;
-int record_box(char** lines) {
-    std::vector<std::string> box;
-    for (; *lines != nullptr; ++lines) box.emplace_back(*lines);
-    boxes.push_back(box);
-    return 1;
-}
+using player_test::boxes;
+using player_test::record_box;
 
 class Playback : public support::ScratchDirTest {
   protected:

@@ -5,17 +5,8 @@
 # screenshot must show the player's drawn cursor centred on that pixel.
 set -u
 player=$1
-for tool in xvfb-run xdotool convert python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed"
-    exit 77
-  fi
-done
-# See window_test.sh: SDL's session-bus connection is held at exit.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/window_common.sh"
+require_tools xvfb-run xdotool convert python3
 
 # Window size, then the screen pixel to point at; the window pixel that
 # shows its centre, from the largest 4:3 picture centred in the window.

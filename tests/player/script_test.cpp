@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "boxes.h"
 #include "pc/headless.h"
 #include "player/core/files.h"
 #include "player/core/playback.h"
@@ -56,14 +57,9 @@ int record_show(const char* name, int speed, int pause, int loops, int fade_in, 
     return 1;
 }
 
-using Box = std::vector<std::string>;
-std::vector<Box> boxes;
-int record_box(char** lines) {
-    Box box;
-    for (; *lines != nullptr; ++lines) box.emplace_back(*lines);
-    boxes.push_back(box);
-    return 1;
-}
+using player_test::Box;
+using player_test::boxes;
+using player_test::record_box;
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 void write_files(const fs::path& dir, const Files& files) {

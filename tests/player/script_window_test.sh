@@ -5,66 +5,14 @@
 # and say nothing.
 set -u
 player=$1
-for tool in xvfb-run python3 timeout; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed"
-    exit 77
-  fi
-done
-# See window_test.sh: SDL's session-bus connection is held at exit.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/window_common.sh"
+require_tools xvfb-run python3 timeout
 
-# A 320x200 GIF of diagonal bands written byte by byte, with no extension
-# block (the player would show each one in a box and wait for a key). Its
-# LZW data is every pixel as a literal code of 9 bits, with a clear code
-# before the table would need a tenth bit.
-# And four frames of bands as an FLI, two ticks a frame.
-python3 - <<'PY'
-import struct
-def picture(k):
-    return bytes(((x // 20 + y // 20 + k) % 8) for y in range(200) for x in range(320))
-colours = b''.join(bytes([63 * (c & 1), 63 * (c >> 1 & 1), 63 * (c >> 2 & 1)]) for c in range(8))
-
-codes, since_clear = [], 0
-for p in picture(3):
-    if since_clear % 250 == 0:
-        codes.append(256)
-        since_clear = 0
-    codes.append(p)
-    since_clear += 1
-codes.append(257)
-bits = nbits = 0
-data = bytearray()
-for code in codes:
-    bits |= code << nbits
-    nbits += 9
-    while nbits >= 8:
-        data.append(bits & 0xFF)
-        bits >>= 8
-        nbits -= 8
-if nbits:
-    data.append(bits & 0xFF)
-blocks = b''.join(bytes([len(data[i:i + 255])]) + data[i:i + 255] for i in range(0, len(data), 255))
-palette = bytes(4 * v for v in colours).ljust(768, b'\0')
-gif = (b'GIF87a' + struct.pack('<HHBBB', 320, 200, 0xF7, 0, 0) + palette +
-       b',' + struct.pack('<HHHHB', 0, 0, 320, 200, 0) + b'\x08' + blocks + b'\x00;')
-open('PICTURE.GIF', 'wb').write(gif)
-
-def chunk(kind, data):
-    return struct.pack('<IH', 6 + len(data), kind) + data
-def frame(chunks):
-    body = b''.join(chunks)
-    return struct.pack('<IHH8x', 16 + len(body), 0xF1FA, len(chunks)) + body
-frames = [frame([chunk(11, bytes([1, 0, 0, 8]) + colours), chunk(16, picture(0))])]
-frames += [frame([chunk(16, picture(k))]) for k in range(1, 4)]
-frames += [frame([chunk(16, picture(0))])]
-body = b''.join(frames)
-header = struct.pack('<IHHHHHHH', 128 + len(body), 0xAF11, 4, 320, 200, 8, 3, 2).ljust(128, b'\0')
-open('ANIM.FLI', 'wb').write(header + body)
-PY
+# A picture of diagonal bands with no extension block (the player would
+# show each one in a box and wait for a key), and four frames of bands as
+# an animation, two ticks a frame.
+python3 "$bands" gif PICTURE.GIF
+python3 "$bands" fli ANIM.FLI 4 2
 
 cat > SHOW.TXT <<'SCRIPT'
 ; A picture for a second, the animation once, then back to the shell.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "boxes.h"
 #include "pc/display.h"
 #include "pc/headless.h"
 #include "player/core/drives.h"
@@ -26,14 +27,8 @@ namespace hl = pc::headless;
 
 constexpr uint16_t kEscape = 0x011B;
 
-// The boxes the program asked for, each a list of lines.
-std::vector<std::vector<std::string>> boxes;
-int record_box(char** lines) {
-    std::vector<std::string> box;
-    for (; *lines != nullptr; ++lines) box.emplace_back(*lines);
-    boxes.push_back(box);
-    return 1;
-}
+using player_test::boxes;
+using player_test::record_box;
 
 void* no_memory(std::size_t) { return nullptr; }
 

@@ -10,20 +10,8 @@ if [ -z "$closer" ] || [ ! -x "$closer" ]; then
   echo "SKIPPED: no X client to close the window with"
   exit 77
 fi
-for tool in xvfb-run xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed"
-    exit 77
-  fi
-done
-# In a sanitizer build the session-bus connection SDL opens with the window
-# is still held at exit (the layer gives back the video, never SDL as a
-# whole) and would be reported as a leak, ending the program with status 1.
-# The player's own memory is checked by its headless tests.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/window_common.sh"
+require_tools xvfb-run xdotool
 
 cat > drive.sh <<'INNER'
 #!/usr/bin/env bash
