@@ -160,16 +160,23 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// A count from 1 to 255 in decimal digits; nothing else is taken.
-std::optional<int16_t> ParseCount(std::string_view text) {
+// A number from 1 to `high` in decimal digits; nothing else is taken.
+std::optional<long> ParseNumber(std::string_view text, long high) {
     if (text.empty()) return std::nullopt;
-    int v = 0;
+    long v = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
-        v = std::min(v * 10 + (c - '0'), 1000);  // leading zeros count for nothing
+        v = std::min(v * 10 + (c - '0'), high + 1);  // leading zeros count for nothing
     }
-    if (v < 1 || v > 255) return std::nullopt;
-    return static_cast<int16_t>(v);
+    if (v < 1 || v > high) return std::nullopt;
+    return v;
+}
+
+// A count from 1 to 255.
+std::optional<int16_t> ParseCount(std::string_view text) {
+    const std::optional<long> v = ParseNumber(text, 255);
+    if (!v) return std::nullopt;
+    return static_cast<int16_t>(*v);
 }
 
 }  // namespace
@@ -178,8 +185,9 @@ void PrintUsage(FILE* out) {
     std::fprintf(out,
                  "Zentix 0.3: morphs one 320x200 true-colour picture into another.\n"
                  "Usage:  ZENTX filename.TGA filename.TGA\n"
-                 "        ZENTX --render [--matrix NAME.MTX] [--format tga|gif|fli] [--mode morph|warp]\n"
-                 "              [--total N] [--start N] [--end N] [--jobs N] [--quiet] [--]\n"
+                 "        ZENTX --render [--matrix NAME.MTX] [--format tga|gif|fli|agif] [--delay N]\n"
+                 "              [--mode morph|warp] [--total N] [--start N] [--end N] [--jobs N]\n"
+                 "              [--quiet] [--]\n"
                  "              filename.TGA filename.TGA\n"
                  "        ZENTX --help\n"
                  "\n"
@@ -190,6 +198,9 @@ void PrintUsage(FILE* out) {
                  "--total, --start and --end take 1 to 255, start <= end <= total; --total\n"
                  "without --end renders frames 1 to N. --jobs sets how many frames are\n"
                  "rendered at once (one per processor unless given). -- ends the options.\n"
+                 "--format agif writes one animated GIF, MORPH.GIF, of the frames MORPH.FLI\n"
+                 "holds, looping for ever; --delay shows each of its frames N hundredths of a\n"
+                 "second, 1 to 65535 (6 unless given), and is for agif only.\n"
                  "Exit status: 0 every file written, 1 an input could not be read or an output\n"
                  "written, 2 a wrong command line.\n");
 }
@@ -202,6 +213,7 @@ int BatchRender(int argc, char** argv) {
     bool quiet = false;
     std::vector<std::string> pictures;
     std::optional<int16_t> total, start, end;
+    std::optional<uint16_t> delay;
     int i = 1;
     if (i < argc && std::strcmp(argv[i], "--render") == 0) ++i;
     bool options = true;
@@ -242,16 +254,24 @@ int BatchRender(int argc, char** argv) {
             if (!need_value() || value.empty()) return Usage("--matrix needs a file name");
             matrix = std::string(value);
         } else if (arg == "--format") {
-            if (!need_value()) return Usage("--format needs tga, gif or fli");
+            if (!need_value()) return Usage("--format needs tga, gif, fli or agif");
             if (EqualsNoCase(value, "tga")) {
                 settings.format = OutputFormat::Tga;
             } else if (EqualsNoCase(value, "gif")) {
                 settings.format = OutputFormat::Gif;
             } else if (EqualsNoCase(value, "fli")) {
                 settings.format = OutputFormat::Fli;
+            } else if (EqualsNoCase(value, "agif")) {
+                settings.format = OutputFormat::AnimatedGif;
             } else {
-                return Usage("--format needs tga, gif or fli, not \"" + std::string(value) + "\"");
+                return Usage("--format needs tga, gif, fli or agif, not \"" + std::string(value) + "\"");
             }
+        } else if (arg == "--delay") {
+            if (!need_value()) return Usage("--delay needs a number from 1 to 65535");
+            const std::optional<long> hundredths = ParseNumber(value, 65535);
+            if (!hundredths)
+                return Usage("--delay needs a number from 1 to 65535, not \"" + std::string(value) + "\"");
+            delay = static_cast<uint16_t>(*hundredths);
         } else if (arg == "--mode") {
             if (!need_value()) return Usage("--mode needs morph or warp");
             if (EqualsNoCase(value, "morph")) {
@@ -275,6 +295,10 @@ int BatchRender(int argc, char** argv) {
         }
     }
     if (pictures.size() != 2) return Usage("two picture names are needed");
+    // A delay that no file of the run would hold is refused rather than dropped.
+    if (delay && settings.format != OutputFormat::AnimatedGif)
+        return Usage("--delay is for --format agif only");
+    if (delay) settings.gif_delay = *delay;
 
     if (!matrix.empty()) {
         std::string error, reason;

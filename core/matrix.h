@@ -34,4 +34,6 @@ int FrameValue(long typed);
 int FrameWeight(int a, int total);
 
 enum class MorphMode : int16_t { Warp = 0, Morph = 1 };
-enum class OutputFormat : int16_t { Tga = 1, Gif = 2, Fli = 3 };
+// AnimatedGif is made by batch runs only: the editor's format button cycles
+// through the first three.
+enum class OutputFormat : int16_t { Tga = 1, Gif = 2, Fli = 3, AnimatedGif = 4 };

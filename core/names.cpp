@@ -7,14 +7,14 @@
 #include "pc/dosfs.h"
 
 std::string FrameName(int a, OutputFormat format) {
-    const char* ext = format == OutputFormat::Gif ? "GIF" : format == OutputFormat::Fli ? "TFM" : "TGA";
+    const char* ext = format == OutputFormat::Gif ? "GIF" : IsAnimation(format) ? "TFM" : "TGA";
     char name[16];
     std::snprintf(name, sizeof name, "MORPH%03d.%s", a % 1000, ext);
     return name;
 }
 
 std::vector<std::string> OutputNames(OutputFormat format, const FrameSettings& frames) {
-    if (format == OutputFormat::Fli) return {kFliName};
+    if (IsAnimation(format)) return {AnimationName(format)};
     std::vector<std::string> names;
     for (int a = frames.start; a <= frames.end; ++a) names.push_back(FrameName(a, format));
     return names;

@@ -8,8 +8,20 @@
 
 // The animation of FLI output.
 inline constexpr const char* kFliName = "MORPH.FLI";
+// The animation of animated GIF output.
+inline constexpr const char* kAnimatedGifName = "MORPH.GIF";
 
-// "MORPH" + three-digit frame number + "." + TGA, GIF or, for FLI output,
+// Whether a run in `format` makes one animation, from temporary frames
+// collected once every frame is rendered.
+inline bool IsAnimation(OutputFormat format) {
+    return format == OutputFormat::Fli || format == OutputFormat::AnimatedGif;
+}
+// The animation a run in `format` makes (IsAnimation).
+inline const char* AnimationName(OutputFormat format) {
+    return format == OutputFormat::AnimatedGif ? kAnimatedGifName : kFliName;
+}
+
+// "MORPH" + three-digit frame number + "." + TGA, GIF or, for an animation,
 // TFM: the temporary frame the animation is made from.
 std::string FrameName(int a, OutputFormat format);
 

@@ -38,11 +38,24 @@ struct FlicSources {
 // Told the frame being converted, or -1 while the palette is chosen.
 using ConvertProgress = std::function<void(int frame)>;
 
+// Hands `take` each picture of the animation in order: the first picture,
+// the temporary frames (each told to `progress` before it is read) and the
+// second picture when there is one. Stops at the first failure.
+Result ForEachAnimationPicture(const FlicSources& sources, const ConvertProgress& progress,
+                               const std::function<Result(const Picture&)>& take);
+
 // Writes "MORPH.FLI" from `sources` and the run's histogram (consumed) in
 // the block's three segments, then deletes the temporary frames. On failure
 // an existing MORPH.FLI is left as it was, and the temporary frames are
 // deleted all the same.
 Result ConvertFlic(RunBlock& block, Histogram& hist, const FlicSources& sources,
                    const ConvertProgress& progress);
+// Writes "MORPH.GIF", a GIF that loops for ever, from the pictures of
+// `sources` (without the ring frame, as a GIF starts again by itself) and
+// the run's histogram (consumed): the palette, order and pixels of the FLI
+// the same run would make, each frame shown `delay` hundredths of a second.
+// Then deletes the temporary frames; failures as for ConvertFlic.
+Result ConvertAnimatedGif(Histogram& hist, const FlicSources& sources, uint16_t delay,
+                          const ConvertProgress& progress);
 // Deletes MORPH<first>.TFM .. MORPH<last>.TFM in `scratch` where they exist (after Esc).
 void DeleteTempFrames(const std::string& scratch, int first, int last);

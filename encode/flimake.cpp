@@ -252,25 +252,36 @@ void DeleteTempFrames(const std::string& scratch, int first, int last) {
     }
 }
 
-namespace {
-
-Result ConvertFrames(FliWriter& fli, Histogram& hist, const FlicSources& sources,
-                     const ConvertProgress& progress) {
-    if (progress) progress(-1);
-    if (Result r = FLICINIT(fli, hist, sources.first); !r) return r;
+Result ForEachAnimationPicture(const FlicSources& sources, const ConvertProgress& progress,
+                               const std::function<Result(const Picture&)>& take) {
+    if (Result r = take(sources.first); !r) return r;
     Picture frame;
     for (int b = sources.start; b <= sources.end; ++b) {
         if (progress) progress(b);
         const std::string name = FrameName(b, OutputFormat::Fli);
         std::string reason;
-        if (ReadTga(sources.scratch + name, frame, &reason) != TgaRead::Ok) {
-            Abandon(fli);
+        if (ReadTga(sources.scratch + name, frame, &reason) != TgaRead::Ok)
             return Result::Fail("Can't read " + name, Access::Read, name, reason);
-        }
-        if (Result r = FLICDELTA(fli, frame); !r) return r;
+        if (Result r = take(frame); !r) return r;
     }
-    if (sources.second != nullptr) {
-        if (Result r = FLICDELTA(fli, *sources.second); !r) return r;
+    if (sources.second != nullptr) return take(*sources.second);
+    return Result::Ok();
+}
+
+namespace {
+
+Result ConvertFrames(FliWriter& fli, Histogram& hist, const FlicSources& sources,
+                     const ConvertProgress& progress) {
+    if (progress) progress(-1);
+    bool begun = false;
+    const Result pictures = ForEachAnimationPicture(sources, progress, [&](const Picture& picture) {
+        if (begun) return FLICDELTA(fli, picture);
+        begun = true;
+        return FLICINIT(fli, hist, picture);
+    });
+    if (!pictures) {
+        Abandon(fli);  // a frame that could not be read leaves the file unfinished
+        return pictures;
     }
     if (Result r = FLICDELTA(fli, sources.first); !r) return r;  // the ring frame
     return FLICDONE(fli);

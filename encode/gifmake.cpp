@@ -119,6 +119,15 @@ void put16(std::vector<uint8_t>& out, int v) {
 
 }  // namespace
 
+void AppendGifImageData(std::vector<uint8_t>& out, const uint8_t* indices, size_t count) {
+    out.push_back(8);  // minimum code size
+    LzwEncoder lzw(out);
+    lzw.emit(kClearCode);
+    for (size_t i = 0; i < count; ++i) lzw.feed(indices[i]);
+    lzw.finish();
+    out.push_back(0x00);
+}
+
 std::vector<uint8_t> EncodeGif(const Palette& pal, const uint8_t* indices) {
     std::vector<uint8_t> out;
     out.reserve(80000);
@@ -135,14 +144,7 @@ std::vector<uint8_t> EncodeGif(const Palette& pal, const uint8_t* indices) {
     put16(out, kPictureWidth);
     put16(out, kPictureHeight);
     out.push_back(0x00);  // no local table, not interlaced
-    out.push_back(8);     // minimum code size
-
-    LzwEncoder lzw(out);
-    lzw.emit(kClearCode);
-    for (int i = 0; i < kPicturePixels; ++i) lzw.feed(indices[i]);
-    lzw.finish();
-
-    out.push_back(0x00);
+    AppendGifImageData(out, indices, kPicturePixels);
     out.push_back(0x3B);
     return out;
 }

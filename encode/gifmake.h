@@ -1,6 +1,7 @@
 // GIF writer: each rendered frame as a GIF87a picture of 320 x 200 with a
 // 256-colour palette of its own, compressed with variable-width LZW.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,6 +9,10 @@
 #include "core/result.h"
 #include "encode/histogram.h"
 
+// The image data of `count` palette indices as it follows an image
+// descriptor: the minimum code size, the LZW codes in sub-blocks and the
+// empty block that ends them.
+void AppendGifImageData(std::vector<uint8_t>& out, const uint8_t* indices, size_t count);
 // The whole file for 64000 palette indices (top row first) and their palette.
 std::vector<uint8_t> EncodeGif(const Palette& pal, const uint8_t* indices);
 // Chooses the palette from `hist` (consuming it), remaps the 192,000-byte

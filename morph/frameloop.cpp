@@ -62,8 +62,8 @@ struct ParallelRun {
 
 // Renders start..end on a thread for each of `dirs` (where its tables go),
 // each frame with the same pieces as the loop of one, and tells the view
-// each frame in order once it and the frames before it are done. FLI
-// colours go into one histogram per worker, summed into `hist`.
+// each frame in order once it and the frames before it are done. The
+// colours of an animation go into one histogram per worker, summed into `hist`.
 ParallelRun RenderInParallel(const Matrices& matrices, const RunSettings& settings, const RenderJob& job,
                              const std::vector<std::string>& dirs, Histogram& hist, FailureTally& tables,
                              FailureTally& frames, RunView& view) {
@@ -108,7 +108,7 @@ ParallelRun RenderInParallel(const Matrices& matrices, const RunSettings& settin
                 WarpMatrix(m, w, own.tables, wview, frame_tables);
                 wview.in_tables = false;
                 Histogram& h =
-                    settings.format == OutputFormat::Fli ? worker_hists[static_cast<size_t>(k)] : frame_hist;
+                    IsAnimation(settings.format) ? worker_hists[static_cast<size_t>(k)] : frame_hist;
                 MORPHASM(renderer, own, fname.c_str(), w, h, wview, frame_files);
                 if (keep_frames) record.frame = renderer.frame;
             } catch (const std::exception&) {
@@ -219,7 +219,7 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
 
     RenderJob job{first, second, settings.mode, settings.format, m.max_x, m.max_y, at, at};
     Histogram hist{};
-    if (settings.format == OutputFormat::Fli) CLEARHIST(hist);
+    if (IsAnimation(settings.format)) CLEARHIST(hist);
     bool getout = false;
     int a = f.start;
     if (!scratch->workers().empty()) {
@@ -241,12 +241,16 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
         if (view.esc_waiting()) getout = true;
     }
     result.aborted = getout;
-    if (settings.format == OutputFormat::Fli) {
+    if (IsAnimation(settings.format)) {
         // An animation with a frame missing would be wrong: it is not made.
         if (!getout && frames.count == 0) {
             const FlicSources sources{first, settings.mode == MorphMode::Morph ? &second : nullptr, f.start,
                                       f.end, at};
-            frames.tell(ConvertFlic(block, hist, sources, [&view](int b) { view.converting(b); }), view);
+            const ConvertProgress progress = [&view](int b) { view.converting(b); };
+            frames.tell(settings.format == OutputFormat::Fli
+                            ? ConvertFlic(block, hist, sources, progress)
+                            : ConvertAnimatedGif(hist, sources, settings.gif_delay, progress),
+                        view);
         } else {
             // No animation will read them (after Esc, or with a frame
             // missing); frames rendered side by side may have been written

@@ -1,12 +1,14 @@
 // The frame loop behind the "Go" button and batch rendering: the tables of
 // both pictures, then every frame from the start to the end frame, Esc
-// between frames, the FLI conversion and the clean-up. One loop serves both
-// front ends; what the user sees goes through the view.
+// between frames, the making of an animation and the clean-up. One loop
+// serves both front ends; what the user sees goes through the view.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "core/matrix.h"
 #include "core/picture.h"
+#include "encode/agifmake.h"
 #include "morph/runview.h"
 
 struct RunSettings {
@@ -14,6 +16,8 @@ struct RunSettings {
     MorphMode mode = MorphMode::Morph;
     OutputFormat format = OutputFormat::Tga;
     std::string home;  // the directory to return to at the end (empty: stay)
+    // Hundredths of a second each frame of an animated GIF is shown.
+    uint16_t gif_delay = kDefaultGifDelay;
     // Frames rendered at once. More than one only for a view that draws no
     // dots and reads no keys: the frames are then rendered out of order and
     // told to the view in order once done.

@@ -211,11 +211,13 @@ void MORPHASM(Renderer& r, const RenderJob& job, const char* fname, int w, Histo
     std::memcpy(r.frame.data(), first.data(), kFrameBytes);
     if (job.format != OutputFormat::Tga) ADDHIST(hist, r.frame);
     if (job.format == OutputFormat::Tga) failures.note(WriteTga(fname, r.frame, job.scratch), view);
-    if (job.format == OutputFormat::Fli) {
+    if (IsAnimation(job.format)) {
         // A temporary frame the user never asked for: what fails is the animation.
         const Result written = WriteTga(job.scratch + fname, r.frame);
         if (!written)
-            failures.note(Result::Fail(written.why(), Access::Write, kFliName, written.reason()), view);
+            failures.note(
+                Result::Fail(written.why(), Access::Write, AnimationName(job.format), written.reason()),
+                view);
     }
     if (job.format == OutputFormat::Gif) failures.tell(DOGIF(fname, r.frame, hist, job.scratch), view);
     view.frame_written(r.frame);

@@ -35,9 +35,9 @@ struct Renderer {
 };
 
 // Renders frame `fname` of weight w into r.frame, adds it to `hist` for GIF
-// and FLI output, writes it (a frame file for TGA output, a GIF with the
+// output and animations, writes it (a frame file for TGA output, a GIF with the
 // palette of `hist` for GIF output, a temporary frame in the scratch
-// directory for FLI output) and shows it. A file that cannot be written is
+// directory for an animation) and shows it. A file that cannot be written is
 // counted in `failures`.
 void MORPHASM(Renderer& r, const RenderJob& job, const char* fname, int w, Histogram& hist, RunView& view,
               FailureTally& failures);

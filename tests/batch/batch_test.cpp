@@ -266,7 +266,16 @@ TEST_F(Batch, WrongCommandLinesEndWithStatusTwoAndOneLine) {
     };
     const std::vector<Case> cases = {
         {{"--format", "bmp", "first.tga", "second.tga"},
-         usage("--format needs tga, gif or fli, not \"bmp\"")},
+         usage("--format needs tga, gif, fli or agif, not \"bmp\"")},
+        {{"--format", "agif", "--delay", "0", "first.tga", "second.tga"},
+         usage("--delay needs a number from 1 to 65535, not \"0\"")},
+        {{"--format", "agif", "--delay=65536", "first.tga", "second.tga"},
+         usage("--delay needs a number from 1 to 65535, not \"65536\"")},
+        {{"--format", "agif", "first.tga", "second.tga", "--delay"},
+         usage("--delay needs a number from 1 to 65535")},
+        {{"--delay", "6", "first.tga", "second.tga"}, usage("--delay is for --format agif only")},
+        {{"--format", "fli", "--delay", "6", "first.tga", "second.tga"},
+         usage("--delay is for --format agif only")},
         {{"--mode", "blend", "first.tga", "second.tga"}, usage("--mode needs morph or warp, not \"blend\"")},
         {{"first.tga", "second.tga", "--end"}, usage("--end needs a number from 1 to 255")},
         {{"--fast", "first.tga", "second.tga"}, usage("unknown option --fast")},
@@ -330,6 +339,7 @@ TEST_F(Batch, OptionsChooseTheFramesWritten) {
          {"MORPH001.TGA", "MORPH002.TGA"}},
         {{"--matrix=GRID.MTX", "--end", "2", "--format=gif", "first.tga", "second.tga"}, {"MORPH002.GIF"}},
         {{"--total", "2", "--format", "FLI", "first.tga", "second.tga"}, {"MORPH.FLI"}},
+        {{"--total", "2", "--format", "agif", "--delay", "9", "first.tga", "second.tga"}, {"MORPH.GIF"}},
         {{"--total", "2", "--jobs", "1", "first.tga", "second.tga"}, {"MORPH001.TGA", "MORPH002.TGA"}},
         {{"--total", "1", "--", "-x.tga", "second.tga"}, {"MORPH001.TGA"}},
     };
@@ -360,14 +370,37 @@ TEST_F(Batch, WritesWhatTheRunWritesWithALineAFrame) {
     for (size_t i = 0; i < a.size(); i += 101) ASSERT_EQ(last[18 + i], (a[i] * 10 + b[i] * 246) / 256) << i;
 }
 
+// Every frame of the animated GIF shows as long as --delay says; the first
+// graphic control block follows the header, the colour table and the loop block.
+TEST_F(Batch, AnimatedGifDelayIsTakenFromTheCommandLine) {
+    struct Case {
+        std::vector<std::string> delay;
+        int hundredths;
+    };
+    const std::vector<Case> cases = {{{}, 6}, {{"--delay", "1"}, 1}, {{"--delay=0065535"}, 65535}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.delay));
+        std::vector<std::string> args = {"--quiet", "--format", "agif", "--total", "1"};
+        args.insert(args.end(), c.delay.begin(), c.delay.end());
+        args.insert(args.end(), {"first.tga", "second.tga"});
+        EXPECT_EQ(Render(args), kExitDone) << err;
+        const std::vector<uint8_t> gif = ReadFile("MORPH.GIF");
+        constexpr size_t kControl = 13 + 768 + 19;
+        ASSERT_GT(gif.size(), kControl + 8);
+        EXPECT_EQ(std::vector<uint8_t>(gif.begin() + kControl, gif.begin() + kControl + 4),
+                  (std::vector<uint8_t>{0x21, 0xF9, 4, 4}));
+        EXPECT_EQ(gif[kControl + 4] | (gif[kControl + 5] << 8), c.hundredths);
+    }
+}
+
 TEST_F(Batch, HelpNamesBothForms) {
     testing::internal::CaptureStdout();
     PrintUsage(stdout);
     const std::string text = testing::internal::GetCapturedStdout();
     EXPECT_NE(text.find("Usage:  ZENTX filename.TGA filename.TGA\n"), std::string::npos);
     EXPECT_NE(text.find("ZENTX --render"), std::string::npos);
-    for (const char* option :
-         {"--matrix", "--format", "--mode", "--total", "--start", "--end", "--jobs", "--quiet"})
+    for (const char* option : {"--matrix", "--format", "--mode", "--total", "--start", "--end", "--jobs",
+                               "--quiet", "agif", "--delay"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
 }
 
@@ -530,6 +563,10 @@ TEST_F(Batch, InputsThatAreOutputsAreRefused) {
          [] { fs::create_symlink("first.tga", "MORPH.FLI"); },
          {"--format", "fli", "first.tga", "second.tga"},
          "ZENTX: Cannot write MORPH.FLI: It is the input first.tga of this run"},
+        {"the animated GIF as the matrix",
+         [] { WriteMatrixFile("MORPH.GIF", 1, 3, 3, 2, 2); },
+         {"--format", "agif", "--matrix", "MORPH.GIF", "first.tga", "second.tga"},
+         "ZENTX: Cannot write MORPH.GIF: It is an input of this run"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -548,7 +585,7 @@ TEST_F(Batch, LongPathsWorkInEveryFormat) {
     const fs::path nested =
         "pictures_kept_in_a_folder_with_a_rather_long_name/and_one_more_level_below_that_one";
     ASSERT_GT((nested / "first.tga").string().size(), 80u);
-    for (const char* format : {"tga", "gif", "fli"}) {
+    for (const char* format : {"tga", "gif", "fli", "agif"}) {
         SCOPED_TRACE(format);
         EnterFreshDirectory();
         WriteMatrixFile("GRID.MTX", 1, 4, 4, 4, 3, 9);
@@ -579,11 +616,10 @@ TEST_F(Batch, UserFilesNamedLikeScratchFilesAreNotTouched) {
         int status;
     };
     const std::vector<Case> cases = {
-        {"tga", RLIM_INFINITY, kExitDone},
-        {"gif", RLIM_INFINITY, kExitDone},
-        {"fli", RLIM_INFINITY, kExitDone},
+        {"tga", RLIM_INFINITY, kExitDone}, {"gif", RLIM_INFINITY, kExitDone},
+        {"fli", RLIM_INFINITY, kExitDone}, {"agif", RLIM_INFINITY, kExitDone},
         {"tga", 4096, kExitFailed},  // every write fails: the old outputs stay
-        {"fli", 4096, kExitFailed},
+        {"fli", 4096, kExitFailed},        {"agif", 4096, kExitFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format) + (c.status == kExitDone ? "" : ", every write failing"));

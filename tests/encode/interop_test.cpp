@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "core/matrix.h"
 #include "core/names.h"
+#include "encode/agifmake.h"
 #include "encode/encode.h"
 #include "encode/flimake.h"
 #include "encode/gifmake.h"
@@ -71,17 +73,21 @@ Bytes FfmpegPalette(const Palette& pal) {
     return out;
 }
 
-// Every picture ffmpeg decodes from the file, in order.
-std::vector<Bytes> FfmpegFrames(const std::string& name) {
-    EXPECT_EQ(Shell("ffmpeg -nostdin -v error -i " + name +
-                    " -vsync passthrough -f rawvideo -pix_fmt rgb24 -y ffmpeg.raw"),
-              0);
-    const Bytes raw = ReadFile("ffmpeg.raw");
+// The 320 x 200 RGB pictures of a file that holds them one after the other.
+std::vector<Bytes> SplitFrames(const Bytes& raw) {
     std::vector<Bytes> frames;
     for (size_t at = 0; at + kPictureBytes <= raw.size(); at += kPictureBytes)
         frames.emplace_back(raw.begin() + at, raw.begin() + at + kPictureBytes);
     EXPECT_EQ(raw.size() % kPictureBytes, 0u);
     return frames;
+}
+
+// Every picture ffmpeg decodes from the file, in order.
+std::vector<Bytes> FfmpegFrames(const std::string& name) {
+    EXPECT_EQ(Shell("ffmpeg -nostdin -v error -i " + name +
+                    " -vsync passthrough -f rawvideo -pix_fmt rgb24 -y ffmpeg.raw"),
+              0);
+    return SplitFrames(ReadFile("ffmpeg.raw"));
 }
 
 // ffmpeg shows every frame of the file: the pictures, the ring frame and,
@@ -154,6 +160,127 @@ void ExpectGiflibReads(const std::string& name, const Palette& pal, const Bytes&
     EXPECT_TRUE(got == indices) << "giflib's pixels of " << name;
 }
 
+// ---- Animated GIFs: every frame as shown, the loop count and the delays ----
+struct AnimationRead {
+    std::vector<Bytes> frames;  // red, green, blue, each frame drawn over the ones before
+    int loops = -1;             // -1: no loop count found
+    std::vector<int> delays;    // hundredths of a second
+};
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The Pillow of the system's own Python (another python3 may come first on PATH).
+constexpr const char* kSystemPython = "/usr/bin/python3";
+
+bool HavePillow() { return Shell(std::string(kSystemPython) + " -c 'import PIL' >/dev/null 2>&1") == 0; }
+
+AnimationRead PillowReads(const std::string& name) {
+    std::ofstream("pillow.py") << "import sys\n"
+                                  "from PIL import Image, ImageSequence\n"
+                                  "im = Image.open(sys.argv[1])\n"
+                                  "with open('pillow.rgb', 'wb') as out, open('pillow.txt', 'w') as txt:\n"
+                                  "    txt.write('loop %d\\n' % im.info.get('loop', -1))\n"
+                                  "    for frame in ImageSequence.Iterator(im):\n"
+                                  "        out.write(frame.convert('RGB').tobytes())\n"
+                                  "        txt.write('duration %d\\n' % frame.info.get('duration', -10))\n";
+    AnimationRead read;
+    EXPECT_EQ(Shell(std::string(kSystemPython) + " pillow.py " + name), 0);
+    read.frames = SplitFrames(ReadFile("pillow.rgb"));
+    std::istringstream text(Text(ReadFile("pillow.txt")));
+    std::string word;
+    int value;
+    while (text >> word >> value) {
+        if (word == "loop") read.loops = value;
+        if (word == "duration") read.delays.push_back(value / 10);  // milliseconds
+    }
+    return read;
+}
+
+AnimationRead ImageMagickReads(const std::string& name) {
+    AnimationRead read;
+    EXPECT_EQ(Shell("convert " + name + " -coalesce -depth 8 rgb:magick.rgb"), 0);
+    read.frames = SplitFrames(ReadFile("magick.rgb"));
+    EXPECT_EQ(Shell("identify -format '%T\\n' " + name + " > delays.txt"), 0);
+    std::istringstream delays(Text(ReadFile("delays.txt")));
+    for (int d; delays >> d;) read.delays.push_back(d);
+    EXPECT_EQ(Shell("identify -verbose " + name + " > identify.txt"), 0);
+    std::istringstream text(Text(ReadFile("identify.txt")));
+    for (std::string line; std::getline(text, line);) {
+        if (std::sscanf(line.c_str(), " Iterations: %d", &read.loops) == 1) break;
+    }
+    return read;
+}
+
+// giflib's dump of the blocks, each image drawn over the screen by the test.
+AnimationRead GiflibReads(const std::string& name) {
+    AnimationRead read;
+    EXPECT_EQ(Shell("gifbuild -d " + name + " > gifbuild.txt"), 0);
+    std::istringstream text(Text(ReadFile("gifbuild.txt")));
+    Bytes map, screen(kPictureBytes, 0);
+    int left = 0, top = 0, width = 0, height = 0, row = -1, value;
+    for (std::string line; std::getline(text, line);) {
+        int r, g, b;
+        if (row >= 0) {
+            for (int x = 0; x < width && 2 * x + 1 < static_cast<int>(line.size()); ++x) {
+                const int index = std::stoi(line.substr(2 * x, 2), nullptr, 16);
+                const size_t at = (static_cast<size_t>(top + row) * kPictureWidth + left + x) * 3;
+                std::copy_n(map.begin() + index * 3, 3, screen.begin() + static_cast<ptrdiff_t>(at));
+            }
+            if (++row == height) {
+                read.frames.push_back(screen);
+                row = -1;
+            }
+        } else if (std::sscanf(line.c_str(), " rgb %d %d %d", &r, &g, &b) == 3) {
+            map.insert(map.end(),
+                       {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)});
+        } else if (std::sscanf(line.c_str(), "netscape loop %d", &value) == 1) {
+            read.loops = value;
+        } else if (std::sscanf(line.c_str(), " delay %d", &value) == 1) {
+            read.delays.push_back(value);
+        } else if (std::sscanf(line.c_str(), "image left %d", &value) == 1) {
+            left = value;
+        } else if (std::sscanf(line.c_str(), "image top %d", &value) == 1) {
+            top = value;
+        } else if (std::sscanf(line.c_str(), "image bits %d by %d", &width, &height) == 2) {
+            EXPECT_EQ(map.size(), 768u);
+            row = 0;
+        }
+    }
+    return read;
+}
+
+struct GifDecoder {
+    const char* name;
+    AnimationRead (*read)(const std::string& name);
+};
+constexpr GifDecoder kGifDecoders[] = {
+    {"Pillow", PillowReads}, {"ImageMagick", ImageMagickReads}, {"giflib", GiflibReads}};
+
+#define REQUIRE_GIF_DECODERS()                                                                         \
+    REQUIRE_TOOL("ffmpeg", "ffmpeg");                                                                  \
+    REQUIRE_TOOL("convert", "imagemagick");                                                            \
+    REQUIRE_TOOL("identify", "imagemagick");                                                           \
+    REQUIRE_TOOL("gifbuild", "giflib-tools");                                                          \
+    if (!HavePillow())                                                                                 \
+    GTEST_SKIP() << "Pillow is not installed for " << kSystemPython << " (Debian package python3-pil)" \
+                 << ": this interoperability check did not run"
+
+// Each decoder shows the animated GIF `gif` as ffmpeg shows the first
+// `count` frames of `fli`, for ever, `delay` hundredths of a second a frame.
+void ExpectGifShowsFli(const std::string& gif, const std::string& fli, size_t count, int delay) {
+    const std::vector<Bytes> want = FfmpegFrames(fli);
+    ASSERT_GE(want.size(), count);
+    for (const GifDecoder& decoder : kGifDecoders) {
+        SCOPED_TRACE(decoder.name);
+        const AnimationRead read = decoder.read(gif);
+        EXPECT_EQ(read.loops, 0);
+        EXPECT_EQ(read.delays, std::vector<int>(count, delay));
+        ASSERT_EQ(read.frames.size(), count);
+        for (size_t k = 0; k < count; ++k)
+            EXPECT_EQ(FirstDifference(read.frames[k], want[k]), "") << "frame " << k;
+    }
+}
+
 // Pictures with many colours, smooth enough to give delta frames.
 Frame FirstPicture() {
     Frame f(kPictureBytes);
@@ -222,6 +349,20 @@ TEST_F(RealRun, FfmpegDecodesEveryFrameOfMorphFli) {
     ExpectFfmpegReads("MORPH.FLI", r, pictures);
 }
 
+// The animated GIF of a run holds the FLI of the same run without its ring
+// frame: first picture, rendered frames, second picture.
+TEST_F(RealRun, AnimatedGifShowsTheFliOfTheSameRun) {
+    REQUIRE_GIF_DECODERS();
+    ASSERT_EQ(Run(4, OutputFormat::Fli).failures, 0);
+    RunSettings settings;
+    settings.frames = FrameSettings{4, 1, 4};
+    settings.format = OutputFormat::AnimatedGif;
+    settings.gif_delay = 13;
+    ASSERT_EQ(RunMorph(StartingMatrixSet(), settings, first, second, view).failures, 0);
+    ASSERT_TRUE(view.failures.empty());
+    ExpectGifShowsFli(kAnimatedGifName, kFliName, 6, 13);
+}
+
 // GIF frames of a run read by ImageMagick and by giflib, each with the
 // palette of its own frame.
 TEST_F(RealRun, ImageMagickReadsEveryGif) {
@@ -283,6 +424,46 @@ TEST_F(OwnFrames, FfmpegDecodesCopyChunksAndFlippedPictures) {
     for (const Frame& f : frames) pictures.push_back(Indices(r, f));
     pictures.push_back(Indices(r, first));
     ExpectFfmpegReads("MORPH.FLI", r, pictures);
+}
+
+// Frames that change in part, not at all, and in one pixel: the animated
+// GIF's rectangles drawn over the frames before show the FLI's pictures.
+TEST_F(OwnFrames, AnimatedGifRectanglesShowTheFli) {
+    REQUIRE_GIF_DECODERS();
+    const Frame first = FirstPicture();
+    std::vector<Frame> frames;
+    for (int k = 1; k <= 2; ++k) {
+        Frame f = first;
+        for (int y = 50; y < 80; ++y)
+            for (int x = 20 * k; x < 20 * k + 40; ++x) SetPixel(f, x, y, 255, 255, 255);
+        frames.push_back(f);
+    }
+    frames.push_back(frames.back());
+    frames.push_back(frames.back());
+    SetPixel(frames.back(), 319, 199, 255, 255, 255);
+    auto write_frames = [&] {
+        Histogram hist{};
+        for (size_t k = 0; k < frames.size(); ++k) {
+            support::WriteTga(FrameName(static_cast<int>(k) + 1, OutputFormat::Fli), frames[k]);
+            AddPixels(hist, frames[k].data(), kPicturePixels);
+        }
+        return hist;
+    };
+    const FlicSources sources{first, nullptr, 1, static_cast<int>(frames.size()), ""};
+    Histogram hist = write_frames();
+    RunBlock block(kRunBlockBytes);
+    ASSERT_TRUE(ConvertFlic(block, hist, sources, {}).ok());
+    hist = write_frames();
+    ASSERT_TRUE(ConvertAnimatedGif(hist, sources, kDefaultGifDelay, {}).ok());
+
+    // The frames are stored as rectangles indeed.
+    const AnimatedGifSeen own = DecodeAnimatedGif(ReadFile(kAnimatedGifName));
+    ASSERT_TRUE(own.ok) << own.error;
+    ASSERT_EQ(own.frames.size(), 5u);
+    EXPECT_EQ(own.frames[2].width * own.frames[2].height, 60 * 30);
+    EXPECT_EQ(own.frames[3].width * own.frames[3].height, 1);
+    EXPECT_EQ(own.frames[4].left, 319);
+    ExpectGifShowsFli(kAnimatedGifName, kFliName, 5, kDefaultGifDelay);
 }
 
 // The GIFs at the edges of the encoder: one colour, noise that fills the

@@ -89,26 +89,20 @@ struct GifImage {
     size_t data_end = 0;  // offset of the 00 terminator
 };
 
-inline GifImage DecodeGif(const std::vector<uint8_t>& f) {
-    GifImage g;
-    if (f.size() < 13 + 768 + 11) {
-        g.error = "short";
-        return g;
-    }
-    g.header.assign(f.begin(), f.begin() + 13);
-    g.palette.assign(f.begin() + 13, f.begin() + 13 + 768);
-    size_t at = 13 + 768 + 11;
+// Reads the sub-blocks from `at` (the first block's length byte) and
+// decodes their codes into g.indices, up to `max_pixels`.
+inline bool DecodeImageData(const std::vector<uint8_t>& f, size_t at, size_t max_pixels, GifImage& g) {
     std::vector<uint8_t> data;
     while (true) {
         if (at >= f.size()) {
             g.error = "no terminator";
-            return g;
+            return false;
         }
         const int n = f[at];
         if (n == 0) break;
         if (at + 1 + n > f.size()) {
             g.error = "short block";
-            return g;
+            return false;
         }
         g.block_sizes.push_back(n);
         data.insert(data.end(), f.begin() + at + 1, f.begin() + at + 1 + n);
@@ -142,7 +136,7 @@ inline GifImage DecodeGif(const std::vector<uint8_t>& f) {
         int code;
         if (!read(width, code)) {
             g.error = "data ended before the end code";
-            return g;
+            return false;
         }
         g.codes.push_back(code);
         g.widths.push_back(width);
@@ -159,7 +153,7 @@ inline GifImage DecodeGif(const std::vector<uint8_t>& f) {
             s.push_back(static_cast<uint8_t>(first[prev]));
         } else {
             g.error = "bad code " + std::to_string(code);
-            return g;
+            return false;
         }
         if (prev >= 0 && entries < 4096) {
             prefix[entries] = prev;
@@ -169,19 +163,128 @@ inline GifImage DecodeGif(const std::vector<uint8_t>& f) {
         }
         if (entries == (1 << width) && width < 12) ++width;
         g.indices.insert(g.indices.end(), s.begin(), s.end());
-        if (g.indices.size() > 64000) {
+        if (g.indices.size() > max_pixels) {
             g.error = "too many pixels";
-            return g;
+            return false;
         }
         prev = code;
     }
     // Only zero padding may follow the end code.
     if ((data.size() * 8 - bitpos) >= 8) {
         g.error = "bytes after the end code";
+        return false;
+    }
+    return true;
+}
+
+inline GifImage DecodeGif(const std::vector<uint8_t>& f) {
+    GifImage g;
+    if (f.size() < 13 + 768 + 11) {
+        g.error = "short";
         return g;
     }
-    g.ok = true;
+    g.header.assign(f.begin(), f.begin() + 13);
+    g.palette.assign(f.begin() + 13, f.begin() + 13 + 768);
+    g.ok = DecodeImageData(f, 13 + 768 + 11, kPicturePixels, g);
     return g;
+}
+
+// ---- Animated GIF reading: the blocks in any order, each image drawn over
+// the screen the frame before left ----
+struct GifFrameSeen {
+    int disposal = -1, delay = -1;  // from the frame's graphic control extension; -1 without one
+    bool transparent = false;
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<uint8_t> indices;  // the image's own pixels
+    std::vector<uint8_t> screen;   // 64000 indices: the picture shown with this frame
+};
+struct AnimatedGifSeen {
+    bool ok = false;
+    std::string error;
+    std::vector<uint8_t> header;   // signature and screen descriptor, 13 bytes
+    std::vector<uint8_t> palette;  // the global table
+    int loops = -1;                // the NETSCAPE2.0 loop count; -1 without one
+    std::vector<GifFrameSeen> frames;
+};
+
+inline AnimatedGifSeen DecodeAnimatedGif(const std::vector<uint8_t>& f) {
+    AnimatedGifSeen a;
+    auto fail = [&](const std::string& why) {
+        a.error = why;
+        return a;
+    };
+    auto u16 = [&](size_t at) { return f[at] | (f[at + 1] << 8); };
+    // The sub-blocks from `at` joined; `at` is left after their terminator.
+    auto blocks = [&](size_t& at, std::vector<uint8_t>& data) {
+        for (;;) {
+            if (at >= f.size()) return false;
+            const size_t n = f[at++];
+            if (n == 0) return true;
+            if (at + n > f.size()) return false;
+            data.insert(data.end(), f.begin() + at, f.begin() + at + n);
+            at += n;
+        }
+    };
+    if (f.size() < 13) return fail("short");
+    a.header.assign(f.begin(), f.begin() + 13);
+    if (u16(6) != kPictureWidth || u16(8) != kPictureHeight) return fail("screen not 320 by 200");
+    size_t at = 13;
+    if (f[10] & 0x80) {
+        const size_t table = 3u << ((f[10] & 7) + 1);
+        if (at + table > f.size()) return fail("short colour table");
+        a.palette.assign(f.begin() + at, f.begin() + at + table);
+        at += table;
+    }
+    std::vector<uint8_t> screen(kPicturePixels, 0);
+    GifFrameSeen next;
+    for (;;) {
+        if (at >= f.size()) return fail("no trailer");
+        const uint8_t kind = f[at++];
+        if (kind == 0x3B) break;
+        if (kind == 0x21) {
+            if (at >= f.size()) return fail("short extension");
+            const uint8_t label = f[at++];
+            std::vector<uint8_t> data;
+            const size_t first_block = at;
+            if (!blocks(at, data)) return fail("short extension");
+            if (label == 0xF9) {
+                if (f[first_block] != 4 || data.size() != 4) return fail("graphic control not 4 bytes");
+                next.disposal = (data[0] >> 2) & 7;
+                next.transparent = data[0] & 1;
+                next.delay = data[1] | (data[2] << 8);
+            } else if (label == 0xFF && data.size() >= 14 &&
+                       std::string(data.begin(), data.begin() + 11) == "NETSCAPE2.0" && data[11] == 1) {
+                a.loops = data[12] | (data[13] << 8);
+            }
+            continue;
+        }
+        if (kind != 0x2C) return fail("unknown block " + std::to_string(kind));
+        if (at + 10 > f.size()) return fail("short image descriptor");
+        next.left = u16(at);
+        next.top = u16(at + 2);
+        next.width = u16(at + 4);
+        next.height = u16(at + 6);
+        if (f[at + 8] != 0) return fail("a local table or interlacing");
+        if (f[at + 9] != 8) return fail("minimum code size not 8");
+        if (next.width < 1 || next.height < 1 || next.left + next.width > kPictureWidth ||
+            next.top + next.height > kPictureHeight)
+            return fail("image outside the screen");
+        GifImage g;
+        const size_t pixels = static_cast<size_t>(next.width) * next.height;
+        if (!DecodeImageData(f, at + 10, pixels, g)) return fail("image data: " + g.error);
+        if (g.indices.size() != pixels) return fail("image data: too few pixels");
+        at = g.data_end + 1;
+        next.indices = g.indices;
+        for (int y = 0; y < next.height; ++y)
+            std::copy_n(g.indices.begin() + static_cast<ptrdiff_t>(y) * next.width, next.width,
+                        screen.begin() + (next.top + y) * kPictureWidth + next.left);
+        next.screen = screen;
+        a.frames.push_back(next);
+        next = GifFrameSeen{};
+    }
+    if (at != f.size()) return fail("bytes after the trailer");
+    a.ok = true;
+    return a;
 }
 
 // The last string code leaves the decoder's table at a width limit (here

@@ -1,0 +1,131 @@
+#include "encode/agifmake.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/names.h"
+#include "core/outfile.h"
+#include "core/picture.h"
+#include "encode/encode.h"
+#include "encode/flimake.h"
+#include "encode/gifmake.h"
+
+namespace {
+
+void Put16(std::vector<uint8_t>& out, int v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void PutText(std::vector<uint8_t>& out, const char* text) {
+    out.insert(out.end(), text, text + std::strlen(text));
+}
+
+bool RowDiffers(const uint8_t* prev, const uint8_t* frame, int y) {
+    return std::memcmp(prev + y * kPictureWidth, frame + y * kPictureWidth, kPictureWidth) != 0;
+}
+
+}  // namespace
+
+Palette FliShownPalette(const Palette& pal) {
+    Palette shown;
+    for (size_t i = 0; i < pal.size(); ++i) {
+        const int v = pal[i] >> 2;
+        shown[i] = static_cast<uint8_t>((v << 2) | (v >> 4));
+    }
+    return shown;
+}
+
+GifRect ChangedRect(const uint8_t* prev, const uint8_t* frame) {
+    int top = 0;
+    while (top < kPictureHeight && !RowDiffers(prev, frame, top)) ++top;
+    if (top == kPictureHeight) return GifRect{0, 0, 1, 1};
+    int bottom = kPictureHeight - 1;
+    while (!RowDiffers(prev, frame, bottom)) --bottom;
+    int left = kPictureWidth, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const uint8_t* p = prev + y * kPictureWidth;
+        const uint8_t* f = frame + y * kPictureWidth;
+        int x = 0;
+        while (x < left && p[x] == f[x]) ++x;
+        left = x < left ? x : left;
+        x = kPictureWidth - 1;
+        while (x > right && p[x] == f[x]) --x;
+        right = x > right ? x : right;
+    }
+    return GifRect{left, top, right - left + 1, bottom - top + 1};
+}
+
+void BeginAnimatedGif(AnimatedGif& gif, const Palette& pal, uint16_t delay) {
+    std::vector<uint8_t>& out = gif.bytes;
+    out.clear();
+    gif.prev.clear();
+    gif.frames = 0;
+    gif.delay = delay;
+    PutText(out, "GIF89a");
+    Put16(out, kPictureWidth);
+    Put16(out, kPictureHeight);
+    out.push_back(0xFF);  // global table, 8-bit resolution, sorted, 256 entries
+    out.push_back(0);     // background
+    out.push_back(0);     // aspect
+    out.insert(out.end(), pal.begin(), pal.end());
+    // The application extension that browsers read as the loop count: 0, for ever.
+    out.insert(out.end(), {0x21, 0xFF, 11});
+    PutText(out, "NETSCAPE2.0");
+    out.insert(out.end(), {3, 1, 0, 0, 0});
+}
+
+void AddAnimatedGifFrame(AnimatedGif& gif, const uint8_t* indices) {
+    std::vector<uint8_t>& out = gif.bytes;
+    const bool first = gif.prev.empty();
+    const GifRect r =
+        first ? GifRect{0, 0, kPictureWidth, kPictureHeight} : ChangedRect(gif.prev.data(), indices);
+    // Graphic control: left in place for the next frame to draw over (disposal 1), no transparency.
+    out.insert(out.end(), {0x21, 0xF9, 4, 1 << 2});
+    Put16(out, gif.delay);
+    out.insert(out.end(), {0, 0});
+    out.push_back(0x2C);
+    Put16(out, r.left);
+    Put16(out, r.top);
+    Put16(out, r.width);
+    Put16(out, r.height);
+    out.push_back(0x00);  // no local table, not interlaced
+    gif.rect.resize(static_cast<size_t>(r.width) * r.height);
+    for (int y = 0; y < r.height; ++y)
+        std::memcpy(gif.rect.data() + y * r.width, indices + (r.top + y) * kPictureWidth + r.left, r.width);
+    AppendGifImageData(out, gif.rect.data(), gif.rect.size());
+    gif.prev.assign(indices, indices + kPicturePixels);
+    ++gif.frames;
+}
+
+void EndAnimatedGif(AnimatedGif& gif) { gif.bytes.push_back(0x3B); }
+
+Result ConvertAnimatedGif(Histogram& hist, const FlicSources& sources, uint16_t delay,
+                          const ConvertProgress& progress) {
+    const std::string cannot_write = std::string("Can't write ") + kAnimatedGifName;
+    if (progress) progress(-1);
+    // The FLI's choice of colours, so that both animations of a run show the same pixels.
+    Palette pal;
+    RemapTable remap;
+    PICKPAL(hist, pal);
+    MAKEREMAP(pal, remap);
+    AnimatedGif gif;
+    BeginAnimatedGif(gif, FliShownPalette(pal), delay);
+    std::vector<uint8_t> indices(kPicturePixels);
+    Result result = ForEachAnimationPicture(sources, progress, [&](const Picture& picture) {
+        if (picture.size() != kPictureBytes)
+            return Result::Fail(cannot_write, Access::Write, kAnimatedGifName, "Not a whole picture");
+        RemapPicture(remap, picture, indices.data());
+        AddAnimatedGifFrame(gif, indices.data());
+        return Result::Ok();
+    });
+    if (result) {
+        EndAnimatedGif(gif);
+        std::string reason;
+        if (WriteWholeFile(kAnimatedGifName, gif.bytes.data(), gif.bytes.size(), sources.scratch, &reason) !=
+            WriteOutcome::Written)
+            result = Result::Fail(cannot_write, Access::Write, kAnimatedGifName, reason);
+    }
+    DeleteTempFrames(sources.scratch, sources.start, sources.end);
+    return result;
+}
