@@ -2,6 +2,9 @@
 # Times a whole-process batch render (25 frames, 32 by 32 matrix, Morph, TGA)
 # against ImageMagick's plain dissolve of the same two pictures into 25
 # pictures, in one run, and prints both times and their ratio (goal: 0.3 or less).
+# Then the same render as one animated GIF (the two pictures and 25 frames
+# between them) against ImageMagick's dissolve into an animated GIF of as
+# many frames (goal: 0.1 or less).
 #   bench/render_bench.sh [path/to/ZENTX] [first.tga second.tga]
 set -euo pipefail
 
@@ -11,7 +14,7 @@ first=$(realpath "${2:-$here/samples/FIRST.TGA}")
 second=$(realpath "${3:-$here/samples/SECOND.TGA}")
 runs=${RUNS:-5}
 
-for tool in "$zentx" convert; do
+for tool in "$zentx" convert identify; do
     command -v "$tool" >/dev/null || { echo "render_bench: $tool not found" >&2; exit 1; }
 done
 
@@ -38,12 +41,20 @@ awk 'BEGIN {
 z=$(best_time "$zentx" --render --quiet --matrix "$work/BENCH.MTX" --mode morph --format tga "$first" "$second")
 z1=$(best_time "$zentx" --render --quiet --jobs 1 --matrix "$work/BENCH.MTX" --mode morph --format tga "$first" "$second")
 c=$(best_time convert "$first" "$second" -morph 23 'out%03d.tga')
+za=$(best_time "$zentx" --render --quiet --matrix "$work/BENCH.MTX" --mode morph --format agif "$first" "$second")
+ca=$(best_time convert "$first" "$second" -morph 25 -delay 6 -loop 0 out.gif)
 
 # Both must have written 25 pictures: check once more outside the timing.
 check=$(mktemp -d -p "$work")
 (cd "$check" && "$zentx" --render --quiet --matrix "$work/BENCH.MTX" "$first" "$second" && ls MORPH*.TGA | wc -l) |
     grep -qx 25 || { echo "render_bench: ZENTX did not write 25 frames" >&2; exit 1; }
+(cd "$check" && "$zentx" --render --quiet --matrix "$work/BENCH.MTX" --format agif "$first" "$second" &&
+    identify MORPH.GIF | wc -l) |
+    grep -qx 27 || { echo "render_bench: ZENTX did not write a GIF of 27 frames" >&2; exit 1; }
 
 echo "ZENTX --render, 25 frames, 32x32, Morph, TGA: ${z} s ($(nproc) processors; ${z1} s with --jobs 1)"
 echo "convert -morph 23 (25 pictures):               ${c} s"
 awk -v z="$z" -v c="$c" 'BEGIN { r = z / c; printf "ratio: %.3f (goal <= 0.3)%s\n", r, (r <= 0.3 ? "" : "  NOT MET") }'
+echo "ZENTX --render --format agif, 27 frames:       ${za} s"
+echo "convert -morph 25 to an animated GIF (27):     ${ca} s"
+awk -v z="$za" -v c="$ca" 'BEGIN { r = z / c; printf "ratio: %.3f (goal <= 0.1)%s\n", r, (r <= 0.1 ? "" : "  NOT MET") }'
