@@ -1,5 +1,5 @@
 # Two commands do everything on a fresh Debian machine: `make demo` and `make test`.
-PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev \
+PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libjpeg-dev libgtest-dev \
             hershey-fonts-data xvfb xauth xdotool x11-utils ffmpeg imagemagick giflib-tools \
             python3-pil time
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -38,6 +38,7 @@ bench: build
 	RUNS=9 bash bench/render_bench.sh $(BUILD)/bin/ZENTX
 	bash bench/output_bench.sh $(BUILD)
 	RUNS=9 bash bench/fli_bench.sh $(BUILD)
+	RUNS=9 bash bench/import_bench.sh $(BUILD)/bin/ZENTX
 
 # The tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps

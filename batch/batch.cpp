@@ -189,6 +189,7 @@ void PrintUsage(FILE* out) {
                  "              [--mode morph|warp] [--total N] [--start N] [--end N] [--jobs N]\n"
                  "              [--quiet] [--]\n"
                  "              filename.TGA filename.TGA\n"
+                 "        ZENTX --import photo.jpg OUT.TGA [--fit crop|pad]\n"
                  "        ZENTX --help\n"
                  "\n"
                  "The first form opens the editor. --render writes the frames the \"Go\" button\n"
@@ -201,6 +202,9 @@ void PrintUsage(FILE* out) {
                  "--format agif writes one animated GIF, MORPH.GIF, of the frames MORPH.FLI\n"
                  "holds, looping for ever; --delay shows each of its frames N hundredths of a\n"
                  "second, 1 to 65535 (6 unless given), and is for agif only.\n"
+                 "--import fits a PNG or JPEG photo to 320x200 (crop: filled, the centre kept;\n"
+                 "pad: all of it, black bars) and writes it as a TGA picture. Wherever a\n"
+                 "picture is named, a .PNG, .JPG or .JPEG name is imported the same way (crop).\n"
                  "Exit status: 0 every file written, 1 an input could not be read or an output\n"
                  "written, 2 a wrong command line.\n");
 }

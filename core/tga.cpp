@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/import.h"
 #include "core/outfile.h"
 #include "pc/dosfs.h"
 
-std::array<uint8_t, kTgaHeaderBytes> TgaHeader() {
+std::array<uint8_t, kTgaHeaderBytes> TgaHeader(TgaRows rows) {
     std::array<uint8_t, kTgaHeaderBytes> h{};
     h[2] = 2;  // uncompressed true colour
     h[12] = kPictureWidth & 0xFF;
@@ -16,7 +17,7 @@ std::array<uint8_t, kTgaHeaderBytes> TgaHeader() {
     h[14] = kPictureHeight & 0xFF;
     h[15] = kPictureHeight >> 8;
     h[16] = 24;
-    h[17] = 0x20;  // top row first
+    h[17] = rows == TgaRows::TopFirst ? 0x20 : 0;
     return h;
 }
 
@@ -59,22 +60,31 @@ TgaRead ReadTga(std::string_view name, Picture& picture, std::string* reason) {
 }
 
 Result ReadPictureFile(std::string_view name, Picture& picture) {
+    if (IsPhotoName(name)) return ImportPictureFile(name, picture);
     std::string reason;
     if (ReadTga(name, picture, &reason) == TgaRead::Ok) return Result::Ok();
     const std::string file(name);
     return Result::Fail("Can't read " + file, Access::Read, file, reason);
 }
 
-Result WriteTga(std::string_view name, const Picture& picture, const std::string& scratch) {
+Result WriteTga(std::string_view name, const Picture& picture, const std::string& scratch, TgaRows rows) {
     const size_t dir = name.find_last_of("\\/");
     const std::string shown(dir == std::string_view::npos ? name : name.substr(dir + 1));
     const std::string failed = "Unable to write " + shown;
     if (picture.size() != kPictureBytes)
         return Result::Fail(failed, Access::Write, shown, "Not a whole picture");
-    const std::array<uint8_t, kTgaHeaderBytes> header = TgaHeader();
+    const std::array<uint8_t, kTgaHeaderBytes> header = TgaHeader(rows);
+    Picture flipped;
+    if (rows == TgaRows::BottomFirst) {
+        flipped.resize(kPictureBytes);
+        for (int y = 0; y < kPictureHeight; ++y)
+            std::copy_n(picture.begin() + y * kPictureRowBytes, kPictureRowBytes,
+                        flipped.begin() + (kPictureHeight - 1 - y) * kPictureRowBytes);
+    }
+    const Picture& stored = rows == TgaRows::BottomFirst ? flipped : picture;
     std::string reason;
     if (WriteWholeFile(name,
-                       {FilePiece{header.data(), header.size()}, FilePiece{picture.data(), kPictureBytes}},
+                       {FilePiece{header.data(), header.size()}, FilePiece{stored.data(), kPictureBytes}},
                        scratch, &reason) != WriteOutcome::Written)
         return Result::Fail(failed, Access::Write, shown, reason);
     return Result::Ok();

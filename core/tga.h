@@ -12,8 +12,12 @@
 constexpr size_t kTgaHeaderBytes = 18;
 constexpr size_t kTgaFileBytes = kTgaHeaderBytes + kPictureBytes;  // as this program writes them
 
-// The header of the frames this program writes: true colour, top row first.
-std::array<uint8_t, kTgaHeaderBytes> TgaHeader();
+// The order of the rows in a file this program writes: its frames top row
+// first; imported photos bottom row first, the layout every TGA reader takes.
+enum class TgaRows { TopFirst, BottomFirst };
+
+// The header of the pictures this program writes: true colour.
+std::array<uint8_t, kTgaHeaderBytes> TgaHeader(TgaRows rows = TgaRows::TopFirst);
 
 enum class TgaRead {
     Ok,
@@ -28,10 +32,13 @@ enum class TgaRead {
 // A directory, FIFO or device is refused without waiting on it.
 TgaRead ReadTga(std::string_view name, Picture& picture, std::string* reason = nullptr);
 
-// Reads a picture and says, on failure, "Cannot read" it and why.
+// Reads a picture and says, on failure, "Cannot read" it and why. A name
+// ending in .PNG, .JPG or .JPEG (any case) is imported as a photo (see
+// core/import.h), fitted to 320 by 200 by cropping; any other is a TGA file.
 Result ReadPictureFile(std::string_view name, Picture& picture);
 
 // Writes `picture` as a frame file under `name`, through a temporary file
 // in `scratch` (see WriteWholeFile): an old file of that name is replaced
 // only by a whole frame. The failure names the file without its directory.
-Result WriteTga(std::string_view name, const Picture& picture, const std::string& scratch = "");
+Result WriteTga(std::string_view name, const Picture& picture, const std::string& scratch = "",
+                TgaRows rows = TgaRows::TopFirst);

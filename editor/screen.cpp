@@ -20,16 +20,20 @@ uint8_t* Page(int n) { return pc::page(n); }
 
 }  // namespace
 
-int LoadPicture(const char* name, int slot) {
+int LoadPicture(const char* name, int slot, std::string* reason) {
     Picture picture;
-    if (ReadTga(name, picture) != TgaRead::Ok) return 1;
+    const Result read = ReadPictureFile(name, picture);
+    if (!read) {
+        if (reason) *reason = read.reason();
+        return 1;
+    }
     StoreWrite(SlotOffset(slot), picture.data(), static_cast<uint32_t>(kPictureBytes));
     return 0;
 }
 
-int SCREENLOAD(const char* name, int xoffset) {
+int SCREENLOAD(const char* name, int xoffset, std::string* reason) {
     const int slot = xoffset == 0 ? 3 : 4;
-    if (LoadPicture(name, slot) != 0) return 1;
+    if (LoadPicture(name, slot, reason) != 0) return 1;
     SHOWPIC(slot, xoffset != 0);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/import.h"
 #include "editor/graph.h"
 #include "pc/display.h"
 #include "pc/dosfs.h"
@@ -23,9 +24,15 @@ int Initprgm() {
     DefaultFrames();
     if (pc::mouse_reset() == 0) return 1;
     for (int xoffset : {0, kPictureWidth}) {
-        if (SCREENLOAD((xoffset == 0 ? loadfilename1 : loadfilename2).c_str(), xoffset) != 0) {
+        const std::string& name = xoffset == 0 ? loadfilename1 : loadfilename2;
+        std::string reason;
+        if (SCREENLOAD(name.c_str(), xoffset, &reason) != 0) {
             closegraph();
-            std::fputs("Invalid .TGA file.  Must be 320x200x24bit uncompressed.\n\n", stdout);
+            // A photo's failure is its own; the TGA text would only mislead.
+            if (IsPhotoName(name))
+                std::printf("Cannot read %s: %s\n\n", name.c_str(), reason.c_str());
+            else
+                std::fputs("Invalid .TGA file.  Must be 320x200x24bit uncompressed.\n\n", stdout);
             return 2;
         }
     }

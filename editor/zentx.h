@@ -51,9 +51,11 @@ void StoreWrite(uint32_t offset, const uint8_t* src, uint32_t length);
 Picture SlotPicture(int slot);
 
 // ---- Pictures and the screen ----
-int SCREENLOAD(const char* name, int xoffset);  // 0 ok, 1 failure
+// 0 ok, 1 failure, with why in `reason` when given. A PNG or JPEG name is
+// imported as a photo (see core/import.h).
+int SCREENLOAD(const char* name, int xoffset, std::string* reason = nullptr);
 // Checks and loads a picture into a store slot without showing it (0 ok, 1 failure).
-int LoadPicture(const char* name, int slot);
+int LoadPicture(const char* name, int slot, std::string* reason = nullptr);
 void SHOWPIC(int slot, int right_half);
 void XCFIRST();
 void XCOPY();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "batch/batch.h"
+#include "batch/import.h"
 #include "core/scratch.h"
 #include "editor/zentx.h"
 
@@ -33,5 +34,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--render") == 0) return BatchRender(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--import") == 0) return ImportPhotoCommand(argc, argv);
     return zentx_main(argc, argv);
 }

@@ -20,6 +20,7 @@ TEST_F(Startup, FailuresPrintTheirMessagesAndEnd) {
     WriteTga("A.TGA", Ramp);
     WriteTga("B.TGA", Ramp);
     WriteTga("WIDE.TGA", Ramp, {.width = 320, .height = 240});
+    std::ofstream("NOTE.PNG") << "not a picture\n";
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -54,6 +55,12 @@ TEST_F(Startup, FailuresPrintTheirMessagesAndEnd) {
          true},
         {"first not a picture", {"WIDE.TGA", "B.TGA"}, {}, kTgaMessage, true},
         {"second not a picture", {"A.TGA", "WIDE.TGA"}, {}, kTgaMessage, true},
+        // A photo's own reason: the TGA text would send the user looking for the wrong fault.
+        {"first a photo that is none",
+         {"NOTE.PNG", "B.TGA"},
+         {},
+         "Cannot read NOTE.PNG: Not a PNG or JPEG picture\n\n",
+         true},
         {"no display",
          {"A.TGA", "B.TGA"},
          no_display,
@@ -182,6 +189,30 @@ TEST_F(Startup, PicturesLoadTheSameWhateverTheirRowOrder) {
     StoreRead(SlotOffset(3), slot.data(), kSlotBytes);
     EXPECT_EQ(std::memcmp(&slot[0], f(319, 0).data(), 3), 0);
     EXPECT_EQ(std::memcmp(&slot[(7 * 320 + 5) * 3], f(314, 7).data(), 3), 0);
+    CloseEditingScreen();
+}
+
+// A photo named where a picture is goes into its slot fitted to 320 by 200:
+// here twice the size, each pixel of the picture a 2 by 2 block, so the
+// area average gives the picture back exactly.
+TEST_F(Startup, PhotosAreImportedIntoTheirSlots) {
+    const PixelFn f = [](int x, int y) {
+        return Pixel{static_cast<uint8_t>(x * 200 / 319), static_cast<uint8_t>(y),
+                     static_cast<uint8_t>(x < 160 ? 30 : 230)};
+    };
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const Pixel p = f(x / 2, y / 2);
+            rgb.insert(rgb.end(), {p[2], p[1], p[0]});
+        }
+    }
+    ASSERT_TRUE(pc::save_png("face.png", 640, 400, rgb));
+    WriteTga("B.TGA", f);
+    OpenEditingScreen("face.png", "B.TGA");
+    std::vector<uint8_t> slot(kSlotBytes);
+    StoreRead(SlotOffset(3), slot.data(), kSlotBytes);
+    EXPECT_EQ(slot, support::MakePicture(f));
     CloseEditingScreen();
 }
 

@@ -22,7 +22,9 @@ const fs::path kRoot = ZENTIX_SOURCE_DIR;
 // Each library folder with the folders it may include from, its own first.
 const std::map<std::string, std::set<std::string>> kLayers = {
     {"pc", {"pc"}},
-    {"core", {"core", "pc"}},
+    // Photos in: pure work on bytes and pixels, on nothing of ours.
+    {"photo", {"photo"}},
+    {"core", {"core", "photo", "pc"}},
     {"fli", {"fli", "core"}},
     {"encode", {"encode", "core", "fli", "pc"}},
     {"morph", {"morph", "encode", "core", "fli", "pc"}},

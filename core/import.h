@@ -1,0 +1,17 @@
+// Photos as source pictures: a PNG or JPEG file scaled and fitted to 320 by
+// 200 in memory, so that wherever a picture is named a photo can be.
+#pragma once
+#include <string_view>
+
+#include "core/picture.h"
+#include "core/result.h"
+#include "photo/photo.h"
+
+// True for names that end in .PNG, .JPG or .JPEG, in any case: the names
+// read as photos rather than as TGA pictures.
+bool IsPhotoName(std::string_view name);
+
+// Reads a PNG or JPEG file (DOS or host name; what its bytes are decides,
+// not its name) into `picture`, fitted to 320 by 200. A failure says
+// "Cannot read" it and why, and leaves `picture` as it was.
+Result ImportPictureFile(std::string_view name, Picture& picture, photo::Fit fit = photo::Fit::Crop);

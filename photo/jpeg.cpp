@@ -1,0 +1,179 @@
+// JPEG through libjpeg-turbo, straight to blue, green, red. libjpeg reports
+// errors by calling error_exit, which must not return: it jumps back into
+// the small function that called libjpeg. Those functions hold nothing with
+// a destructor and every buffer belongs to the caller, so the jump frees or
+// skips nothing.
+#include <cstdio>
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <string>
+
+#include "photo/photo.h"
+
+namespace photo {
+
+namespace {
+
+constexpr const char* kEnds = "The file ends before its last pixel";
+
+struct JpegErrors {
+    jpeg_error_mgr mgr;  // first, so libjpeg's pointer to it is one to the whole
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    bool truncated;
+    bool damaged;
+    char damage[JMSG_LENGTH_MAX];
+};
+
+void OnError(j_common_ptr c) {
+    auto* e = reinterpret_cast<JpegErrors*>(c->err);
+    (*c->err->format_message)(c, e->message);
+    std::longjmp(e->jump, 1);
+}
+
+// Warnings are where libjpeg tells of damage it decodes through: a file cut
+// short is padded, a corrupt stretch guessed at. Such a picture is refused.
+void OnMessage(j_common_ptr c, int level) {
+    if (level >= 0) return;  // traces
+    auto* e = reinterpret_cast<JpegErrors*>(c->err);
+    switch (c->err->msg_code) {
+        case JWRN_JPEG_EOF:
+            e->truncated = true;
+            break;
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+        case JWRN_NOT_SEQUENTIAL:
+        case JWRN_BOGUS_PROGRESSION:
+            if (!e->damaged) (*c->err->format_message)(c, e->damage);
+            e->damaged = true;
+            break;
+        default:
+            break;  // an odd marker or a JFIF version: nothing to see in the picture
+    }
+}
+
+bool Open(jpeg_decompress_struct* cinfo, JpegErrors* errors, const uint8_t* data, size_t size) {
+    if (setjmp(errors->jump)) return false;
+    jpeg_create_decompress(cinfo);
+    jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+    jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(cinfo, TRUE);
+    return true;
+}
+
+bool Start(jpeg_decompress_struct* cinfo, JpegErrors* errors) {
+    if (setjmp(errors->jump)) return false;
+    jpeg_start_decompress(cinfo);
+    return true;
+}
+
+bool ReadRows(jpeg_decompress_struct* cinfo, JpegErrors* errors, uint8_t* pixels, size_t stride) {
+    if (setjmp(errors->jump)) return false;
+    while (cinfo->output_scanline < cinfo->output_height) {
+        JSAMPROW row = pixels + cinfo->output_scanline * stride;
+        if (jpeg_read_scanlines(cinfo, &row, 1) != 1) return false;
+    }
+    return true;
+}
+
+struct Decompressor {
+    jpeg_decompress_struct cinfo{};
+    JpegErrors errors{};
+    bool created = false;
+    ~Decompressor() {
+        if (created) jpeg_destroy_decompress(&cinfo);
+    }
+};
+
+int OrientationOf(const jpeg_decompress_struct& cinfo) {
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1) continue;
+        const int o = ExifOrientation(m->data, m->data_length);
+        if (o != 1) return o;
+    }
+    return 1;
+}
+
+}  // namespace
+
+Decoded DecodeJpeg(const uint8_t* data, size_t size, const Target* target) {
+    Decoded d;
+    Decompressor j;
+    j.cinfo.err = jpeg_std_error(&j.errors.mgr);
+    j.errors.mgr.error_exit = OnError;
+    j.errors.mgr.emit_message = OnMessage;
+    // A file cut short runs into an error after libjpeg padded it: the cut is the news.
+    const auto failed = [&]() {
+        d.error =
+            j.errors.truncated ? std::string(kEnds) : std::string("The file is damaged: ") + j.errors.message;
+        return d;
+    };
+    j.created = true;  // jpeg_create_decompress leaves it safe to destroy even when it fails
+    if (!Open(&j.cinfo, &j.errors, data, size)) return failed();
+    jpeg_decompress_struct& c = j.cinfo;
+    if (static_cast<long long>(c.image_width) * c.image_height > kMaxPixels) {
+        d.error = "The picture is too large: " + std::to_string(c.image_width) + " by " +
+                  std::to_string(c.image_height) + " pixels";
+        return d;
+    }
+    switch (c.jpeg_color_space) {
+        case JCS_GRAYSCALE:
+        case JCS_YCbCr:
+        case JCS_RGB:
+            break;
+        case JCS_CMYK:
+        case JCS_YCCK:
+            d.error = "CMYK JPEG pictures are not supported: save it in RGB first";
+            return d;
+        default:
+            d.error =
+                "Not a colour or grey JPEG picture (" + std::to_string(c.num_components) + " components)";
+            return d;
+    }
+    c.out_color_space = JCS_EXT_BGR;
+    const int orientation = OrientationOf(c);
+    if (target) {
+        // The largest DCT shrink that still leaves at least the pixels the
+        // resize keeps: libjpeg then averages whole blocks, which is what
+        // area averaging would have done to them, and skips most of the work.
+        const bool turned = orientation >= 5;
+        const int w = static_cast<int>(turned ? c.image_height : c.image_width);
+        const int h = static_cast<int>(turned ? c.image_width : c.image_height);
+        const double s = ScaleFor(w, h, *target);
+        c.scale_num = 1;
+        c.scale_denom = 1;
+        for (unsigned denom : {8u, 4u, 2u}) {
+            if (s * denom <= 1.0) {
+                c.scale_denom = denom;
+                break;
+            }
+        }
+    }
+    if (!Start(&c, &j.errors)) return failed();
+    if (c.output_components != 3) {
+        d.error = "Not a colour or grey JPEG picture";
+        return d;
+    }
+    const size_t stride = static_cast<size_t>(c.output_width) * 3;
+    d.image.width = static_cast<int>(c.output_width);
+    d.image.height = static_cast<int>(c.output_height);
+    d.image.bgr.resize(stride * c.output_height);
+    if (!ReadRows(&c, &j.errors, d.image.bgr.data(), stride)) {
+        d.image = {};
+        return failed();
+    }
+    if (j.errors.truncated || j.errors.damaged) {
+        d.image = {};
+        d.error =
+            j.errors.truncated ? std::string(kEnds) : std::string("The file is damaged: ") + j.errors.damage;
+        return d;
+    }
+    if (orientation != 1) d.image = Orient(d.image, orientation);
+    return d;
+}
+
+}  // namespace photo

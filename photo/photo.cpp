@@ -1,0 +1,31 @@
+#include "photo/photo.h"
+
+#include <cstring>
+
+namespace photo {
+
+Kind KindOf(const uint8_t* data, size_t size) {
+    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size >= sizeof kPng && std::memcmp(data, kPng, sizeof kPng) == 0) return Kind::Png;
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return Kind::Jpeg;
+    return Kind::Other;
+}
+
+Decoded ImportPhoto(const uint8_t* data, size_t size, const Target& target) {
+    Decoded d;
+    switch (KindOf(data, size)) {
+        case Kind::Png:
+            d = DecodePng(data, size);
+            break;
+        case Kind::Jpeg:
+            d = DecodeJpeg(data, size, &target);
+            break;
+        case Kind::Other:
+            d.error = size == 0 ? "The file is empty" : "Not a PNG or JPEG picture";
+            return d;
+    }
+    if (d.ok()) d.image = FitImage(d.image, target);
+    return d;
+}
+
+}  // namespace photo

@@ -1,0 +1,82 @@
+// Photos brought in as pictures: PNG and JPEG files decoded in memory, a
+// JPEG turned as its EXIF orientation says, and the result scaled to fill
+// (or fit inside) a given size. Every operation takes bytes or an image and
+// returns an image or why it could not.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace photo {
+
+// Blue, green, red, three bytes a pixel, top row first, no padding.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bgr;
+};
+
+// How a picture of another shape meets the target size.
+enum class Fit {
+    Crop,  // scaled to cover the whole target, the centre kept
+    Pad,   // scaled to lie wholly inside it, centred between black bars
+};
+
+// The size an import is made for.
+struct Target {
+    int width = 0, height = 0;
+    Fit fit = Fit::Crop;
+};
+
+// Larger pictures are refused before any pixel memory is taken: more than
+// any camera makes, and small enough that decoding one fits in memory.
+constexpr long long kMaxPixels = 200'000'000;
+
+// An image, or (when `error` is not empty) why there is none, worded for
+// the user without a full stop.
+struct [[nodiscard]] Decoded {
+    Image image;
+    std::string error;
+    bool ok() const { return error.empty(); }
+};
+
+enum class Kind { Png, Jpeg, Other };
+// What the first bytes say the file is.
+Kind KindOf(const uint8_t* data, size_t size);
+
+// The picture of a PNG file: 16-bit samples taken to 8, grey and palette
+// made RGB, transparency composited on black, interlacing undone.
+Decoded DecodePng(const uint8_t* data, size_t size);
+
+// The picture of a JPEG file, baseline or progressive, colour or grey,
+// turned as its EXIF orientation says. With a target the decoder may
+// deliver it smaller (libjpeg's DCT scaling) but never smaller than the
+// scaled picture the target takes from it, so nothing is lost that the
+// resize would keep.
+Decoded DecodeJpeg(const uint8_t* data, size_t size, const Target* target = nullptr);
+
+// The orientation (1 to 8) an EXIF block gives: the payload of an APP1
+// segment, starting with "Exif\0\0". 1 (as stored) when it gives none or is
+// damaged.
+int ExifOrientation(const uint8_t* data, size_t size);
+
+// The stored picture turned to be seen as orientation `o` says (1 to 8).
+Image Orient(const Image& stored, int o);
+
+// The factor the picture is scaled by to meet the target.
+double ScaleFor(int width, int height, const Target& target);
+
+// The window [x, x + w) by [y, y + h) of `in`, in pixels (fractions
+// allowed, within the picture), scaled to `out_width` by `out_height`:
+// each output pixel the average of the area it covers where the picture
+// shrinks, linearly interpolated between pixel centres where it grows.
+Image Resample(const Image& in, double x, double y, double w, double h, int out_width, int out_height);
+
+// The picture scaled to the target: area averaging where it shrinks, linear
+// interpolation where it grows; cropped to the centre or padded with black.
+Image FitImage(const Image& in, const Target& target);
+
+// A PNG or JPEG file's picture fitted to the target.
+Decoded ImportPhoto(const uint8_t* data, size_t size, const Target& target);
+
+}  // namespace photo
