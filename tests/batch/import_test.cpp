@@ -95,6 +95,15 @@ TEST_F(Import, WrongCommandLinesEndWithStatusTwoAndOneLine) {
     }
 }
 
+TEST_F(Import, HelpNamesTheImport) {
+    testing::internal::CaptureStdout();
+    PrintUsage(stdout);
+    const std::string text = testing::internal::GetCapturedStdout();
+    EXPECT_NE(text.find("ZENTX --import photo.jpg OUT.TGA [--fit crop|pad]\n"), std::string::npos);
+    EXPECT_NE(text.find("Wherever a\npicture is named, a .PNG, .JPG or .JPEG name is imported"),
+              std::string::npos);
+}
+
 // Where the red square of a 640 by 200 photo lands: cropped, the middle 320
 // columns unscaled; padded, halved between bars of 50 rows.
 TEST_F(Import, BothFitsPlaceTheMarkAndTheBars) {
