@@ -52,6 +52,9 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+// Written out for compilers without deduction for aggregates (clang 14).
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 struct Headless {
     bool display_fails = false;

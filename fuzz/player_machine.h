@@ -1,0 +1,65 @@
+// The machine as the player's start-up leaves it, for the harnesses of the
+// player's readers: the headless back end with mode 13h set, and report
+// boxes answered at once, as a user pressing a key would.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "input_file.h"
+#include "pc/headless.h"
+#include "player/core/files.h"
+#include "player/core/int86.h"
+#include "player/core/screen.h"
+
+namespace fuzz {
+
+inline int reports = 0;
+inline int AnswerBox(char** lines) {
+    fuzz::Expect(lines != nullptr && lines[0] != nullptr, "a report box without lines");
+    ++reports;
+    return 1;
+}
+
+inline void StartPlayerMachine() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    pc::headless::enable();
+    reset_screens();
+    reset_video_mode();
+    Regs in, out;
+    in.ax = 0x0013;
+    int86(0x10, in, out);
+    Expect(vga_screen.pixels != nullptr, "mode 13h could not be set");
+    report_box = AnswerBox;
+}
+
+// A screen of its own whose pixels and colours lie between guard bytes.
+struct GuardedScreen {
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(kScreenBytes + 2 * kGuardBytes, kGuardByte);
+    std::vector<uint8_t> cmap = std::vector<uint8_t>(kCmapBytes + 2 * kGuardBytes, kGuardByte);
+    Screen screen;
+    GuardedScreen() {
+        screen.pixels = pixels.data() + kGuardBytes;
+        screen.cmap = cmap.data() + kGuardBytes;
+    }
+    GuardedScreen(const GuardedScreen&) = delete;
+    GuardedScreen& operator=(const GuardedScreen&) = delete;
+    void ExpectGuardsKept() const {
+        Expect(Kept(pixels, kScreenBytes), "written outside the 64000 bytes of the screen");
+        Expect(Kept(cmap, kCmapBytes), "written outside the 768 bytes of the colour map");
+        Expect(screen.width == kScreenWidth && screen.height == kScreenHeight && screen.bpr == kScreenWidth,
+               "the screen's layout changed");
+    }
+
+  private:
+    static bool Kept(const std::vector<uint8_t>& v, size_t inside) {
+        for (size_t i = 0; i < kGuardBytes; ++i)
+            if (v[i] != kGuardByte || v[kGuardBytes + inside + i] != kGuardByte) return false;
+        return true;
+    }
+};
+
+}  // namespace fuzz

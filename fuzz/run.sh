@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs the readers' harnesses from BUILD_DIR/bin for SECONDS each, two at a
+# time (or PARALLEL), each from its seeds (fuzz/corpus and the samples) and
+# a working corpus of its own in BUILD_DIR/fuzz-corpus. Prints executions,
+# executions per second, edges reached and findings per harness; a finding
+# (an input that crashed, leaked or timed out) is kept in
+# BUILD_DIR/fuzz-findings and fails the run.
+#   fuzz/run.sh BUILD_DIR SECONDS [HARNESS[:SECONDS]...]   (tga matrix fli gif script)
+# RUNS, when set, also ends each harness after that many executions.
+set -uo pipefail
+build=$(cd "$1" && pwd)
+seconds=$2
+shift 2
+harnesses=("$@")
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(tga matrix fli gif script)
+here=$(cd "$(dirname "$0")" && pwd)
+samples=$here/../samples
+parallel=${PARALLEL:-$(nproc)}
+
+declare -A extra=([tga]="FIRST.TGA SECOND.TGA" [matrix]="FACES.MTX" [script]="SHOW.TXT")
+
+run_one() {
+    local h=$1 time=$2 work=$build/fuzz-corpus/$1 found=$build/fuzz-findings/$1
+    rm -rf "$found"
+    mkdir -p "$work" "$found"
+    for f in ${extra[$h]:-}; do cp -n "$samples/$f" "$work/" 2>/dev/null; done
+    # Hangs are findings too: the interpreter promises to end.
+    "$build/bin/${h}_fuzz" -max_total_time="$time" -runs="${RUNS:--1}" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
+        -print_final_stats=1 -dict="$here/dict/$h.dict" -artifact_prefix="$found/" \
+        "$work" "$here/corpus/$h" >"$build/fuzz-logs/$h.log" 2>&1
+}
+
+mkdir -p "$build/fuzz-logs"
+names=()
+for spec in "${harnesses[@]}"; do
+    h=${spec%%:*}
+    time=$seconds
+    [ "$spec" = "$h" ] || time=${spec#*:}
+    names+=("$h")
+    [ -x "$build/bin/${h}_fuzz" ] || { echo "no harness $build/bin/${h}_fuzz" >&2; exit 2; }
+    while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n; done
+    run_one "$h" "$time" &
+done
+wait
+
+status=0
+printf '%-8s %14s %10s %8s %9s\n' harness executions exec/s edges findings
+for h in "${names[@]}"; do
+    log=$build/fuzz-logs/$h.log
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+    edges=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+    findings=$(find "$build/fuzz-findings/$h" -type f | wc -l)
+    if grep -q '^==[0-9]*==ERROR\|^SUMMARY\|broken promise\|ALARM' "$log"; then findings=$((findings > 0 ? findings : 1)); fi
+    printf '%-8s %14s %10s %8s %9s\n' "$h" "${runs:-?}" "${rate:-?}" "${edges:-?}" "$findings"
+    if [ "$findings" -gt 0 ] || [ -z "$runs" ]; then
+        status=1
+        echo "  see $log and $build/fuzz-findings/$h/" >&2
+    fi
+done
+exit $status
