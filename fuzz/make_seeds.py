@@ -146,3 +146,31 @@ put("script", "empty_loop.txt", "LOOP 999\n")
 put("script", "errors.txt", "-S\nMISSING.FLI\n-T FADEIN FADEIN\nA.FLI -L x\n")
 put("script", "ctrl_z.txt", "A.FLI\r\n\x1aB.GIF\r\n")
 put("script", "long_word.txt", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.FLI\n")
+
+# ---- Photos: small PNGs of every colour type and depth, JPEGs of every kind
+# the import takes, and one with an EXIF orientation.
+try:
+    from PIL import Image
+
+    rgb = Image.new("RGB", (24, 16))
+    rgb.putdata([(x * 10, y * 15, (x + y) * 6) for y in range(16) for x in range(24)])
+    for name, img, opts in (
+        ("rgb.png", rgb, {}),
+        ("grey.png", rgb.convert("L"), {}),
+        ("palette.png", rgb.convert("P"), {}),
+        ("alpha.png", rgb.convert("RGBA"), {}),
+        ("grey16.png", rgb.convert("L").convert("I"), {}),
+        ("rgb.jpg", rgb, {"quality": 80}),
+        ("progressive.jpg", rgb, {"progressive": True}),
+        ("grey.jpg", rgb.convert("L"), {}),
+    ):
+        out = io.BytesIO()
+        img.save(out, "PNG" if name.endswith(".png") else "JPEG", **opts)
+        put("photo", name, out.getvalue())
+    exif = Image.Exif()
+    exif[0x0112] = 6  # turned a quarter
+    out = io.BytesIO()
+    rgb.save(out, "JPEG", exif=exif.tobytes())
+    put("photo", "exif_6.jpg", out.getvalue())
+except ImportError:
+    print("Pillow missing: the photo seeds were not made", file=sys.stderr)

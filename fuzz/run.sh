@@ -5,14 +5,14 @@
 # executions per second, edges reached and findings per harness; a finding
 # (an input that crashed, leaked or timed out) is kept in
 # BUILD_DIR/fuzz-findings and fails the run.
-#   fuzz/run.sh BUILD_DIR SECONDS [HARNESS[:SECONDS]...]   (tga matrix fli gif script)
+#   fuzz/run.sh BUILD_DIR SECONDS [HARNESS[:SECONDS]...]   (tga matrix fli gif script photo)
 # RUNS, when set, also ends each harness after that many executions.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(tga matrix fli gif script)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(tga matrix fli gif script photo)
 here=$(cd "$(dirname "$0")" && pwd)
 samples=$here/../samples
 parallel=${PARALLEL:-$(nproc)}
