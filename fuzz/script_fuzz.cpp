@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the fuzzer would learn its file names and spend its time listing
     // large directories to match them without regard to case. Names are
     // the DOS layer's work, tested on its own; such inputs are not kept.
-    if (std::any_of(data, data + size, [](uint8_t c) { return c == '\\' || c == '/' || c == ':'; })) return -1;
+    if (std::any_of(data, data + size, [](uint8_t c) { return c == '\\' || c == '/' || c == ':'; }))
+        return -1;
     fuzz::StartPlayerMachine();
     WriteNamedFiles();
     fuzz::WriteInput("S.TXT", data, size);
