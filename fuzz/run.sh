@@ -32,10 +32,10 @@ run_one() {
 
 mkdir -p "$build/fuzz-logs"
 names=()
-for spec in "${harnesses[@]}"; do
-    h=${spec%%:*}
+for arg in "${harnesses[@]}"; do
+    h=${arg%%:*}
     time=$seconds
-    [ "$spec" = "$h" ] || time=${spec#*:}
+    [ "$arg" = "$h" ] || time=${arg#*:}
     names+=("$h")
     [ -x "$build/bin/${h}_fuzz" ] || { echo "no harness $build/bin/${h}_fuzz" >&2; exit 2; }
     while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n; done
