@@ -18,6 +18,7 @@
 #include "core/tga.h"
 #include "morph/frameloop.h"
 #include "morph/runview.h"
+#include "options.h"
 #include "pc/dosfs.h"
 
 namespace {
@@ -139,26 +140,12 @@ class BatchView : public QuietView {
     std::vector<Kind> kinds_;
 };
 
-int Fail(const std::string& line) {
-    std::fprintf(stderr, "ZENTX: %s\n", line.c_str());
-    return kExitFailed;
-}
+int Fail(const std::string& line) { return batch_options::Say(kExitFailed, line); }
 
-int Usage(const std::string& line) {
-    std::fprintf(stderr, "ZENTX: %s (ZENTX --help shows the usage)\n", line.c_str());
-    return kExitUsage;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
+using batch_options::Arg;
+using batch_options::ArgWalk;
+using batch_options::EqualsNoCase;
+using batch_options::Usage;
 
 // A number from 1 to `high` in decimal digits; nothing else is taken.
 std::optional<long> ParseNumber(std::string_view text, long high) {
@@ -218,35 +205,16 @@ int BatchRender(int argc, char** argv) {
     std::vector<std::string> pictures;
     std::optional<int16_t> total, start, end;
     std::optional<uint16_t> delay;
-    int i = 1;
-    if (i < argc && std::strcmp(argv[i], "--render") == 0) ++i;
-    bool options = true;
-    for (; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (!options || arg.size() < 2 || arg[0] != '-') {
-            pictures.emplace_back(arg);
+    ArgWalk walk{argc, argv, 1};
+    if (argc > 1 && std::strcmp(argv[1], "--render") == 0) walk.at = 2;
+    for (Arg a; walk.next(a);) {
+        if (!a.option) {
+            pictures.emplace_back(a.text);
             continue;
         }
-        if (arg == "--") {
-            options = false;
-            continue;
-        }
-        std::string_view value;
-        bool has_value = false;
-        if (arg.size() > 2 && arg.substr(0, 2) == "--") {
-            const size_t eq = arg.find('=');
-            if (eq != std::string_view::npos) {
-                value = arg.substr(eq + 1);
-                arg = arg.substr(0, eq);
-                has_value = true;
-            }
-        }
-        auto need_value = [&]() -> bool {
-            if (has_value) return true;
-            if (i + 1 >= argc) return false;
-            value = argv[++i];
-            return true;
-        };
+        const std::string_view arg = a.text;
+        const std::string_view& value = a.value;
+        auto need_value = [&]() { return walk.value(a); };
         const std::string name(arg);
         if (arg == "--help") {
             PrintUsage(stdout);

@@ -11,16 +11,16 @@
 #include "batch/batch.h"
 #include "core/import.h"
 #include "core/tga.h"
+#include "options.h"
 #include "pc/dosfs.h"
 
 namespace {
 
-int Say(int status, const std::string& line) {
-    std::fprintf(stderr, "ZENTX: %s\n", line.c_str());
-    return status;
-}
-
-int Usage(const std::string& line) { return Say(kExitUsage, line + " (ZENTX --help shows the usage)"); }
+using batch_options::Arg;
+using batch_options::ArgWalk;
+using batch_options::EqualsNoCase;
+using batch_options::Say;
+using batch_options::Usage;
 
 bool IsTgaName(std::string_view name) {
     if (name.size() < 4) return false;
@@ -42,35 +42,20 @@ bool SameFile(const std::string& a, const std::string& b) {
 int ImportPhotoCommand(int argc, char** argv) {
     photo::Fit fit = photo::Fit::Crop;
     std::vector<std::string> names;
-    bool options = true;
-    for (int i = 2; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (!options || arg.size() < 2 || arg[0] != '-') {
-            names.emplace_back(arg);
+    ArgWalk walk{argc, argv, 2};
+    for (Arg a; walk.next(a);) {
+        if (!a.option) {
+            names.emplace_back(a.text);
             continue;
         }
-        if (arg == "--") {
-            options = false;
-            continue;
-        }
-        std::string_view value;
-        bool has_value = false;
-        if (arg.rfind("--fit=", 0) == 0) {
-            value = arg.substr(6);
-            arg = "--fit";
-            has_value = true;
-        }
-        if (arg != "--fit") return Usage("unknown option " + std::string(arg));
-        if (!has_value) {
-            if (i + 1 >= argc) return Usage("--fit needs crop or pad");
-            value = argv[++i];
-        }
-        if (value == "crop") {
+        if (a.text != "--fit") return Usage("unknown option " + std::string(a.text));
+        if (!walk.value(a)) return Usage("--fit needs crop or pad");
+        if (EqualsNoCase(a.value, "crop")) {
             fit = photo::Fit::Crop;
-        } else if (value == "pad") {
+        } else if (EqualsNoCase(a.value, "pad")) {
             fit = photo::Fit::Pad;
         } else {
-            return Usage("--fit needs crop or pad, not \"" + std::string(value) + "\"");
+            return Usage("--fit needs crop or pad, not \"" + std::string(a.value) + "\"");
         }
     }
     if (names.size() != 2) return Usage("--import needs a photo and the name of the TGA file to write");
