@@ -32,11 +32,7 @@ wait $pid
 echo "exit status $?"
 INNER
 chmod +x drive.sh
-xvfb-run -a -s "-screen 0 1280x1024x24" ./drive.sh "$player" > drive.txt 2>&1
-status=$?
-cat drive.txt out.txt err.txt
-if [ $status -ne 0 ]; then exit 1; fi
-if ! grep -qx "exit status 0" drive.txt; then echo "the player did not end with status 0"; exit 1; fi
+drive_under_xvfb "$player"
 
 ffmpeg -v error -i SHOW.FLI -f rawvideo -pix_fmt rgb24 frames.rgb || { echo "ffmpeg could not decode SHOW.FLI"; exit 1; }
 convert player001.png -depth 8 rgb:shot.rgb || { echo "cannot read player001.png"; exit 1; }

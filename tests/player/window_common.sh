@@ -23,3 +23,14 @@ bands="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/bands.py"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+
+# Runs ./drive.sh with the given arguments under a virtual X server, shows
+# what it and the player printed, and fails the test unless the drive went
+# as planned and the player ended with status 0.
+drive_under_xvfb() {
+  xvfb-run -a -s "-screen 0 1280x1024x24" ./drive.sh "$@" > drive.txt 2>&1
+  local status=$?
+  cat drive.txt out.txt err.txt
+  if [ $status -ne 0 ]; then exit 1; fi
+  if ! grep -qx "exit status 0" drive.txt; then echo "the player did not end with status 0"; exit 1; fi
+}

@@ -32,11 +32,7 @@ wait $pid
 echo "exit status $?"
 INNER
 chmod +x drive.sh
-xvfb-run -a -s "-screen 0 1280x1024x24" ./drive.sh "$player" "$closer" > drive.txt 2>&1
-status=$?
-cat drive.txt out.txt err.txt
-if [ $status -ne 0 ]; then exit 1; fi
-if ! grep -qx "exit status 0" drive.txt; then echo "the player did not end with status 0"; exit 1; fi
+drive_under_xvfb "$player" "$closer"
 # The screenshot is the screen at its own size: a PNG whose header gives
 # 320 by 200 pixels.
 signature=$(head -c 8 player001.png | od -An -tx1 | tr -d ' \n')
