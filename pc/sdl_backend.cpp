@@ -119,8 +119,11 @@ bool sdl_open_window(const std::string& title, int width, int height, std::strin
             break;
         }
     }
+    // Hidden until the renderer is made: a GL renderer makes SDL replace the
+    // window with one of a matching visual, which the desktop would show as
+    // a window flashing up and going away again.
     w->window.reset(sdl().CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
-                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
     if (w->window) {
         w->renderer.reset(sdl().CreateRenderer(w->window.get(), -1, 0));
         if (!w->renderer) w->renderer.reset(sdl().CreateRenderer(w->window.get(), -1, SDL_RENDERER_SOFTWARE));
@@ -133,6 +136,7 @@ bool sdl_open_window(const std::string& title, int width, int height, std::strin
         why = sdl().GetError();  // before the half-made window ends
         return false;
     }
+    sdl().ShowWindow(w->window.get());
     sdl().ShowCursor(SDL_DISABLE);
     w->screen_w = width;
     w->screen_h = height;

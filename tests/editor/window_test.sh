@@ -10,6 +10,8 @@ for tool in xvfb-run xdotool; do
     exit 77
   fi
 done
+export FIND_WINDOW
+FIND_WINDOW="$(cd "$(dirname "$0")/.." && pwd)/find_window.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$samples"/FIRST.TGA "$samples"/SECOND.TGA "$work"/
@@ -20,7 +22,8 @@ cat > drive.sh <<'INNER'
 set -u
 "$1" FIRST.TGA SECOND.TGA > out.txt 2> err.txt &
 pid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^ZENTX$' | head -n 1)
+source "$FIND_WINDOW"
+wid=$(find_window '^ZENTX$')
 if [ -z "$wid" ]; then echo "no window appeared"; cat err.txt; kill $pid; exit 1; fi
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$wid")"

@@ -21,7 +21,8 @@ cat > drive.sh <<'INNER'
 set -u
 "$1" > out.txt 2> err.txt &
 pid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^player$' | head -n 1)
+source "$FIND_WINDOW"
+wid=$(find_window '^player$')
 if [ -z "$wid" ]; then echo "no window appeared"; cat out.txt err.txt; kill $pid; exit 1; fi
 sleep 1
 n=0

@@ -16,6 +16,10 @@ require_tools() {
 # The player's own memory is checked by its headless tests.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
+# The window search the drives source.
+export FIND_WINDOW
+FIND_WINDOW="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/find_window.sh"
+
 # The diagonal-band pictures the tests show.
 bands="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/bands.py"
 
