@@ -1,6 +1,6 @@
 # Two commands do everything on a fresh Debian machine: `make demo` and `make test`.
 PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libjpeg-dev libgtest-dev \
-            hershey-fonts-data xvfb xauth xdotool x11-utils ffmpeg imagemagick giflib-tools \
+            hershey-fonts-data xvfb xdotool x11-utils ffmpeg imagemagick giflib-tools \
             python3-pil time
 # The readers' fuzzing (make fuzz, make fuzz-smoke): clang and its libFuzzer.
 FUZZ_PACKAGES := clang libclang-rt-14-dev

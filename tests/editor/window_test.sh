@@ -4,14 +4,15 @@
 set -u
 zentx=$1
 samples=$2
-for tool in xvfb-run xdotool; do
+for tool in Xvfb xdotool; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIPPED: $tool is not installed"
     exit 77
   fi
 done
-export FIND_WINDOW
-FIND_WINDOW="$(cd "$(dirname "$0")/.." && pwd)/find_window.sh"
+tests_dir="$(cd "$(dirname "$0")/.." && pwd)"
+with_xvfb=$tests_dir/with_xvfb.sh
+export DRIVE_COMMON=$tests_dir/drive_common.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$samples"/FIRST.TGA "$samples"/SECOND.TGA "$work"/
@@ -20,12 +21,8 @@ cd "$work"
 cat > drive.sh <<'INNER'
 #!/usr/bin/env bash
 set -u
-"$1" FIRST.TGA SECOND.TGA > out.txt 2> err.txt &
-pid=$!
-source "$FIND_WINDOW"
-wid=$(find_window '^ZENTX$')
-if [ -z "$wid" ]; then echo "no window appeared"; cat err.txt; kill $pid; exit 1; fi
-sleep 1
+source "$DRIVE_COMMON"
+start_with_window '^ZENTX$' "$1" FIRST.TGA SECOND.TGA
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 # The picture fills the 4:3 area in the middle of the window; Quit's face is
 # centred near screen pixel (160, 228) of the 640x350 screen.
@@ -41,7 +38,7 @@ wait $pid
 echo "exit status $?"
 INNER
 chmod +x drive.sh
-xvfb-run -a -s "-screen 0 1280x1024x24" ./drive.sh "$zentx"
+"$with_xvfb" ./drive.sh "$zentx"
 status=$?
 cat out.txt
 if [ $status -ne 0 ]; then exit 1; fi

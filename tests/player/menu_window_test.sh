@@ -12,7 +12,7 @@
 set -u
 player=$1
 source "$(dirname "$0")/window_common.sh"
-require_tools xvfb-run xdotool ffmpeg convert python3
+require_tools Xvfb xdotool ffmpeg convert python3
 
 # Six frames of diagonal bands.
 python3 "$bands" fli SHOW.FLI 6 23
@@ -20,12 +20,8 @@ python3 "$bands" fli SHOW.FLI 6 23
 cat > drive.sh <<'INNER'
 #!/usr/bin/env bash
 set -u
-"$1" > out.txt 2> err.txt &
-pid=$!
-source "$FIND_WINDOW"
-wid=$(find_window '^player$')
-if [ -z "$wid" ]; then echo "no window appeared"; cat out.txt err.txt; kill $pid; exit 1; fi
-sleep 1
+source "$DRIVE_COMMON"
+start_with_window '^player$' "$1"
 xdotool windowfocus --sync "$wid" 2>/dev/null
 press() { xdotool key --window "$wid" "$@"; sleep 0.3; }
 press f         # FILE's pull-down
@@ -65,7 +61,8 @@ for _ in $(seq 1 50); do [ -f player002.png ] && break; sleep 0.1; done
 if [ ! -f player002.png ]; then echo "no second screenshot"; kill $pid; exit 1; fi
 xdotool click --window "$wid" 1; sleep 0.3   # only brings the interface back
 press q
-press y
+# The window goes with the key's press, before its release is sent.
+press y 2>/dev/null
 for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 $pid 2>/dev/null; then echo "q and y did not leave"; kill $pid; exit 1; fi
 wait $pid

@@ -6,7 +6,7 @@
 set -u
 player=$1
 source "$(dirname "$0")/window_common.sh"
-require_tools xvfb-run xdotool ffmpeg convert python3
+require_tools Xvfb xdotool ffmpeg convert python3
 
 # Six frames of diagonal bands, a third of a second a frame.
 python3 "$bands" fli SHOW.FLI 6 23
@@ -14,19 +14,16 @@ python3 "$bands" fli SHOW.FLI 6 23
 cat > drive.sh <<'INNER'
 #!/usr/bin/env bash
 set -u
-"$1" SHOW.FLI > out.txt 2> err.txt &
-pid=$!
-source "$FIND_WINDOW"
-wid=$(find_window '^player$')
-if [ -z "$wid" ]; then echo "no window appeared"; cat out.txt err.txt; kill $pid; exit 1; fi
-sleep 1
+source "$DRIVE_COMMON"
+start_with_window '^player$' "$1" SHOW.FLI
 xdotool windowfocus --sync "$wid" 2>/dev/null
 xdotool key --window "$wid" ctrl+F12
 for _ in $(seq 1 50); do [ -f player001.png ] && break; sleep 0.1; done
 if [ ! -f player001.png ]; then echo "no screenshot after Ctrl+F12"; kill $pid; exit 1; fi
 sleep 1
 if ! kill -0 $pid 2>/dev/null; then echo "the show ended with the screenshot"; exit 1; fi
-xdotool key --window "$wid" space
+# The window goes with the key's press, before its release is sent.
+xdotool key --window "$wid" space 2>/dev/null
 for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 $pid 2>/dev/null; then echo "a key did not stop the show"; kill $pid; exit 1; fi
 wait $pid

@@ -6,7 +6,7 @@
 set -u
 player=$1
 source "$(dirname "$0")/window_common.sh"
-require_tools xvfb-run xdotool convert python3
+require_tools Xvfb xdotool convert python3
 
 # Window size, then the screen pixel to point at; the window pixel that
 # shows its centre, from the largest 4:3 picture centred in the window.
@@ -19,12 +19,8 @@ CASES
 cat > drive.sh <<'INNER'
 #!/usr/bin/env bash
 set -u
-"$1" > out.txt 2> err.txt &
-pid=$!
-source "$FIND_WINDOW"
-wid=$(find_window '^player$')
-if [ -z "$wid" ]; then echo "no window appeared"; cat out.txt err.txt; kill $pid; exit 1; fi
-sleep 1
+source "$DRIVE_COMMON"
+start_with_window '^player$' "$1"
 n=0
 while read -r ww wh sx sy; do
   n=$((n + 1))
@@ -53,7 +49,7 @@ wait $pid 2>/dev/null
 exit 0
 INNER
 chmod +x drive.sh
-xvfb-run -a -s "-screen 0 1280x1024x24" ./drive.sh "$player" > drive.txt 2>&1
+"$with_xvfb" ./drive.sh "$player" > drive.txt 2>&1
 status=$?
 cat drive.txt
 if [ $status -ne 0 ]; then cat out.txt err.txt; exit 1; fi

@@ -6,7 +6,7 @@
 set -u
 player=$1
 source "$(dirname "$0")/window_common.sh"
-require_tools xvfb-run python3 timeout
+require_tools Xvfb python3 timeout
 
 # A picture of diagonal bands with no extension block (the player would
 # show each one in a box and wait for a key), and four frames of bands as
@@ -21,7 +21,7 @@ anim.fli -L 1 -T FADEIN FADEOUT
 EXITTODOS
 SCRIPT
 
-timeout 30 xvfb-run -a -s "-screen 0 1280x1024x24" "$player" SHOW.TXT > out.txt 2> err.txt
+timeout 30 "$with_xvfb" "$player" SHOW.TXT > out.txt 2> err.txt
 status=$?
 cat out.txt err.txt
 if [ $status -eq 124 ]; then echo "the player did not leave by itself"; exit 1; fi

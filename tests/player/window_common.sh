@@ -16,9 +16,10 @@ require_tools() {
 # The player's own memory is checked by its headless tests.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-# The window search the drives source.
-export FIND_WINDOW
-FIND_WINDOW="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/find_window.sh"
+# The virtual X server's runner, and what the drives share.
+tests_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+with_xvfb=$tests_dir/with_xvfb.sh
+export DRIVE_COMMON=$tests_dir/drive_common.sh
 
 # The diagonal-band pictures the tests show.
 bands="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/bands.py"
@@ -32,7 +33,7 @@ cd "$work"
 # what it and the player printed, and fails the test unless the drive went
 # as planned and the player ended with status 0.
 drive_under_xvfb() {
-  xvfb-run -a -s "-screen 0 1280x1024x24" ./drive.sh "$@" > drive.txt 2>&1
+  "$with_xvfb" ./drive.sh "$@" > drive.txt 2>&1
   local status=$?
   cat drive.txt out.txt err.txt
   if [ $status -ne 0 ]; then exit 1; fi

@@ -11,17 +11,13 @@ if [ -z "$closer" ] || [ ! -x "$closer" ]; then
   exit 77
 fi
 source "$(dirname "$0")/window_common.sh"
-require_tools xvfb-run xdotool
+require_tools Xvfb xdotool
 
 cat > drive.sh <<'INNER'
 #!/usr/bin/env bash
 set -u
-"$1" > out.txt 2> err.txt &
-pid=$!
-source "$FIND_WINDOW"
-wid=$(find_window '^player$')
-if [ -z "$wid" ]; then echo "no window appeared"; cat out.txt err.txt; kill $pid; exit 1; fi
-sleep 1
+source "$DRIVE_COMMON"
+start_with_window '^player$' "$1"
 xdotool windowfocus --sync "$wid" 2>/dev/null
 xdotool key --window "$wid" ctrl+F12
 for _ in $(seq 1 50); do [ -f player001.png ] && break; sleep 0.1; done
