@@ -110,23 +110,6 @@ TEST(AnimatedGifFile, FramesAreTheChangedRectanglesOverTheFrameBefore) {
 
 // ---- Whole runs ----
 
-Frame Gradient(int shift) {
-    Frame f(kPictureBytes);
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x)
-            SetPixel(f, x, y, 0x40, static_cast<uint8_t>((y + shift) & 0xF0),
-                     static_cast<uint8_t>((x / 2 + shift) & 0xF0));
-    return f;
-}
-
-// A gradient with a square whose place depends on k.
-Frame RunFrame(int k) {
-    Frame f = Gradient(0);
-    for (int y = 40; y < 90; ++y)
-        for (int x = 7 * k; x < 7 * k + 60; ++x) SetPixel(f, x, y, 0xE0, 0x20, static_cast<uint8_t>(k * 9));
-    return f;
-}
-
 std::string Tfm(int k) { return FrameName(k, OutputFormat::AnimatedGif); }
 
 class AnimatedGifRun : public support::ScratchDirTest {};

@@ -76,6 +76,23 @@ inline std::vector<uint8_t> Indices(const Remapped& r, const Frame& f) {
     return out;
 }
 
+// A run's pictures: a gradient, and the gradient with a square whose place
+// depends on k.
+inline Frame Gradient(int shift) {
+    Frame f(kPictureBytes);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            SetPixel(f, x, y, 0x40, static_cast<uint8_t>((y + shift) & 0xF0),
+                     static_cast<uint8_t>((x / 2 + shift) & 0xF0));
+    return f;
+}
+inline Frame RunFrame(int k) {
+    Frame f = Gradient(0);
+    for (int y = 40; y < 90; ++y)
+        for (int x = 7 * k; x < 7 * k + 60; ++x) SetPixel(f, x, y, 0xE0, 0x20, static_cast<uint8_t>(k * 9));
+    return f;
+}
+
 // ---- GIF reading, the standard decoder rules ----
 struct GifImage {
     bool ok = false;
