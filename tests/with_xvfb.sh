@@ -6,6 +6,9 @@
 # by side can land on one display, the second with the wrong cookie.
 set -u
 dir=$(mktemp -d)
+# Made before the server starts, so the wait below never reads a file the
+# background redirection has not made yet.
+: >"$dir/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/server.txt" &
 server=$!
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$dir"' EXIT
