@@ -1,6 +1,7 @@
 # Two commands do everything on a fresh Debian machine: `make demo` and `make test`.
-PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libjpeg-dev libgtest-dev \
-            hershey-fonts-data xvfb xdotool x11-utils ffmpeg imagemagick giflib-tools \
+# What the two programs need to build and run (make demo), then what the tests add.
+PROGRAM_PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libjpeg-dev hershey-fonts-data
+PACKAGES := $(PROGRAM_PACKAGES) libgtest-dev xvfb xdotool x11-utils ffmpeg imagemagick giflib-tools \
             python3-pil time
 # The readers' fuzzing (make fuzz, make fuzz-smoke): clang and its libFuzzer.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
@@ -9,7 +10,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: all deps fuzz-deps build test demo bench asan fuzz-build fuzz fuzz-smoke format clean
+.PHONY: all deps program-deps fuzz-deps build programs test demo bench asan fuzz-build fuzz fuzz-smoke format clean
 
 all: build
 
@@ -26,6 +27,9 @@ endef
 deps:
 	$(call install_missing,$(PACKAGES))
 
+program-deps:
+	$(call install_missing,$(PROGRAM_PACKAGES))
+
 fuzz-deps: deps
 	$(call install_missing,$(FUZZ_PACKAGES))
 
@@ -33,12 +37,17 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
+# ZENTX and player alone, without the test programs.
+programs: program-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target ZENTX player
+
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Renders the bundled faces into build/demo/MORPH.FLI without a window, then
 # plays it in the player until a key or the right mouse button stops it.
-demo: build
+demo: programs
 	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
 	cp samples/FIRST.TGA samples/SECOND.TGA samples/FACES.MTX $(BUILD)/demo/
 	cd $(BUILD)/demo && ../bin/ZENTX --render --matrix FACES.MTX --format fli FIRST.TGA SECOND.TGA
