@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/dosfs.h"
@@ -39,12 +41,16 @@ Result ImportPictureFile(std::string_view name, Picture& picture, photo::Fit fit
     struct stat st;
     if (fstat(fileno(f.get()), &st) != 0) return refuse("Cannot tell its size");
     if (st.st_size > kMaxFileBytes) return refuse("The file is too large for a picture");
-    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-    if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
-        return refuse("The file could not be read to its end");
-    const photo::Decoded d =
-        photo::ImportPhoto(bytes.data(), bytes.size(), photo::Target{kPictureWidth, kPictureHeight, fit});
-    if (!d.ok()) return refuse(d.error);
-    picture = d.image.bgr;
+    try {
+        std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+        if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
+            return refuse("The file could not be read to its end");
+        photo::Decoded d =
+            photo::ImportPhoto(bytes.data(), bytes.size(), photo::Target{kPictureWidth, kPictureHeight, fit});
+        if (!d.ok()) return refuse(d.error);
+        picture = std::move(d.image.bgr);
+    } catch (const std::bad_alloc&) {
+        return refuse(photo::kNoMemory);
+    }
     return Result::Ok();
 }

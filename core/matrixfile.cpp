@@ -1,8 +1,5 @@
 #include "core/matrixfile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -203,30 +200,17 @@ int LoadMatrixSet(std::string_view name, MatrixSet& set, std::string& error, std
 }
 
 int SaveMatrixSet(std::string_view name, const MatrixSet& set) {
-    std::string host;
-    if (!pc::dos_resolve(name, host, true)) return 1;
-    // Written beside the target under a name no other file has, and put in
-    // its place only when complete: a failed save never costs the old file,
-    // and no file of the user's is written through.
-    std::string temp = host + "-XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return 1;
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);  // as a new file would be, not mkstemp's 0600
-    std::FILE* f = fdopen(fd, "wb");
-    if (!f) {
-        close(fd);
-        unlink(temp.c_str());
-        return 1;
-    }
+    // Put in the place of the old file only when complete: a failed save
+    // never costs the old file, and a file the user may not write is left
+    // as it is.
     const std::string text = MatrixText(set);
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        unlink(temp.c_str());
-        return 2;
+    switch (WriteWholeFile(name, text.data(), text.size())) {
+        case WriteOutcome::Written:
+            return 0;
+        case WriteOutcome::CannotCreate:
+            return 1;
+        case WriteOutcome::WriteFailed:
+            return 2;
     }
-    return CommitFile(temp, host) ? 0 : 2;
+    return 2;
 }

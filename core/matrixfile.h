@@ -23,5 +23,7 @@ std::string MatrixText(const MatrixSet& set);
 // host's. Only matrices 1 and 2 come from the file; matrix 0 is left alone.
 int LoadMatrixSet(std::string_view name, MatrixSet& set, std::string& error, std::string* reason = nullptr);
 
-// 0 written, 1 cannot be created, 2 a write failed (the old file is kept).
+// 0 written; 1 cannot be created, or an old file of that name may not be
+// replaced (see CreateTempFile); 2 a write failed (the old file is kept).
+// An old file's permission bits pass to the new one.
 int SaveMatrixSet(std::string_view name, const MatrixSet& set);

@@ -1,68 +1,154 @@
 #include "core/outfile.h"
 
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 
 #include "core/scratch.h"
-#include "pc/dosfs.h"
 
-std::string TempNameFor(std::string_view name) {
-    const size_t dir = name.find_last_of("\\/:");
-    const size_t base = dir == std::string_view::npos ? 0 : dir + 1;
-    size_t dot = name.find_last_of('.');
-    if (dot == std::string_view::npos || dot < base) dot = name.size();
-    return std::string(name.substr(0, dot)) + ".$$$";
+namespace {
+
+// Why the entry under `host` may not be replaced by a new file (an errno
+// value or pc::kNotRegularFile), or 0. `old` is what it is (through a
+// link) when `exists`.
+int ReplaceError(const std::string& host, struct stat& old, bool& exists) {
+    exists = false;
+    struct stat entry;
+    if (lstat(host.c_str(), &entry) != 0) return errno == ENOENT ? 0 : errno;
+    // A directory, FIFO or device under the name is the user's, not an old output.
+    if (!S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode)) return pc::kNotRegularFile;
+    // A link that leads to no file: only the link goes, and the new file is new.
+    if (stat(host.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return 0;
+    exists = true;
+    // The superuser may write anything: what the user marked read-only is
+    // kept by its mode alone.
+    if (geteuid() == 0) return (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 ? 0 : EACCES;
+    return faccessat(AT_FDCWD, host.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-std::string TempPathFor(std::string_view name, const std::string& scratch) {
-    if (scratch.empty()) return TempNameFor(name);
-    const size_t dir = name.find_last_of("\\/:");
-    return scratch + TempNameFor(dir == std::string_view::npos ? name : name.substr(dir + 1));
+Result CannotWrite(const std::string& file, int error) {
+    return Result::Fail("Unable to write " + file, Access::Write, file, pc::dos_error_text(error));
+}
+
+// Six letters and digits no other run is likely to pick at the same moment.
+std::string RandomLetters() {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<uint64_t> counter{0};
+    uint8_t bytes[6];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        // No entropy yet: the clock, the process and a count still differ between tries.
+        uint64_t x = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                     (static_cast<uint64_t>(getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ULL);
+        for (uint8_t& b : bytes) {
+            x ^= x >> 29;
+            x *= 0xBF58476D1CE4E5B9ULL;
+            b = static_cast<uint8_t>(x >> 56);
+        }
+    }
+    std::string out;
+    for (uint8_t b : bytes) out += kLetters[b % (sizeof kLetters - 1)];
+    return out;
+}
+
+}  // namespace
+
+Result CreateTempFile(std::string_view name, const std::string& scratch, TempFile& out) {
+    const std::string file(name);
+    std::string host;
+    if (!pc::dos_resolve(name, host, true)) return CannotWrite(file, ENOENT);
+    struct stat old;
+    bool exists = false;
+    if (const int error = ReplaceError(host, old, exists); error != 0) return CannotWrite(file, error);
+
+    const size_t slash = host.find_last_of('/');
+    const std::string leaf = slash == std::string::npos ? host : host.substr(slash + 1);
+    const size_t dot = leaf.find_last_of('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
+    const std::string dir = !scratch.empty()             ? scratch
+                            : slash == std::string::npos ? ""
+                                                         : host.substr(0, slash + 1);
+    // Exclusive and without following a link: whatever already has the name
+    // (the user's file, a link, another run's file) is never written through.
+    int fd = -1;
+    std::string path;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        path = dir + stem + "-" + RandomLetters() + ".$$$";
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) return CannotWrite(file, errno);
+    }
+    if (fd < 0) return CannotWrite(file, EEXIST);
+    if (exists) {
+        // The file put in the old one's place keeps who may read and write
+        // it. Only the superuser gives a file away, and only a member takes
+        // another group; otherwise the owner stays ours, which is no harm.
+        const bool root = geteuid() == 0;
+        if (root || old.st_gid != getegid()) {
+            const int owned = fchown(fd, root ? old.st_uid : static_cast<uid_t>(-1), old.st_gid);
+            static_cast<void>(owned);
+        }
+        if (fchmod(fd, old.st_mode & 0777) != 0) {
+            const int error = errno;
+            close(fd);
+            unlink(path.c_str());
+            return CannotWrite(file, error);
+        }
+    }
+    pc::FilePtr f(fdopen(fd, "wb"));
+    if (!f) {
+        const int error = errno;
+        close(fd);
+        unlink(path.c_str());
+        return CannotWrite(file, error);
+    }
+    out.path = std::move(path);
+    out.file = std::move(f);
+    return Result::Ok();
 }
 
 Result CommitFile(const std::string& temp, std::string_view name) {
     const std::string file(name);
     auto fail = [&](int error) {
-        pc::dos_delete(temp);
-        return Result::Fail("Unable to write " + file, Access::Write, file, pc::dos_error_text(error));
+        unlink(temp.c_str());
+        return CannotWrite(file, error);
     };
-    std::string host, from;
+    std::string host;
     if (!pc::dos_resolve(name, host, true)) return fail(ENOENT);
-    if (!pc::dos_resolve(temp, from)) return fail(ENOENT);
-    // A directory, FIFO or device under the name is the user's, not an old output.
-    struct stat st;
-    if (lstat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-        return fail(pc::kNotRegularFile);
+    // Asked again: the old file may have been made read-only meanwhile.
+    struct stat old;
+    bool exists = false;
+    if (const int error = ReplaceError(host, old, exists); error != 0) return fail(error);
     if (ScratchEnding()) return fail(EINTR);
-    if (std::rename(from.c_str(), host.c_str()) != 0) return fail(errno);
+    if (std::rename(temp.c_str(), host.c_str()) != 0) return fail(errno);
     return Result::Ok();
 }
 
 WriteOutcome WriteWholeFile(std::string_view name, std::initializer_list<FilePiece> pieces,
                             const std::string& scratch, std::string* reason) {
-    const std::string temp = TempPathFor(name, scratch);
-    errno = 0;
-    pc::FilePtr f = pc::dos_fopen(temp, "wb");
-    if (!f) {
-        if (reason) *reason = pc::dos_error_text(errno != 0 ? errno : ENOENT);
+    TempFile temp;
+    if (const Result made = CreateTempFile(name, scratch, temp); !made) {
+        if (reason) *reason = made.reason();
         return WriteOutcome::CannotCreate;
     }
     // Large pieces go out in one write each: the stream needs no buffer.
-    std::setvbuf(f.get(), nullptr, _IONBF, 0);
+    std::setvbuf(temp.file.get(), nullptr, _IONBF, 0);
     errno = 0;
     bool written = true;
     for (const FilePiece& piece : pieces)
-        written = written && std::fwrite(piece.bytes, 1, piece.size, f.get()) == piece.size;
-    const bool closed = pc::dos_fclose_checked(f);
+        written = written && std::fwrite(piece.bytes, 1, piece.size, temp.file.get()) == piece.size;
+    const bool closed = pc::dos_fclose_checked(temp.file);
     const int error = errno != 0 ? errno : EIO;
     if (!written || !closed) {
-        pc::dos_delete(temp);
+        unlink(temp.path.c_str());
         if (reason) *reason = pc::dos_error_text(error);
         return WriteOutcome::WriteFailed;
     }
-    const Result put = CommitFile(temp, name);
+    const Result put = CommitFile(temp.path, name);
     if (!put) {
         if (reason) *reason = put.reason();
         return WriteOutcome::WriteFailed;

@@ -11,8 +11,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "pc/dosfs.h"
 
@@ -97,9 +101,190 @@ void OnSignal(int sig) {
     raise(sig);
 }
 
+
+// ---- Who a directory belongs to, and the sweep of those left behind ----
+
+constexpr const char* kNamePrefix = "ZENTX-";
+constexpr const char* kOwnerFile = "owner";
+
+// A whole small file, or empty when it cannot be read. Never through a link.
+std::string ReadSmallFile(int dir_fd, const char* name) {
+    const int fd = openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buffer[512];
+    std::string text;
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 || text.size() > 4096) break;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+    return text;
+}
+
+// When the process began, in clock ticks after boot: with the process id it
+// tells a process apart from a later one that was given the same id.
+// 0 when the host does not say.
+unsigned long long StartTime(pid_t pid) {
+    const std::string stat = ReadSmallFile(AT_FDCWD, ("/proc/" + std::to_string(pid) + "/stat").c_str());
+    // The command name may hold anything, brackets and spaces too: the
+    // fields are counted from after its closing bracket, the third field.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    for (int n = 3; n <= 22 && fields >> field; ++n) {
+        if (n == 22) return std::strtoull(field.c_str(), nullptr, 10);
+    }
+    return 0;
+}
+
+std::string FirstWord(const std::string& text) {
+    std::istringstream in(text);
+    std::string word;
+    return in >> word ? word : "-";
+}
+
+// The machine and its boot: a process id means something only on the
+// machine that gave it, and only until that machine starts again.
+std::string HostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "-";
+    return FirstWord(name);
+}
+std::string BootId() { return FirstWord(ReadSmallFile(AT_FDCWD, "/proc/sys/kernel/random/boot_id")); }
+
+struct OwnerRecord {
+    long long pid = 0;
+    unsigned long long start = 0;  // 0: not known
+    std::string boot, host;
+};
+
+std::string OwnerText(const OwnerRecord& r) {
+    return std::to_string(r.pid) + " " + std::to_string(r.start) + " " + r.boot + " " + r.host + "\n";
+}
+
+bool ParseOwner(const std::string& text, OwnerRecord& r) {
+    if (text.empty() || text.back() != '\n') return false;  // not yet whole
+    std::istringstream in(text);
+    return static_cast<bool>(in >> r.pid >> r.start >> r.boot >> r.host) && r.pid > 0;
+}
+
+OwnerRecord ThisProcess() {
+    OwnerRecord r;
+    r.pid = getpid();
+    r.start = StartTime(getpid());
+    r.boot = BootId();
+    r.host = HostName();
+    return r;
+}
+
+// True only when the owner is certainly gone: its machine has started again
+// since, or no process has its id, or the one that has began at another
+// time. An owner on another machine, or one this machine cannot tell about,
+// is taken as alive.
+bool OwnerGone(const OwnerRecord& owner, const OwnerRecord& self) {
+    if (owner.host != self.host) return false;
+    if (owner.boot != "-" && self.boot != "-" && owner.boot != self.boot) return true;
+    if (owner.pid > INT_MAX) return false;
+    const pid_t pid = static_cast<pid_t>(owner.pid);
+    if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+    if (owner.start == 0) return false;
+    const unsigned long long now = StartTime(pid);
+    return now != 0 && now != owner.start;
+}
+
+// Our own name: the prefix and the six letters or digits mkdtemp gives.
+bool ScratchName(const char* name) {
+    const size_t prefix = std::strlen(kNamePrefix);
+    if (std::strncmp(name, kNamePrefix, prefix) != 0 || std::strlen(name) != prefix + 6) return false;
+    for (const char* p = name + prefix; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+// Empties the directory open as `fd` and removes it from `parent`, going
+// down into the workers' directories but no further, and never following a
+// link: a link inside is removed as a link.
+void RemoveAt(int parent, const char* name, int fd, int depth) {
+    if (DIR* dir = fdopendir(fd)) {
+        std::vector<std::string> names;
+        while (const dirent* entry = readdir(dir)) {
+            const char* n = entry->d_name;
+            if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+            names.emplace_back(n);
+        }
+        for (const std::string& n : names) {
+            struct stat st;
+            if (fstatat(fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (!S_ISDIR(st.st_mode)) {
+                unlinkat(fd, n.c_str(), 0);
+            } else if (depth == 0) {
+                const int sub = openat(fd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (sub >= 0) RemoveAt(fd, n.c_str(), sub, 1);
+            }
+        }
+        closedir(dir);  // closes fd
+    } else {
+        close(fd);
+    }
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// Removes the directories of runs that ended without removing their own (a
+// signal that cannot be caught, a power cut): ours by name and by owner
+// record, in the current directory only, and only once their owner is gone.
+void SweepAbandoned() {
+    const int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (here < 0) return;
+    DIR* listing = fdopendir(dup(here));
+    if (listing == nullptr) {
+        close(here);
+        return;
+    }
+    std::vector<std::string> candidates;
+    while (const dirent* entry = readdir(listing)) {
+        if (ScratchName(entry->d_name)) candidates.emplace_back(entry->d_name);
+    }
+    closedir(listing);
+    const OwnerRecord self = ThisProcess();
+    for (const std::string& name : candidates) {
+        const int fd = openat(here, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        OwnerRecord owner;
+        // Only a directory of our own user that says whose it is.
+        if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || !ParseOwner(ReadSmallFile(fd, kOwnerFile), owner) ||
+            !OwnerGone(owner, self)) {
+            close(fd);
+            continue;
+        }
+        RemoveAt(here, name.c_str(), fd, 0);
+    }
+    close(here);
+}
+
+// Writes the owner record into the new directory `dir`. A failure only
+// means a later run will not sweep it.
+void RecordOwner(const char* dir) {
+    const int at = open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (at < 0) return;
+    const int fd = openat(at, kOwnerFile, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    close(at);
+    if (fd < 0) return;
+    const std::string text = OwnerText(ThisProcess());
+    // One write: a reader finds the record whole or without its line end.
+    const ssize_t written = write(fd, text.data(), text.size());
+    static_cast<void>(written);
+    close(fd);
+}
+
 }  // namespace
 
 ScratchDir::ScratchDir(int workers) {
+    SweepAbandoned();
     char name[] = "ZENTX-XXXXXX";
     if (mkdtemp(name) == nullptr) {
         const int error = errno;
@@ -114,6 +299,7 @@ ScratchDir::ScratchDir(int workers) {
     prefix_ = std::string(name) + "/";
     // Published before anything is put in it: a signal from here on finds it.
     slot_ = TakeSlot(absolute);
+    RecordOwner(name);
     if (workers > 1) {
         for (int k = 1; k <= workers && k < kMaxWorkers; ++k) {
             const std::string dir = prefix_ + std::to_string(k);
@@ -138,13 +324,26 @@ ScratchDir::~ScratchDir() {
 bool ScratchEnding() { return ending.load(); }
 
 void InstallScratchCleanup() {
+    // Every signal that ends a program unless it is caught, but the two
+    // ignored below. Those a program is killed with come first; the ones a
+    // fault raises are taken only where nobody else (a sanitizer) has
+    // taken them already, and end the program as they would have.
+    std::vector<int> ends = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM,
+                             SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGSTKFLT, SIGIO};
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) ends.push_back(sig);
+    const int faults[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+    for (int sig : faults) {
+        struct sigaction now {};
+        if (sigaction(sig, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_DFL)
+            ends.push_back(sig);
+    }
     struct sigaction action {};
     action.sa_handler = OnSignal;
     // One at a time: a second signal during the removal would end the
     // program before the first had finished it.
     sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, sig);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+    for (int sig : ends) sigaddset(&action.sa_mask, sig);
+    for (int sig : ends) sigaction(sig, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
 }

@@ -4,7 +4,11 @@
 // system; private to the run (mode 0700, a name no other run has), so that
 // no file of the user's or of another run is written or deleted; and
 // removed, with what the run put in it, on every way out, including the
-// signals that end a program (see InstallScratchCleanup).
+// signals that end a program (see InstallScratchCleanup). It holds a record
+// of its owner (the process id, when that process began, the boot and the
+// machine), so that a directory left by a run that could not clean up (one
+// killed outright) is removed by the next run in the same directory once
+// its owner is certainly gone.
 #pragma once
 #include <string>
 #include <vector>
@@ -14,7 +18,8 @@
 class ScratchDir {
   public:
     // Makes the directory in the current directory, and one subdirectory
-    // for each of `workers` workers when there is more than one.
+    // for each of `workers` workers when there is more than one. First
+    // removes the directories of our name there whose owners are gone.
     explicit ScratchDir(int workers = 1);
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
@@ -34,11 +39,15 @@ class ScratchDir {
     int slot_ = -1;  // where the signal handler finds it
 };
 
-// Makes SIGINT, SIGTERM and SIGHUP remove every scratch directory in use
-// before the program ends as the signal would have ended it. Ignores
-// SIGPIPE (a closed standard error then just stops the progress) and
-// SIGXFSZ (a file-size limit then fails the write that reaches it, which is
-// reported). Once per process, before any run.
+// Makes every signal that would end the program (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGUSR1, SIGALRM and the like, and the fault signals nobody else
+// has taken) remove every scratch directory in use before the program ends
+// as the signal would have ended it, with a core dump where it makes one.
+// Ignores SIGPIPE (a closed standard error then just stops the progress)
+// and SIGXFSZ (a file-size limit then fails the write that reaches it,
+// which is reported). Once per process, before any run; a handler put in
+// place afterwards (the editor's for SIGTERM and SIGHUP) takes over its
+// signals.
 void InstallScratchCleanup();
 
 // True once such a signal is ending the program. Workers still running may

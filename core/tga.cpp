@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -62,14 +63,17 @@ TgaRead ReadTga(std::string_view name, Picture& picture, std::string* reason) {
 Result ReadPictureFile(std::string_view name, Picture& picture) {
     if (IsPhotoName(name)) return ImportPictureFile(name, picture);
     std::string reason;
-    if (ReadTga(name, picture, &reason) == TgaRead::Ok) return Result::Ok();
+    try {
+        if (ReadTga(name, picture, &reason) == TgaRead::Ok) return Result::Ok();
+    } catch (const std::bad_alloc&) {
+        reason = photo::kNoMemory;
+    }
     const std::string file(name);
     return Result::Fail("Can't read " + file, Access::Read, file, reason);
 }
 
 Result WriteTga(std::string_view name, const Picture& picture, const std::string& scratch, TgaRows rows) {
-    const size_t dir = name.find_last_of("\\/");
-    const std::string shown(dir == std::string_view::npos ? name : name.substr(dir + 1));
+    const std::string shown(name);
     const std::string failed = "Unable to write " + shown;
     if (picture.size() != kPictureBytes)
         return Result::Fail(failed, Access::Write, shown, "Not a whole picture");

@@ -39,6 +39,6 @@ Result ReadPictureFile(std::string_view name, Picture& picture);
 
 // Writes `picture` as a frame file under `name`, through a temporary file
 // in `scratch` (see WriteWholeFile): an old file of that name is replaced
-// only by a whole frame. The failure names the file without its directory.
+// only by a whole frame. The failure names the file as `name` does.
 Result WriteTga(std::string_view name, const Picture& picture, const std::string& scratch = "",
                 TgaRows rows = TgaRows::TopFirst);

@@ -10,6 +10,7 @@
 #include "pc/display.h"
 #include "pc/dosfs.h"
 #include "pc/input.h"
+#include "pc/leave.h"
 
 namespace {
 
@@ -69,27 +70,36 @@ bool ReallyQuit() {
     return yes;
 }
 
-}  // namespace
+// An end from outside, carried from the poll that noticed it to zentx_main.
+struct EndedFromOutside {
+    pc::OutsideEnd end;
+};
 
-int zentx_main(int argc, char** argv) {
-    ResetGlobals();
-    curdir = pc::dos_getcwd();
-    FillFormat();
+void EndFromOutside(const pc::OutsideEnd& end) { throw EndedFromOutside{end}; }
 
-    if (argc < 3) {
-        Banner();
-        return 1;
+// The way out of an end from outside, as Quit's but that changes not yet
+// saved are kept in a recovery file first and the file is named; a lost
+// display is said too, as nothing can be shown any more.
+int LeaveFromOutside(const pc::OutsideEnd& end) {
+    if (end.cause == pc::OutsideCause::DisplayLost)
+        std::fputs("ZENTX: lost the connection to the display\n", stderr);
+    if (Change) {
+        std::string written;
+        const Result saved = WriteRecoveryFile(written);
+        if (saved)
+            std::fprintf(stderr, "ZENTX: the changed matrices are saved in %s\n", written.c_str());
+        else
+            std::fprintf(stderr, "ZENTX: the changed matrices could not be saved (%s: %s)\n",
+                         saved.file().c_str(), saved.reason().c_str());
     }
-    loadfilename1 = argv[1];
-    loadfilename2 = argv[2];
-    for (const std::string& name : {loadfilename1, loadfilename2}) {
-        if (!pc::dos_exists(name)) {
-            std::printf("Bad file name: %s\n\n", name.c_str());
-            return 1;
-        }
-    }
-    StartingMatrices();
+    closegraph();
+    FREEXMEM();
+    std::fflush(stdout);
+    return pc::exit_status(end);
+}
 
+// From the display's opening to Quit.
+int Edit() {
     int gdriver = VGA, gmode = VGAMED;
     initgraph(&gdriver, &gmode, "");
     if (graphresult() != grOk) {
@@ -165,4 +175,37 @@ int zentx_main(int argc, char** argv) {
     FREEXMEM();
     std::fflush(stdout);
     return 0;
+}
+
+}  // namespace
+
+int zentx_main(int argc, char** argv) {
+    ResetGlobals();
+    curdir = pc::dos_getcwd();
+    FillFormat();
+
+    if (argc < 3) {
+        Banner();
+        return 1;
+    }
+    loadfilename1 = argv[1];
+    loadfilename2 = argv[2];
+    for (const std::string& name : {loadfilename1, loadfilename2}) {
+        if (!pc::dos_exists(name)) {
+            std::printf("Bad file name: %s\n\n", name.c_str());
+            return 1;
+        }
+    }
+    StartingMatrices();
+    pc::set_window_caption(pc::window_caption_for("ZENTX", {loadfilename1, loadfilename2}));
+    // SIGINT keeps its way (the scratch files removed, then the end the
+    // signal makes); SIGTERM and SIGHUP, like a lost display, end the
+    // editor through its own way out.
+    pc::set_outside_end_handler(EndFromOutside);
+    pc::catch_end_signals();
+    try {
+        return Edit();
+    } catch (const EndedFromOutside& ended) {
+        return LeaveFromOutside(ended.end);
+    }
 }

@@ -6,6 +6,7 @@
 #include "core/matrix.h"
 #include "core/matrixfile.h"
 #include "core/picture.h"
+#include "core/result.h"
 #include "pc/xms.h"
 
 // ---- Matrix model ----
@@ -120,6 +121,11 @@ int WriteMatrixFile(const char* name);
 // Reads, checks and takes a matrix file: 0 taken, 1 cannot be opened or
 // read, 2 refused (nothing changed); `error` says why.
 int ReadMatrixFile(const char* name, std::string& error);
+// The matrices as a matrix file of a new name in the start-up directory,
+// for when the editor is ended from outside with changes unsaved: the first
+// of RECOVER.MTX, RECOVER1.MTX .. RECOVER9.MTX, RECOVE10.MTX .. RECOVE99.MTX
+// that no file has yet. Never replaces a file. `written` is its host path.
+[[nodiscard]] Result WriteRecoveryFile(std::string& written);
 
 // ---- Rendering run ----
 void GoMorph();

@@ -163,10 +163,11 @@ Result FLICINIT(FliWriter& fli, Histogram& hist, const Picture& first) {
     if (!fli.seg[0] || first.size() != kPictureBytes)
         return Result::Fail(cannot_create, Access::Write, kFliName, "No first picture");
 
-    fli.temp = TempPathFor(kFliName, fli.scratch);
-    errno = 0;
-    fli.file = pc::dos_fopen(fli.temp, "wb");
-    if (!fli.file) return Fail(fli, cannot_create, LastReason());
+    TempFile temp;
+    if (const Result made = CreateTempFile(kFliName, fli.scratch, temp); !made)
+        return Fail(fli, cannot_create, made.reason());
+    fli.temp = std::move(temp.path);
+    fli.file = std::move(temp.file);
     fli.frames = 0;
 
     uint8_t header[FliHeader::kBytes];

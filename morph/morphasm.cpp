@@ -215,9 +215,9 @@ void MORPHASM(Renderer& r, const RenderJob& job, const char* fname, int w, Histo
         // A temporary frame the user never asked for: what fails is the animation.
         const Result written = WriteTga(job.scratch + fname, r.frame);
         if (!written)
-            failures.note(
-                Result::Fail(written.why(), Access::Write, AnimationName(job.format), written.reason()),
-                view);
+            failures.note(Result::Fail(std::string("Unable to write ") + fname, Access::Write,
+                                       AnimationName(job.format), written.reason()),
+                          view);
     }
     if (job.format == OutputFormat::Gif) failures.tell(DOGIF(fname, r.frame, hist, job.scratch), view);
     view.frame_written(r.frame);

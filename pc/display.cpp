@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "internal/backend.h"
 #include "internal/devices.h"
@@ -30,6 +31,7 @@ struct DisplayDevice {
     std::vector<uint8_t> memory;  // pages * width * height
     std::array<uint8_t, 768> dac{};
     std::string title;
+    std::string caption;
     std::string last_screenshot;
     int opens = 0;
     PointerDrawing pointer = PointerDrawing::MouseDriver;
@@ -77,10 +79,31 @@ std::vector<uint8_t> compose_rgb() {
     return rgb;
 }
 
+const std::string& shown_caption() {
+    const DisplayDevice& d = display();
+    return d.caption.empty() ? d.title : d.caption;
+}
+
 bool file_exists(const std::string& name) {
     std::FILE* f = std::fopen(name.c_str(), "rb");
     if (f) std::fclose(f);
     return f != nullptr;
+}
+
+std::string working_directory() {
+    std::error_code ec;
+    std::string dir = std::filesystem::current_path(ec).string();
+    return ec ? std::string() : dir;
+}
+
+// Where screenshots go: taken before main runs, so it is the directory the
+// program was started in, not wherever a file selector has gone since.
+// Empty when the host could not say: then the current directory.
+std::string screenshot_directory = working_directory();
+
+std::string in_screenshot_directory(const std::string& name) {
+    return screenshot_directory.empty() ? name
+                                        : (std::filesystem::path(screenshot_directory) / name).string();
 }
 
 }  // namespace
@@ -112,14 +135,31 @@ void present_if_due() {
 void redraw_window() { display().presented.forced = true; }
 
 void take_screenshot() {
-    const std::string name = screenshot_name(display().title, file_exists);
-    if (!name.empty() && save_png(name)) display().last_screenshot = name;
+    DisplayDevice& d = display();
+    const std::string name = screenshot_name(
+        d.title, [](const std::string& n) { return file_exists(in_screenshot_directory(n)); });
+    // The window's key gets no answer on the screen: the user learns of a
+    // failure on standard error, never not at all.
+    if (name.empty()) {
+        std::fprintf(stderr, "Screenshot not saved: numbers 001 to 999 are all taken in %s\n",
+                     screenshot_directory.empty() ? "the current directory" : screenshot_directory.c_str());
+        return;
+    }
+    const std::string path = in_screenshot_directory(name);
+    std::string why;
+    if (d.open && save_png(path, d.width, d.height, compose_rgb(), &why))
+        d.last_screenshot = name;
+    else
+        std::fprintf(stderr, "Screenshot not saved: %s: %s\n", path.c_str(),
+                     d.open ? why.c_str() : "no screen");
 }
 
 int display_opens() { return display().opens; }
 
 void reset_display_device() {
+    screenshot_directory = working_directory();
     display().last_screenshot.clear();
+    display().caption.clear();
     display().opens = 0;
     display().pointer = PointerDrawing::MouseDriver;
 }
@@ -136,7 +176,7 @@ bool display_open(int width, int height, int pages, const char* title, std::stri
         return false;
     }
     d.title = title ? title : "";
-    if (!detail::backend().open_window(d.title, width, height, why)) return false;
+    if (!detail::backend().open_window(detail::shown_caption(), width, height, why)) return false;
     d.width = width;
     d.height = height;
     d.pages = pages;
@@ -205,6 +245,26 @@ void pump() {
 }
 
 std::string last_screenshot() { return display().last_screenshot; }
+
+void set_window_caption(std::string_view caption) {
+    auto& d = display();
+    d.caption = caption;
+    if (d.open) detail::backend().set_caption(detail::shown_caption());
+}
+
+std::string window_caption() { return detail::shown_caption(); }
+
+std::string window_caption_for(std::string_view program, std::initializer_list<std::string_view> files) {
+    std::string caption(program);
+    const char* between = " - ";
+    for (std::string_view file : files) {
+        const size_t dir = file.find_last_of("\\/:");
+        caption += between;
+        caption += dir == std::string_view::npos ? file : file.substr(dir + 1);
+        between = " ";
+    }
+    return caption;
+}
 
 std::string screenshot_name(std::string_view title, const std::function<bool(const std::string&)>& taken) {
     std::string base = title.empty() ? std::string("screen") : std::string(title);

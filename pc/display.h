@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,14 +52,29 @@ std::vector<uint8_t> shown_rgb();
 
 // Saves shown_rgb() at the screen's own resolution as a PNG. Returns false on failure.
 bool save_png(const std::string& path);
-bool save_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
+// With `why`, the reason of a failure as the host words it.
+bool save_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+              std::string* why = nullptr);
+
+// The window's caption, for the user to tell the window by: the program and
+// the files on show (see window_caption_for). Empty, the window shows the
+// title given to display_open, which stays the base of screenshot names.
+// The caption outlasts closing and opening the screen.
+void set_window_caption(std::string_view caption);
+// What the window shows as its caption (the title without one).
+std::string window_caption();
+// "program - FILE1 FILE2": each file by its own name, without the drive
+// and directories before it; the program alone without files.
+std::string window_caption_for(std::string_view program, std::initializer_list<std::string_view> files);
 
 // Pumps window events into the input state and presents when something
 // changed and a display frame is due. Called from every poll and wait of the
 // layer; programs need not call it themselves.
 void pump();
 
-// Name of the last screenshot written by Ctrl+F12 (empty when none).
+// Name of the last screenshot written by Ctrl+F12 (empty when none). They
+// go into the directory the program was started in, wherever it has gone
+// since; one that cannot be written there is reported on standard error.
 std::string last_screenshot();
 
 // The name Ctrl+F12 gives a screenshot: the title in lower case ("screen"

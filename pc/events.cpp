@@ -20,9 +20,11 @@ Events& events() {
 
 }  // namespace
 
+// Every poll passes here, so a signal's request is taken within one poll.
 bool pump_events() {
     const bool any = backend().pump();
     if (any) events().arrived = true;
+    take_outside_end_if_asked();
     return any;
 }
 

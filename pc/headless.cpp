@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <deque>
 #include <functional>
 #include <utility>
@@ -39,14 +40,22 @@ struct HostKey {
     int scancode, mods;
     bool repeat;
 };
+struct HostKeyUp {
+    int mods;
+};
 struct Close {};
+struct LoseDisplay {};
+struct Signal {
+    int sig;
+};
 struct Wait {
     int ms;
 };
 }  // namespace script
 
-using ScriptEvent = std::variant<script::Move, script::Press, script::Release, script::Key, script::HostKey,
-                                 script::Close, script::Wait>;
+using ScriptEvent =
+    std::variant<script::Move, script::Press, script::Release, script::Key, script::HostKey,
+                 script::HostKeyUp, script::Close, script::LoseDisplay, script::Signal, script::Wait>;
 
 template <class... F>
 struct Overloaded : F... {
@@ -65,6 +74,7 @@ struct Headless {
     uint64_t last_event_us = 0;
     bool window_open = false;
     bool full_screen = false;
+    std::string caption;
     std::function<void()> watch;
 };
 
@@ -75,7 +85,7 @@ Headless& headless_state() {
 
 void add(ScriptEvent e) { headless_state().script.push_back(e); }
 
-bool headless_open_window(const std::string&, int, int, std::string& why) {
+bool headless_open_window(const std::string& title, int, int, std::string& why) {
     Headless& h = headless_state();
     if (h.display_fails) {
         why = h.display_error;
@@ -83,10 +93,16 @@ bool headless_open_window(const std::string&, int, int, std::string& why) {
     }
     h.window_open = true;
     h.full_screen = false;
+    h.caption = title;
     return true;
 }
 
 void headless_close_window() { headless_state().window_open = false; }
+
+void headless_set_caption(const std::string& caption) {
+    Headless& h = headless_state();
+    if (h.window_open) h.caption = caption;
+}
 
 void headless_toggle_full_screen() {
     Headless& h = headless_state();
@@ -106,7 +122,11 @@ QueuedInput queued_kind(const ScriptEvent& ev) {
                           },
                           [](const script::Key&) { return QueuedInput{InputKind::Key}; },
                           [](const script::HostKey&) { return QueuedInput{InputKind::Key}; },
+                          [](const script::HostKeyUp&) { return QueuedInput{}; },
                           [](const script::Close&) { return QueuedInput{InputKind::Close}; },
+                          // Not input, but each comes in a poll of its own as a close does.
+                          [](const script::LoseDisplay&) { return QueuedInput{InputKind::Close}; },
+                          [](const script::Signal&) { return QueuedInput{InputKind::Close}; },
                           [](const script::Wait&) { return QueuedInput{}; },
                       },
                       ev);
@@ -123,7 +143,13 @@ void deliver(const ScriptEvent& ev) {
             [](const script::Release& r) { detail::mouse_buttons_up(r.mask); },
             [](const script::Key& k) { detail::keyboard_push(k.word); },
             [](const script::HostKey& k) { detail::keyboard_host_key_down(k.scancode, k.mods, k.repeat); },
+            [](const script::HostKeyUp& k) { detail::keyboard_host_key_up(k.mods); },
             [](const script::Close&) { detail::window_close_requested(); },
+            [](const script::LoseDisplay&) {
+                headless_state().window_open = false;
+                detail::display_connection_lost(true);
+            },
+            [](const script::Signal& s) { std::raise(s.sig); },
             [](const script::Wait&) {},
         },
         ev);
@@ -148,9 +174,12 @@ bool headless_pump() {
         if (n == queued.size() || std::holds_alternative<script::Wait>(ev)) break;
         queued[n++] = queued_kind(ev);
     }
+    // Each taken before it is delivered: a lost display ends the program
+    // from within its delivery.
     for (size_t taken = events_for_one_poll({queued.data(), n}); taken > 0; --taken) {
-        deliver(h.script.front());
+        const ScriptEvent ev = h.script.front();
         h.script.pop_front();
+        deliver(ev);
     }
     return true;
 }
@@ -183,6 +212,7 @@ void headless_place_pointer(int x, int y) { detail::mouse_placed(x, y); }
 const detail::Backend detail::kHeadlessBackend = {
     .open_window = headless_open_window,
     .close_window = headless_close_window,
+    .set_caption = headless_set_caption,
     .present = nullptr,
     .toggle_full_screen = headless_toggle_full_screen,
     .pump = headless_pump,
@@ -206,6 +236,7 @@ void enable(const Options& options) {
     detail::reset_keyboard_device();
     detail::reset_events();
     detail::reset_display_device();
+    detail::reset_outside_ends();
     xms_configure(options.xms, options.xms_free_kb);
 }
 
@@ -230,13 +261,17 @@ void click(int x, int y, int mask) {
 }
 void key(uint16_t word) { add(script::Key{word}); }
 void close_window() { add(script::Close{}); }
+void lose_display() { add(script::LoseDisplay{}); }
+void send_signal(int sig) { add(script::Signal{sig}); }
 void host_key(int host_scancode, int host_mods, bool repeat) {
     add(script::HostKey{host_scancode, host_mods, repeat});
 }
+void host_key_up(int, int host_mods) { add(script::HostKeyUp{host_mods}); }
 void wait(int ms) { add(script::Wait{ms}); }
 size_t pending() { return headless_state().script.size(); }
 int display_opens() { return detail::display_opens(); }
 bool full_screen() { return headless_state().full_screen; }
+std::string window_caption() { return headless_state().caption; }
 void on_pump(std::function<void()> watch) { headless_state().watch = std::move(watch); }
 
 uint16_t key_word_for(char c) {

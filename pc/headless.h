@@ -42,16 +42,28 @@ void click(int x, int y, int button_mask = 1);  // move, press, release
 void key(uint16_t word);                        // a BIOS key word
 void type(std::string_view text);               // characters as the US keyboard gives them
 void close_window();
+// The connection to the display breaks: the window is gone at once and the
+// program's way out for a lost display is taken from that poll, as when an
+// X server goes away.
+void lose_display();
+// The signal arrives at the process (raised for real: a test must have
+// something in place that catches it).
+void send_signal(int sig);
 // A key of the host keyboard going down as a window delivers it: SDL's scan
 // code and modifier bits (see host_keys.h). It takes the window's path, so
 // Alt+Enter switches full screen and Ctrl+F12 takes a screenshot.
 void host_key(int host_scancode, int host_mods, bool repeat = false);
+// A host key let go, with the modifiers still held after it; like a
+// window's key-up it is no event of its own for a poll and goes with the next.
+void host_key_up(int host_scancode, int host_mods);
 void wait(int ms);  // the following events come only after ms of virtual time
 size_t pending();
 // How many times a display was opened since enable().
 int display_opens();
 // Whether Alt+Enter has put the screen in full screen (each screen opens in a window).
 bool full_screen();
+// The caption of the window, as the window system was last told it.
+std::string window_caption();
 
 // Calls `watch` at every pump of the back end, in every poll and every step
 // of a wait, so that a test can look at the screen, the DAC or the clock

@@ -32,10 +32,14 @@ void mouse_motion(int& dx, int& dy);
 
 // ---- BIOS keyboard ----
 // Key words: scan code in the high byte, character in the low byte.
-bool kb_hit();                // INT 16h AH=01h: a key is waiting (pumps; sleeps briefly when not)
-uint16_t kb_peek();           // the waiting key without taking it, 0 when none
-uint16_t kb_read();           // INT 16h AH=00h: waits for a key and takes it
-int kb_shift_state();         // INT 16h AH=02h: bit 0/1 shift, bit 2 Ctrl, bit 3 Alt
+bool kb_hit();       // INT 16h AH=01h: a key is waiting (pumps; sleeps briefly when not)
+uint16_t kb_peek();  // the waiting key without taking it, 0 when none
+uint16_t kb_read();  // INT 16h AH=00h: waits for a key and takes it
+// INT 16h AH=02h: bit 0/1 shift, bit 2 Ctrl, bit 3 Alt. After kb_read, the
+// state recorded when the key it took went down, so that a key read after
+// its modifier was let go (a quick Ctrl tap) still comes with it; once
+// kb_hit finds no key waiting, the state of the keys now.
+int kb_shift_state();
 void kb_push(uint16_t word);  // adds to the type-ahead queue (15 keys; extra keys are lost)
 
 // ---- Ctrl-Break ----

@@ -14,9 +14,19 @@ namespace {
 
 constexpr size_t kTypeAhead = 15;  // the BIOS buffer holds 15 keys
 
-struct KeyboardDevice {
-    std::deque<uint16_t> keys;
+// A key of the type-ahead buffer with the shift state it went down with:
+// the window's events come in batches, so Ctrl may be let go before the
+// program takes the key it was pressed with.
+struct TypedKey {
+    uint16_t word = 0;
     int shift_state = 0;
+};
+
+struct KeyboardDevice {
+    std::deque<TypedKey> keys;
+    int shift_state = 0;  // as the keys are now
+    // That of the key taken last, until the program finds no key waiting.
+    int taken_shift_state = -1;
     int pending_scan = -1;  // second half of an extended key for con_getch
 };
 
@@ -29,7 +39,7 @@ KeyboardDevice& keyboard() {
 
 void keyboard_push(uint16_t word) {
     auto& k = keyboard();
-    if (word != 0 && k.keys.size() < kTypeAhead) k.keys.push_back(word);
+    if (word != 0 && k.keys.size() < kTypeAhead) k.keys.push_back({word, k.shift_state});
 }
 
 bool keyboard_host_key_down(int host_scancode, int host_mods, bool repeat) {
@@ -60,22 +70,30 @@ void reset_keyboard_device() { keyboard() = {}; }
 using detail::keyboard;
 
 bool kb_hit() {
-    if (!keyboard().keys.empty()) return true;
+    auto& k = keyboard();
+    if (!k.keys.empty()) return true;
     detail::idle_poll();
-    return !keyboard().keys.empty();
+    if (!k.keys.empty()) return true;
+    // Caught up with the keyboard: its state of now is the one to read.
+    k.taken_shift_state = -1;
+    return false;
 }
 
-uint16_t kb_peek() { return kb_hit() ? keyboard().keys.front() : 0; }
+uint16_t kb_peek() { return kb_hit() ? keyboard().keys.front().word : 0; }
 
 uint16_t kb_read() {
     auto& k = keyboard();
     while (k.keys.empty()) detail::idle_poll();
-    const uint16_t w = k.keys.front();
+    const detail::TypedKey key = k.keys.front();
     k.keys.pop_front();
-    return w;
+    k.taken_shift_state = key.shift_state;
+    return key.word;
 }
 
-int kb_shift_state() { return keyboard().shift_state; }
+int kb_shift_state() {
+    const auto& k = keyboard();
+    return k.taken_shift_state >= 0 ? k.taken_shift_state : k.shift_state;
+}
 
 // SDL puts its own handler in place only where it finds the default one, so
 // this holds whether the window opens before or after.

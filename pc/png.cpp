@@ -1,7 +1,10 @@
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/display.h"
@@ -9,10 +12,16 @@
 
 namespace pc {
 
-bool save_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
-    if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width) * height * 3) return false;
+bool save_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+              std::string* why) {
+    const auto fail = [why](std::string reason) {
+        if (why) *why = std::move(reason);
+        return false;
+    };
+    if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width) * height * 3)
+        return fail("no picture to save");
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+    if (!f) return fail(std::strerror(errno));
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     volatile bool ok = false;
@@ -28,9 +37,19 @@ bool save_png(const std::string& path, int width, int height, const std::vector<
         ok = true;
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) std::remove(path.c_str());
-    return ok;
+    // A write that failed (a full disk) left its error for the reason.
+    int error = ok ? 0 : errno;
+    if (ok && std::ferror(f)) {
+        ok = false;
+        error = errno;
+    }
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok) return true;
+    std::remove(path.c_str());
+    return fail(error != 0 ? std::strerror(error) : "the file could not be written");
 }
 
 }  // namespace pc

@@ -35,4 +35,14 @@ bool sdl_load(std::string& why) {
     return ok;
 }
 
+bool x11_on_connection_lost(XConnectionLost handler) {
+    // Only the library SDL already loaded: a Wayland window never needs Xlib.
+    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!lib) return false;
+    using SetIOErrorHandler = XConnectionLost (*)(XConnectionLost);
+    auto set = reinterpret_cast<SetIOErrorHandler>(dlsym(lib, "XSetIOErrorHandler"));
+    if (set) set(handler);
+    return set != nullptr;
+}
+
 }  // namespace pc::detail

@@ -66,6 +66,8 @@ struct SdlBackend {
     std::unique_ptr<Window> window;
     std::vector<SDL_Event> queue;  // taken from SDL, not yet delivered
     uint64_t last_input_us = 0;
+    std::thread::id window_thread;  // the thread that talks to the window system
+    bool closing = false;           // the window is being destroyed
 };
 
 SdlBackend& state() {
@@ -85,6 +87,20 @@ void fit(Window& w) {
     sdl().GetWindowSize(w.window.get(), &ww, &wh);
     w.view = fit_view(ww, wh);
     redraw_window();
+}
+
+// Xlib found its connection broken (the X server went away). Returning
+// would let Xlib end the process, and the exit would destroy the window
+// through the dead connection, waiting for an answer that never comes. The
+// window's objects are let go instead, and the program's way out is taken
+// from here.
+int x_connection_lost(void*) {
+    SdlBackend& s = state();
+    static_cast<void>(s.window.release());
+    s.queue.clear();
+    // The way out unwinds to the program's end: not from another thread,
+    // nor from a window being destroyed.
+    display_connection_lost(!s.closing && std::this_thread::get_id() == s.window_thread);
 }
 
 bool sdl_open_window(const std::string& title, int width, int height, std::string& why) {
@@ -142,13 +158,21 @@ bool sdl_open_window(const std::string& title, int width, int height, std::strin
     w->screen_h = height;
     fit(*w);
     state().window = std::move(w);
+    state().window_thread = std::this_thread::get_id();
+    static_cast<void>(x11_on_connection_lost(x_connection_lost));
     return true;
 }
 
 // Events of a window that is gone end with it.
 void sdl_close_window() {
+    state().closing = true;
     state().window.reset();
+    state().closing = false;
     state().queue.clear();
+}
+
+void sdl_set_caption(const std::string& caption) {
+    if (Window* w = state().window.get()) sdl().SetWindowTitle(w->window.get(), caption.c_str());
 }
 
 void sdl_present(const uint8_t* rgb, int width, int height) {
@@ -306,6 +330,7 @@ void sdl_place_pointer(int, int) {
 const Backend kSdlBackend = {
     .open_window = sdl_open_window,
     .close_window = sdl_close_window,
+    .set_caption = sdl_set_caption,
     .present = sdl_present,
     .toggle_full_screen = sdl_toggle_full_screen,
     .pump = sdl_pump,

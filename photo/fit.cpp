@@ -15,17 +15,10 @@ constexpr int32_t kWeightOne = 1 << kWeightBits;
 // The first pass keeps 6 bits below the byte; the second adds the weights' 14.
 constexpr int kMidBits = 6;
 
-// Which source samples make each output sample along one axis, and how much.
-struct Taps {
-    std::vector<int> first, count;
-    std::vector<int32_t> weights;  // `stride` a sample, `count` of them used
-    int stride = 0;
-};
-
 // Output sample i covers [start + i * step, start + (i + 1) * step) of the
 // source axis of `length` samples.
-Taps AxisTaps(int length, double start, double span, int out) {
-    Taps t;
+ScaleTaps AxisTaps(int length, double start, double span, int out) {
+    ScaleTaps t;
     const double step = span / out;
     std::vector<std::vector<std::pair<int, double>>> all(static_cast<size_t>(out));
     for (int i = 0; i < out; ++i) {
@@ -79,52 +72,70 @@ Taps AxisTaps(int length, double start, double span, int out) {
 
 }  // namespace
 
-Image Resample(const Image& in, double x, double y, double w, double h, int out_width, int out_height) {
-    Image out;
-    out.width = out_width;
-    out.height = out_height;
-    out.bgr.assign(static_cast<size_t>(out_width) * out_height * 3, 0);
-    if (in.width <= 0 || in.height <= 0 || out_width <= 0 || out_height <= 0) return out;
-    const Taps across = AxisTaps(in.width, x, w, out_width);
-    const Taps down = AxisTaps(in.height, y, h, out_height);
+RowScaling StartRowScaling(int in_width, int in_height, double x, double y, double w, double h, int out_width,
+                           int out_height) {
+    RowScaling s;
+    s.in_width = in_width;
+    s.out_width = out_width;
+    s.out_height = out_height;
+    const size_t out_row = static_cast<size_t>(std::max(out_width, 0)) * 3;
+    s.sums.assign(out_row * static_cast<size_t>(std::max(out_height, 0)), 0);
+    if (in_width <= 0 || in_height <= 0 || out_width <= 0 || out_height <= 0) return s;
+    s.across = AxisTaps(in_width, x, w, out_width);
+    s.down = AxisTaps(in_height, y, h, out_height);
     // Only the source rows some output row takes are scaled across.
-    const int row_lo = down.first.front();
-    int row_hi = row_lo;
-    for (int i = 0; i < out_height; ++i) row_hi = std::max(row_hi, down.first[i] + down.count[i]);
-    const size_t mid_row = static_cast<size_t>(out_width) * 3;
-    std::vector<uint16_t> mid(static_cast<size_t>(row_hi - row_lo) * mid_row);
-    for (int r = row_lo; r < row_hi; ++r) {
-        const uint8_t* src = &in.bgr[static_cast<size_t>(r) * in.width * 3];
-        uint16_t* dst = &mid[static_cast<size_t>(r - row_lo) * mid_row];
-        for (int i = 0; i < out_width; ++i) {
-            const int32_t* wt = &across.weights[static_cast<size_t>(i) * across.stride];
-            const uint8_t* s = src + static_cast<size_t>(across.first[i]) * 3;
-            int32_t b = 0, g = 0, red = 0;
-            for (int j = 0; j < across.count[i]; ++j, s += 3) {
-                b += wt[j] * s[0];
-                g += wt[j] * s[1];
-                red += wt[j] * s[2];
-            }
-            constexpr int kShift = kWeightBits - kMidBits;
-            dst[i * 3] = static_cast<uint16_t>((b + (1 << (kShift - 1))) >> kShift);
-            dst[i * 3 + 1] = static_cast<uint16_t>((g + (1 << (kShift - 1))) >> kShift);
-            dst[i * 3 + 2] = static_cast<uint16_t>((red + (1 << (kShift - 1))) >> kShift);
+    s.row_lo = s.down.first.front();
+    s.row_hi = s.row_lo;
+    for (int i = 0; i < out_height; ++i) s.row_hi = std::max(s.row_hi, s.down.first[i] + s.down.count[i]);
+    s.row.assign(out_row, 0);
+    return s;
+}
+
+void ScaleRow(RowScaling& s, int r, const uint8_t* src) {
+    if (r < s.row_lo || r >= s.row_hi) return;
+    // Across first, keeping 6 bits below the byte...
+    uint16_t* mid = s.row.data();
+    for (int i = 0; i < s.out_width; ++i) {
+        const int32_t* wt = &s.across.weights[static_cast<size_t>(i) * s.across.stride];
+        const uint8_t* p = src + static_cast<size_t>(s.across.first[i]) * 3;
+        int32_t b = 0, g = 0, red = 0;
+        for (int j = 0; j < s.across.count[i]; ++j, p += 3) {
+            b += wt[j] * p[0];
+            g += wt[j] * p[1];
+            red += wt[j] * p[2];
         }
+        constexpr int kShift = kWeightBits - kMidBits;
+        mid[i * 3] = static_cast<uint16_t>((b + (1 << (kShift - 1))) >> kShift);
+        mid[i * 3 + 1] = static_cast<uint16_t>((g + (1 << (kShift - 1))) >> kShift);
+        mid[i * 3 + 2] = static_cast<uint16_t>((red + (1 << (kShift - 1))) >> kShift);
     }
+    // ...then into every output row that takes this one. The sums are whole
+    // numbers, so the order the rows come in changes nothing.
+    const size_t out_row = s.row.size();
+    for (int o = 0; o < s.out_height; ++o) {
+        const int j = r - s.down.first[o];
+        if (j < 0 || j >= s.down.count[o]) continue;
+        const int32_t wt = s.down.weights[static_cast<size_t>(o) * s.down.stride + j];
+        int32_t* acc = &s.sums[static_cast<size_t>(o) * out_row];
+        for (size_t k = 0; k < out_row; ++k) acc[k] += wt * mid[k];
+    }
+}
+
+Image FinishRowScaling(RowScaling& s) {
+    Image out;
+    out.width = s.out_width;
+    out.height = s.out_height;
+    out.bgr.resize(s.sums.size());
     constexpr int kShift = kWeightBits + kMidBits;
-    std::vector<int32_t> acc(mid_row);
-    for (int o = 0; o < out_height; ++o) {
-        std::fill(acc.begin(), acc.end(), 0);
-        const int32_t* wt = &down.weights[static_cast<size_t>(o) * down.stride];
-        for (int j = 0; j < down.count[o]; ++j) {
-            const uint16_t* m = &mid[static_cast<size_t>(down.first[o] + j - row_lo) * mid_row];
-            for (size_t k = 0; k < mid_row; ++k) acc[k] += wt[j] * m[k];
-        }
-        uint8_t* dst = &out.bgr[static_cast<size_t>(o) * mid_row];
-        for (size_t k = 0; k < mid_row; ++k)
-            dst[k] = static_cast<uint8_t>(std::min((acc[k] + (1 << (kShift - 1))) >> kShift, 255));
-    }
+    for (size_t k = 0; k < s.sums.size(); ++k)
+        out.bgr[k] = static_cast<uint8_t>(std::min((s.sums[k] + (1 << (kShift - 1))) >> kShift, 255));
     return out;
+}
+
+Image Resample(const Image& in, double x, double y, double w, double h, int out_width, int out_height) {
+    RowScaling s = StartRowScaling(in.width, in.height, x, y, w, h, out_width, out_height);
+    for (int r = s.row_lo; r < s.row_hi; ++r) ScaleRow(s, r, &in.bgr[static_cast<size_t>(r) * in.width * 3]);
+    return FinishRowScaling(s);
 }
 
 double ScaleFor(int width, int height, const Target& target) {
@@ -133,16 +144,29 @@ double ScaleFor(int width, int height, const Target& target) {
     return target.fit == Fit::Crop ? std::max(sx, sy) : std::min(sx, sy);
 }
 
-Image FitImage(const Image& in, const Target& target) {
-    const double s = ScaleFor(in.width, in.height, target);
+FitPlan PlanFit(int width, int height, const Target& target) {
+    FitPlan p;
+    const double s = ScaleFor(width, height, target);
     if (target.fit == Fit::Crop) {
         // The window of the picture that, scaled, covers the target exactly.
-        const double w = target.width / s, h = target.height / s;
-        return Resample(in, (in.width - w) / 2, (in.height - h) / 2, w, h, target.width, target.height);
+        p.w = target.width / s;
+        p.h = target.height / s;
+        p.x = (width - p.w) / 2;
+        p.y = (height - p.h) / 2;
+        p.out_width = target.width;
+        p.out_height = target.height;
+        return p;
     }
-    const int w = std::clamp(static_cast<int>(std::lround(in.width * s)), 1, target.width);
-    const int h = std::clamp(static_cast<int>(std::lround(in.height * s)), 1, target.height);
-    const Image scaled = Resample(in, 0, 0, in.width, in.height, w, h);
+    p.w = width;
+    p.h = height;
+    p.out_width = std::clamp(static_cast<int>(std::lround(width * s)), 1, target.width);
+    p.out_height = std::clamp(static_cast<int>(std::lround(height * s)), 1, target.height);
+    return p;
+}
+
+Image PlaceFitted(Image scaled, const Target& target) {
+    if (scaled.width == target.width && scaled.height == target.height) return scaled;
+    const int w = scaled.width, h = scaled.height;
     Image out;
     out.width = target.width;
     out.height = target.height;
@@ -152,6 +176,11 @@ Image FitImage(const Image& in, const Target& target) {
         std::copy_n(&scaled.bgr[static_cast<size_t>(y) * w * 3], static_cast<size_t>(w) * 3,
                     &out.bgr[(static_cast<size_t>(top + y) * target.width + left) * 3]);
     return out;
+}
+
+Image FitImage(const Image& in, const Target& target) {
+    const FitPlan p = PlanFit(in.width, in.height, target);
+    return PlaceFitted(Resample(in, p.x, p.y, p.w, p.h, p.out_width, p.out_height), target);
 }
 
 }  // namespace photo

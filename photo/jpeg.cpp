@@ -26,11 +26,15 @@ struct JpegErrors {
     bool truncated;
     bool damaged;
     char damage[JMSG_LENGTH_MAX];
+    bool no_memory;
 };
 
 void OnError(j_common_ptr c) {
     auto* e = reinterpret_cast<JpegErrors*>(c->err);
     (*c->err->format_message)(c, e->message);
+    // Beyond the memory allowed it would need a backing store, which this libjpeg has not.
+    const int code = c->err->msg_code;
+    e->no_memory = code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE;
     std::longjmp(e->jump, 1);
 }
 
@@ -80,6 +84,33 @@ bool ReadRows(jpeg_decompress_struct* cinfo, JpegErrors* errors, uint8_t* pixels
     return true;
 }
 
+// Each 8 by 8 block of a component costs at least one bit in the Huffman
+// coded data (its DC code), even in a progressive file whose AC scans end
+// whole runs of blocks at once; twice that is allowed. A header asking for
+// more blocks than that from the whole file lies. Arithmetic coding can
+// pack far more into a bit: only the memory cap holds such a file.
+constexpr long long kMostBlocksPerByte = 2 * 8;
+
+// The coefficients a progressive or multi-scan file keeps of the whole
+// picture until its last scan: 64 of 2 bytes for each block.
+long long CoefficientBytes(const jpeg_decompress_struct& c) {
+    long long bytes = 0;
+    for (int i = 0; i < c.num_components; ++i)
+        bytes += static_cast<long long>(c.comp_info[i].width_in_blocks) * c.comp_info[i].height_in_blocks *
+                 static_cast<long long>(sizeof(JBLOCK));
+    return bytes;
+}
+
+long long FewestBlocks(const jpeg_decompress_struct& c) {
+    long long fewest = -1;
+    for (int i = 0; i < c.num_components; ++i) {
+        const long long n =
+            static_cast<long long>(c.comp_info[i].width_in_blocks) * c.comp_info[i].height_in_blocks;
+        if (fewest < 0 || n < fewest) fewest = n;
+    }
+    return fewest;
+}
+
 struct Decompressor {
     jpeg_decompress_struct cinfo{};
     JpegErrors errors{};
@@ -108,18 +139,30 @@ Decoded DecodeJpeg(const uint8_t* data, size_t size, const Target* target) {
     j.errors.mgr.emit_message = OnMessage;
     // A file cut short runs into an error after libjpeg padded it: the cut is the news.
     const auto failed = [&]() {
-        d.error =
-            j.errors.truncated ? std::string(kEnds) : std::string("The file is damaged: ") + j.errors.message;
+        if (j.errors.no_memory)
+            d.error = kNoMemory;
+        else
+            d.error = j.errors.truncated ? std::string(kEnds)
+                                         : std::string("The file is damaged: ") + j.errors.message;
         return d;
     };
     j.created = true;  // jpeg_create_decompress leaves it safe to destroy even when it fails
     if (!Open(&j.cinfo, &j.errors, data, size)) return failed();
     jpeg_decompress_struct& c = j.cinfo;
+    const std::string size_text =
+        std::to_string(c.image_width) + " by " + std::to_string(c.image_height) + " pixels";
     if (static_cast<long long>(c.image_width) * c.image_height > kMaxPixels) {
-        d.error = "The picture is too large: " + std::to_string(c.image_width) + " by " +
-                  std::to_string(c.image_height) + " pixels";
+        d.error = "The picture is too large: " + size_text;
         return d;
     }
+    if (!c.arith_code && FewestBlocks(c) > static_cast<long long>(size) * kMostBlocksPerByte) {
+        d.error = "The file is too small to hold a picture of " + size_text;
+        return d;
+    }
+    // libjpeg takes no more than the file needs: the coefficients of the
+    // whole picture when it keeps them, and rows of the picture's width.
+    const long long coefficients = jpeg_has_multiple_scans(&c) ? CoefficientBytes(c) : 0;
+    c.mem->max_memory_to_use = static_cast<long>(coefficients + (16LL << 20) + 256LL * c.image_width);
     switch (c.jpeg_color_space) {
         case JCS_GRAYSCALE:
         case JCS_YCbCr:

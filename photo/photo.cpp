@@ -1,6 +1,7 @@
 #include "photo/photo.h"
 
 #include <cstring>
+#include <new>
 
 namespace photo {
 
@@ -13,18 +14,22 @@ Kind KindOf(const uint8_t* data, size_t size) {
 
 Decoded ImportPhoto(const uint8_t* data, size_t size, const Target& target) {
     Decoded d;
-    switch (KindOf(data, size)) {
-        case Kind::Png:
-            d = DecodePng(data, size);
-            break;
-        case Kind::Jpeg:
-            d = DecodeJpeg(data, size, &target);
-            break;
-        case Kind::Other:
-            d.error = size == 0 ? "The file is empty" : "Not a PNG or JPEG picture";
-            return d;
+    try {
+        switch (KindOf(data, size)) {
+            case Kind::Png:
+                return DecodePng(data, size, &target);
+            case Kind::Jpeg:
+                d = DecodeJpeg(data, size, &target);
+                if (d.ok()) d.image = FitImage(d.image, target);
+                return d;
+            case Kind::Other:
+                d.error = size == 0 ? "The file is empty" : "Not a PNG or JPEG picture";
+                return d;
+        }
+    } catch (const std::bad_alloc&) {
+        d = Decoded{};
+        d.error = kNoMemory;
     }
-    if (d.ok()) d.image = FitImage(d.image, target);
     return d;
 }
 

@@ -32,6 +32,9 @@ struct Target {
 // any camera makes, and small enough that decoding one fits in memory.
 constexpr long long kMaxPixels = 200'000'000;
 
+// The reason given when memory ran out while a picture was read.
+constexpr const char* kNoMemory = "not enough memory";
+
 // An image, or (when `error` is not empty) why there is none, worded for
 // the user without a full stop.
 struct [[nodiscard]] Decoded {
@@ -45,8 +48,11 @@ enum class Kind { Png, Jpeg, Other };
 Kind KindOf(const uint8_t* data, size_t size);
 
 // The picture of a PNG file: 16-bit samples taken to 8, grey and palette
-// made RGB, transparency composited on black, interlacing undone.
-Decoded DecodePng(const uint8_t* data, size_t size);
+// made RGB, transparency composited on black, interlacing undone. With a
+// target, the picture fitted to it (see FitImage): the rows of a file that
+// is not interlaced go straight into the scaling, so the whole picture is
+// never held.
+Decoded DecodePng(const uint8_t* data, size_t size, const Target* target = nullptr);
 
 // The picture of a JPEG file, baseline or progressive, colour or grey,
 // turned as its EXIF orientation says. With a target the decoder may
@@ -71,6 +77,43 @@ double ScaleFor(int width, int height, const Target& target);
 // each output pixel the average of the area it covers where the picture
 // shrinks, linearly interpolated between pixel centres where it grows.
 Image Resample(const Image& in, double x, double y, double w, double h, int out_width, int out_height);
+
+// Which source samples make each output sample along one axis, and how much.
+struct ScaleTaps {
+    std::vector<int> first, count;
+    std::vector<int32_t> weights;  // `stride` a sample, `count` of them used
+    int stride = 0;
+};
+
+// Resample for a picture that arrives one row at a time, so that only the
+// output is ever held: each row given to ScaleRow is scaled across and
+// added into the output rows that take it. The result is Resample's, byte
+// for byte.
+struct RowScaling {
+    int in_width = 0, out_width = 0, out_height = 0;
+    int row_lo = 0, row_hi = 0;  // the source rows the output takes: [row_lo, row_hi)
+    ScaleTaps across, down;
+    std::vector<int32_t> sums;  // every output sample's weighted sum so far
+    std::vector<uint16_t> row;  // the row being added, scaled across
+};
+RowScaling StartRowScaling(int in_width, int in_height, double x, double y, double w, double h, int out_width,
+                           int out_height);
+// Row `r` of the source: `in_width` pixels of blue, green, red. Rows the
+// output does not take are passed over; each row is to be given once.
+void ScaleRow(RowScaling& s, int r, const uint8_t* bgr);
+Image FinishRowScaling(RowScaling& s);
+
+// What of a picture of `width` by `height` is scaled to what size to meet
+// the target: the window [x, x + w) by [y, y + h) to out_width by out_height.
+struct FitPlan {
+    double x = 0, y = 0, w = 0, h = 0;
+    int out_width = 0, out_height = 0;
+};
+FitPlan PlanFit(int width, int height, const Target& target);
+
+// The window scaled as PlanFit says, put in the middle of the target
+// between black bars where it is smaller.
+Image PlaceFitted(Image scaled, const Target& target);
 
 // The picture scaled to the target: area averaging where it shrinks, linear
 // interpolation where it grows; cropped to the centre or padded with black.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "photo/photo.h"
 
@@ -20,6 +21,7 @@ struct PngSource {
     const uint8_t* data;
     size_t size, at;
     char message[200];
+    bool no_memory;
 };
 
 constexpr const char* kEnds = "The file ends before its last pixel";
@@ -34,10 +36,26 @@ void ReadBytes(png_structp png, png_bytep out, size_t n) {
 void OnError(png_structp png, png_const_charp text) {
     auto* src = static_cast<PngSource*>(png_get_error_ptr(png));
     std::snprintf(src->message, sizeof src->message, "%s", text);
+    // libpng and zlib word running out of memory in several ways, all with the word.
+    src->no_memory = std::strstr(text, "memory") != nullptr || std::strstr(text, "Memory") != nullptr;
     png_longjmp(png, 1);
 }
 
 void OnWarning(png_structp, png_const_charp) {}  // damage libpng can live with, the picture can too
+
+// `n` pixels of blue, green, red and alpha to blue, green, red laid on
+// black. `out` may be `in`: each pixel's three bytes land at or before
+// where its four were read.
+void OnBlack(const uint8_t* in, uint8_t* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* p = &in[i * 4];
+        const unsigned a = p[3], b = p[0], g = p[1], r = p[2];
+        uint8_t* o = &out[i * 3];
+        o[0] = static_cast<uint8_t>((b * a + 127) / 255);
+        o[1] = static_cast<uint8_t>((g * a + 127) / 255);
+        o[2] = static_cast<uint8_t>((r * a + 127) / 255);
+    }
+}
 
 // The header, then the transformations to 8-bit BGRA. False after an error.
 bool ReadHeader(png_structp png, png_infop info, PngSource* src) {
@@ -68,6 +86,23 @@ bool ReadRows(png_structp png, uint8_t* pixels, size_t stride, uint32_t height, 
     return true;
 }
 
+// Row by row into the scaling, each row composited on black on the way:
+// only one row of the picture is ever held. Every buffer is the caller's.
+bool ScaleRows(png_structp png, uint8_t* bgra, uint8_t* bgr, uint32_t width, uint32_t height, RowScaling* s) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    for (uint32_t y = 0; y < height; ++y) {
+        png_read_row(png, bgra, nullptr);
+        OnBlack(bgra, bgr, width);
+        ScaleRow(*s, static_cast<int>(y), bgr);
+    }
+    return true;
+}
+
+// The most a deflate stream can grow by: a match of 258 bytes in two bits
+// at the least is 1032 times, taken twice over to be safe. A header that
+// asks for more pixel bytes than that from the whole file lies.
+constexpr long long kMostInflation = 2 * 1032;
+
 struct PngStructs {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -76,26 +111,38 @@ struct PngStructs {
 
 }  // namespace
 
-Decoded DecodePng(const uint8_t* data, size_t size) {
+Decoded DecodePng(const uint8_t* data, size_t size, const Target* target) {
     Decoded d;
-    PngSource src{data, size, 0, ""};
+    PngSource src{data, size, 0, "", false};
     PngStructs s;
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, OnError, OnWarning);
     if (s.png) s.info = png_create_info_struct(s.png);
     if (!s.png || !s.info) {
-        d.error = "Not enough memory to read it";
+        d.error = kNoMemory;
         return d;
     }
     const auto damaged = [&]() {
-        d.error =
-            std::strcmp(src.message, kEnds) == 0 ? kEnds : std::string("The file is damaged: ") + src.message;
+        if (src.no_memory)
+            d.error = kNoMemory;
+        else
+            d.error = std::strcmp(src.message, kEnds) == 0
+                          ? kEnds
+                          : std::string("The file is damaged: ") + src.message;
         return d;
     };
     if (!ReadHeader(s.png, s.info, &src)) return damaged();
     const uint32_t width = png_get_image_width(s.png, s.info), height = png_get_image_height(s.png, s.info);
+    const std::string size_text = std::to_string(width) + " by " + std::to_string(height) + " pixels";
     if (static_cast<long long>(width) * height > kMaxPixels) {
-        d.error = "The picture is too large: " + std::to_string(width) + " by " + std::to_string(height) +
-                  " pixels";
+        d.error = "The picture is too large: " + size_text;
+        return d;
+    }
+    // Each row as stored: a filter byte and its samples.
+    const long long row_bits =
+        static_cast<long long>(width) * png_get_channels(s.png, s.info) * png_get_bit_depth(s.png, s.info);
+    if ((1 + (row_bits + 7) / 8) * static_cast<long long>(height) >
+        static_cast<long long>(size) * kMostInflation) {
+        d.error = "The file is too small to hold a picture of " + size_text;
         return d;
     }
     int passes = 1;
@@ -105,24 +152,27 @@ Decoded DecodePng(const uint8_t* data, size_t size) {
         d.error = "The file is damaged: an unexpected row layout";
         return d;
     }
+    if (target && passes == 1) {
+        const FitPlan plan = PlanFit(static_cast<int>(width), static_cast<int>(height), *target);
+        RowScaling scaling = StartRowScaling(static_cast<int>(width), static_cast<int>(height), plan.x,
+                                             plan.y, plan.w, plan.h, plan.out_width, plan.out_height);
+        std::vector<uint8_t> bgra(stride), bgr(static_cast<size_t>(width) * 3);
+        if (!ScaleRows(s.png, bgra.data(), bgr.data(), width, height, &scaling)) return damaged();
+        d.image = PlaceFitted(FinishRowScaling(scaling), *target);
+        return d;
+    }
+    // An interlaced file's later passes fill in the rows the earlier ones
+    // began: the whole picture is held until the last.
     std::vector<uint8_t> bgra(stride * height);
     if (!ReadRows(s.png, bgra.data(), stride, height, passes)) return damaged();
-    // Composited in place, front to back: a pixel's three bytes land at or
-    // before where its four were read, so a 200-megapixel picture needs no
-    // second buffer.
+    // Composited in place, front to back: no second buffer.
     const size_t n = static_cast<size_t>(width) * height;
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t* p = &bgra[i * 4];
-        const unsigned a = p[3], b = p[0], g = p[1], r = p[2];
-        uint8_t* out = &bgra[i * 3];
-        out[0] = static_cast<uint8_t>((b * a + 127) / 255);
-        out[1] = static_cast<uint8_t>((g * a + 127) / 255);
-        out[2] = static_cast<uint8_t>((r * a + 127) / 255);
-    }
+    OnBlack(bgra.data(), bgra.data(), n);
     bgra.resize(n * 3);
     d.image.width = static_cast<int>(width);
     d.image.height = static_cast<int>(height);
     d.image.bgr = std::move(bgra);
+    if (target) d.image = FitImage(d.image, *target);
     return d;
 }
 

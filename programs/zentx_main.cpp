@@ -2,12 +2,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
+#include <string_view>
 
 #include "batch/batch.h"
 #include "batch/import.h"
 #include "core/scratch.h"
 #include "editor/zentx.h"
+#include "pc/leave.h"
 
 namespace {
 
@@ -23,17 +25,41 @@ void HoldStandardDescriptors() {
     }
 }
 
+int UnknownOption(const char* option) {
+    std::fprintf(stderr, "ZENTX: unknown option %s (ZENTX --help shows the usage)\n", option);
+    PrintUsage(stderr);
+    return kExitUsage;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     HoldStandardDescriptors();
     // A run interrupted by a signal leaves none of its scratch files behind.
     InstallScratchCleanup();
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    const std::string_view first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
         PrintUsage(stdout);
         return 0;
     }
-    if (argc > 1 && std::strcmp(argv[1], "--render") == 0) return BatchRender(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], "--import") == 0) return ImportPhotoCommand(argc, argv);
-    return zentx_main(argc, argv);
+    if (first == "--version") {
+        std::printf("ZENTX (Zentix) %s\n", ZENTIX_VERSION);
+        return 0;
+    }
+    if (first == "--render") return BatchRender(argc, argv);
+    if (first == "--import") return ImportPhotoCommand(argc, argv);
+    if (first == "--") {
+        // The names after it are names, whatever they start with.
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    } else {
+        // Taken as a picture name, an option would only be "Bad file name".
+        for (int i = 1; i < argc && i <= 2; ++i) {
+            if (argv[i][0] == '-' && argv[i][1] != '\0') return UnknownOption(argv[i]);
+        }
+    }
+    // Ended through the layer: after a lost display no exit handler may
+    // reach for the dead connection.
+    pc::end_process(zentx_main(argc, argv));
 }

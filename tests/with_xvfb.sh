@@ -24,5 +24,7 @@ if [ "$(wc -l <"$dir/display")" -lt 1 ]; then
 fi
 DISPLAY=:$(head -n 1 "$dir/display")
 export DISPLAY
+# The server's process, for a test that takes the display away.
+export XVFB_PID=$server
 unset WAYLAND_DISPLAY
 "$@"

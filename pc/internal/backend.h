@@ -13,6 +13,8 @@ struct Backend {
     bool (*open_window)(const std::string& title, int width, int height, std::string& why);
     // Ends what open_window made; nothing when nothing is open.
     void (*close_window)();
+    // The window's caption (open_window's title until then).
+    void (*set_caption)(const std::string& caption);
     // Shows a frame of width x height RGB pixels, 3 bytes a pixel. Null for a
     // back end that shows nothing: no frame is composed for it.
     void (*present)(const uint8_t* rgb, int width, int height);

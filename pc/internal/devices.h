@@ -13,6 +13,16 @@ void idle_poll();
 void window_close_requested();
 void reset_events();
 
+// ---- Ends from outside (leave.cpp) ----
+// A signal asked the program to stop: its way out is taken now.
+void take_outside_end_if_asked();
+// The back end lost its display for good (its window already let go). Where
+// the caller can be unwound (`unwinds`) the program's way out is taken,
+// else the process ends at once with the lost display's status and line.
+[[noreturn]] void display_connection_lost(bool unwinds);
+// No request marked, no way out named, the display not lost.
+void reset_outside_ends();
+
 // ---- Display (display.cpp) ----
 // Shows page 0 when it, the DAC or the pointer changed and a retrace is due.
 void present_if_due();
@@ -23,7 +33,8 @@ void take_screenshot();
 // How many times a screen was opened since the last reset.
 int display_opens();
 // Forgets the screenshots and the count of opens, and draws the driver's
-// pointer again (the screen stays as it is).
+// pointer again (the screen stays as it is); screenshots go into the
+// current directory from now on, as for a program started there.
 void reset_display_device();
 
 // ---- Mouse (mouse.cpp) ----

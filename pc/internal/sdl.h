@@ -14,7 +14,7 @@ namespace pc::detail {
     X(CreateWindow) X(CreateRenderer) X(CreateTexture) X(DestroyTexture) X(DestroyRenderer) \
     X(DestroyWindow) X(ShowCursor) X(GetWindowSize) X(GetRendererOutputSize) X(LockTexture) \
     X(UnlockTexture) X(SetRenderDrawColor) X(RenderClear) X(RenderCopy) X(RenderPresent) \
-    X(SetWindowFullscreen) X(PollEvent) X(ShowWindow)
+    X(SetWindowFullscreen) X(PollEvent) X(ShowWindow) X(SetWindowTitle)
 // clang-format on
 
 struct Sdl {
@@ -27,5 +27,12 @@ struct Sdl {
 const Sdl& sdl();
 // Loads the library once. False with the reason when it cannot be had.
 bool sdl_load(std::string& why);
+
+// What Xlib calls when its connection to the X server breaks (a Display*
+// is passed). Xlib ends the process once it returns.
+using XConnectionLost = int (*)(void* display);
+// Puts `handler` in Xlib's place for a broken connection, when SDL has
+// brought Xlib in (an X11 window). False when Xlib is not there.
+bool x11_on_connection_lost(XConnectionLost handler);
 
 }  // namespace pc::detail

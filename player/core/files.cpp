@@ -10,6 +10,7 @@
 #include "pc/dosfs.h"
 
 ReportBox report_box = nullptr;
+int file_open_error = 0;
 
 namespace {
 
@@ -39,14 +40,16 @@ bool is_regular(const pc::FilePtr& f) {
 }
 
 pc::FilePtr open_host(const char* name, uint8_t mode) {
-    if (mode == kOpenRead) {
-        int error = 0;
-        return pc::dos_open_regular(name, error);
-    }
+    if (mode == kOpenRead) return pc::dos_open_regular(name, file_open_error);
     // Writing opens an existing file without cutting it, as DOS does. A
     // FIFO opened for reading and writing does not wait for a partner.
+    errno = 0;
     pc::FilePtr f = pc::dos_fopen(name, "r+b");
-    if (f && !is_regular(f)) f.reset();
+    file_open_error = f ? 0 : (errno != 0 ? errno : ENOENT);
+    if (f && !is_regular(f)) {
+        f.reset();
+        file_open_error = pc::kNotRegularFile;
+    }
     return f;
 }
 
@@ -61,6 +64,7 @@ void show(ReportLines lines) {
 }  // namespace
 
 uint16_t file_open(const char* name, uint8_t mode) {
+    file_open_error = EINVAL;
     if (name == nullptr || mode > kOpenReadWrite) return 0;
     for (int i = 0; i < kFileHandles; ++i) {
         if (open_files[i].file) continue;
@@ -69,8 +73,11 @@ uint16_t file_open(const char* name, uint8_t mode) {
         open_files[i] = OpenFile{std::move(f), mode};
         return static_cast<uint16_t>(kFirstHandle + i);
     }
-    return 0;  // too many open files
+    file_open_error = EMFILE;
+    return 0;
 }
+
+std::string file_error_text(int error) { return pc::dos_error_text(error); }
 
 void file_close(uint16_t handle) {
     if (OpenFile* f = lookup(handle)) f->file.reset();

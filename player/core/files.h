@@ -39,6 +39,11 @@ DosTransferResult dos_write(uint16_t handle, uint8_t* buffer, uint16_t length); 
 // without waiting on it. The handle, or 0 when it cannot be opened or every
 // handle is in use.
 uint16_t file_open(const char* name, uint8_t mode);
+// Why the last file_open failed, kept as DOS keeps its extended error: an
+// errno value or pc::kNotRegularFile; 0 after an open that succeeded.
+extern int file_open_error;
+// The reason for a file_open_error, as the host words it.
+std::string file_error_text(int error);
 void file_close(uint16_t handle);
 void file_close_if(uint16_t handle);
 // Moves `count` bytes in pieces of at most kFilePiece through `service`;

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "fli/fli_format.h"
 #include "player/core/files.h"
@@ -14,12 +17,54 @@ uint32_t fli_frames_read = 0;
 
 namespace {
 
-// A two-line box through the same hook as the file layer's reports.
-void report_two(const char* first, const char* second) {
-    ReportLines lines{first ? first : "", second ? second : ""};
-    std::array<char*, 3> list = lines.list();
-    if (report_box != nullptr) report_box(list.data());
+// The box through the same hook as the file layer's reports; it turns its
+// texts to capitals in place, so it is given copies.
+void show_lines(std::vector<std::string> lines) {
+    if (report_box == nullptr || lines.empty()) return;
+    std::vector<char*> list;
+    for (std::string& line : lines) list.push_back(line.data());
+    list.push_back(nullptr);
+    report_box(list.data());
 }
+
+// Records the failure and shows its box; the reader's result for it.
+int fail(FliProblem problem) {
+    fli_problem = std::move(problem);
+    show_lines(fli_problem_box(fli_problem));
+    return 0;
+}
+
+// Where each frame read from an open file began, by handle. Playback seeks
+// back to the second frame for every pass, so a frame's number is found
+// from where it starts rather than counted.
+std::array<std::vector<int32_t>, kFileHandles> frame_starts;
+
+std::vector<int32_t>* starts_of(uint16_t handle) {
+    if (handle < kFirstHandle || handle >= kFirstHandle + kFileHandles) return nullptr;
+    return &frame_starts[handle - kFirstHandle];
+}
+
+// The 1-based number of the frame that starts at `at`, 0 when the file was
+// read out of order and it cannot be told. Frames are met in order, so the
+// starts stay sorted.
+int frame_number_at(uint16_t handle, int32_t at) {
+    std::vector<int32_t>* starts = starts_of(handle);
+    if (starts == nullptr || at < 0) return 0;
+    if (starts->empty() || at > starts->back()) {
+        starts->push_back(at);
+        return static_cast<int>(starts->size());
+    }
+    const auto found = std::lower_bound(starts->begin(), starts->end(), at);
+    return found != starts->end() && *found == at ? static_cast<int>(found - starts->begin()) + 1 : 0;
+}
+
+std::string size_text(const FliProblem& problem) {
+    return std::to_string(problem.width) + "x" + std::to_string(problem.height) + " frames:";
+}
+
+constexpr const char* kOnlyPlayable = "only 320x200 animations can be played";
+constexpr const char* kNotFli = "Isn't a FLI file, sorry";
+constexpr const char* kBadFrameMagic = "Bad magic! Not a FLI frame.";
 
 struct FreeIf {
     void operator()(uint8_t* pointer) const { free_if(pointer); }
@@ -220,57 +265,111 @@ void black(const Pixels& picture) {
 
 }  // namespace
 
+FliProblem fli_problem;
+
+std::vector<std::string> fli_problem_box(const FliProblem& problem) {
+    const char* name = problem.name.c_str();
+    const auto two = [](const ReportLines& lines) {
+        return std::vector<std::string>{lines.first, lines.second};
+    };
+    switch (problem.fault) {
+        case FliFault::None:
+        case FliFault::NoMemory:
+            return {};
+        case FliFault::CantOpen:
+            return two(cant_find_lines(name));
+        case FliFault::Truncated:
+            return two(truncated_lines(name));
+        case FliFault::NotFli:
+            return {problem.name, kNotFli};
+        case FliFault::WrongSize:
+            // The line would be too long for the box in one.
+            return {problem.name, size_text(problem), kOnlyPlayable};
+        case FliFault::BadFrameMagic:
+            return {kBadFrameMagic};
+        case FliFault::Mangled:
+            return two(mangled_lines(name));
+    }
+    return {};
+}
+
+std::string fli_problem_line(const FliProblem& problem) {
+    std::string what;
+    switch (problem.fault) {
+        case FliFault::None:
+            return {};
+        case FliFault::CantOpen:
+            return "Cannot open " + problem.name + ": " + file_error_text(problem.error);
+        case FliFault::Truncated:
+            what = "File truncated!";
+            break;
+        case FliFault::NotFli:
+            what = kNotFli;
+            break;
+        case FliFault::WrongSize:
+            what = size_text(problem) + " " + kOnlyPlayable;
+            break;
+        case FliFault::BadFrameMagic:
+            what = kBadFrameMagic;
+            break;
+        case FliFault::Mangled:
+            what = "File mangled";  // the box's "File mangled:" leads on to the name
+            break;
+        case FliFault::NoMemory:
+            what = kOutOfMemory;
+            break;
+    }
+    const std::string frame = problem.frame > 0 ? "frame " + std::to_string(problem.frame) + ": " : "";
+    return problem.name + ": " + frame + what;
+}
+
 uint16_t fli_open(const char* name, PlayHeader& header) {
+    const char* shown = name ? name : "";
     const uint16_t handle = file_open(name, kOpenRead);
-    if (handle == 0) {
-        report_cant_find(name);
-        return 0;
-    }
+    if (handle == 0) return fail({.fault = FliFault::CantOpen, .name = shown, .error = file_open_error});
+    if (std::vector<int32_t>* starts = starts_of(handle)) starts->clear();
+    const auto refuse = [&](FliProblem problem) {
+        file_close(handle);
+        return static_cast<uint16_t>(fail(std::move(problem)));
+    };
     uint8_t bytes[FliHeader::kBytes];
-    if (file_read(handle, bytes, sizeof bytes) < static_cast<int32_t>(sizeof bytes)) {
-        report_truncated(name);
-        file_close(handle);
-        return 0;
-    }
+    if (file_read(handle, bytes, sizeof bytes) < static_cast<int32_t>(sizeof bytes))
+        return refuse({.fault = FliFault::Truncated, .name = shown});
     const FliHeader fields = get_fli_header(bytes);
-    if (fields.magic != kFliMagic) {
-        report_two(name, "Isn't a FLI file, sorry");
-        file_close(handle);
-        return 0;
-    }
+    if (fields.magic != kFliMagic) return refuse({.fault = FliFault::NotFli, .name = shown});
+    // The decoders lay every frame out as 320 x 200: frames of another size
+    // would be shown as garbage.
+    if (fields.width != kFliWidth || fields.height != kFliHeight)
+        return refuse(
+            {.fault = FliFault::WrongSize, .name = shown, .width = fields.width, .height = fields.height});
     header.frames = fields.frames;
     header.speed = static_cast<int16_t>(fields.speed);
     return handle;
 }
 
 int fli_read_frame(const char* name, uint16_t handle, Screen& screen, int show) {
+    const std::string shown = name ? name : "";
+    const int number = frame_number_at(handle, file_seek(handle, 0, kSeekCurrent));
+    const auto failed = [&](FliFault fault) {
+        return fail({.fault = fault, .name = shown, .frame = number});
+    };
     const FrameBuffer buffer(static_cast<uint8_t*>(alloc_or_report(static_cast<uint16_t>(kFliFrameLimit))));
-    if (!buffer) return 0;
+    if (!buffer) {
+        // Its box has been shown.
+        fli_problem = {.fault = FliFault::NoMemory, .name = shown, .frame = number};
+        return 0;
+    }
     uint8_t* frame = buffer.get();
-    if (file_read(handle, frame, FliFrame::kBytes) < static_cast<int32_t>(FliFrame::kBytes)) {
-        report_truncated(name);
-        return 0;
-    }
+    if (file_read(handle, frame, FliFrame::kBytes) < static_cast<int32_t>(FliFrame::kBytes))
+        return failed(FliFault::Truncated);
     const FliFrame head = get_fli_frame(frame);
-    if (head.magic != kFliFrameMagic) {
-        report_line("Bad magic! Not a FLI frame.");
-        return 0;
-    }
+    if (head.magic != kFliFrameMagic) return failed(FliFault::BadFrameMagic);
     // Below the header's own length the size would ask for a negative read;
     // at the limit or above (a top bit set among them) it would not fit.
-    if (head.size < FliFrame::kBytes || head.size >= kFliFrameLimit) {
-        report_mangled(name);
-        return 0;
-    }
+    if (head.size < FliFrame::kBytes || head.size >= kFliFrameLimit) return failed(FliFault::Mangled);
     const int32_t rest = static_cast<int32_t>(head.size - FliFrame::kBytes);
-    if (file_read(handle, frame + FliFrame::kBytes, rest) < rest) {
-        report_truncated(name);
-        return 0;
-    }
-    if (!fli_decode_frame(screen, frame, head.size, show)) {
-        report_mangled(name);
-        return 0;
-    }
+    if (file_read(handle, frame + FliFrame::kBytes, rest) < rest) return failed(FliFault::Truncated);
+    if (!fli_decode_frame(screen, frame, head.size, show)) return failed(FliFault::Mangled);
     ++fli_frames_read;
     return 1;
 }

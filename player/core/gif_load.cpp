@@ -1,6 +1,7 @@
 #include "player/core/gif_load.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,13 +11,17 @@
 
 ByteReader gif_reader;
 LinePlacement gif_lines;
+GifProblem gif_problem;
 
 // ---- The byte reader ----
 
 int reader_open(const char* name, ByteReader& reader) {
     reader = ByteReader{};
     auto* buffer = static_cast<uint8_t*>(heap_allocate(kReaderBuffer));
-    if (buffer == nullptr) return 0;
+    if (buffer == nullptr) {
+        file_open_error = ENOMEM;  // what the open lacked
+        return 0;
+    }
     const uint16_t handle = file_open(name, kOpenRead);
     if (handle == 0) {
         std::free(buffer);
@@ -306,6 +311,15 @@ constexpr int kBoxLine = 50;
 
 enum class Failure { Truncated, Plain };
 
+std::string shown_name(const char* name) { return name ? name : ""; }
+
+// gif_reader opened on the file, or false with the reason recorded.
+bool open_reader(const char* name) {
+    if (reader_open(name, gif_reader)) return true;
+    gif_problem = {.fault = GifFault::CantOpen, .name = shown_name(name), .error = file_open_error};
+    return false;
+}
+
 uint16_t word_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // 3n bytes of 8-bit colours into `cmap` as 6-bit DAC values; 0 when the
@@ -337,7 +351,10 @@ void error_text(const char* name, char (&text)[kErrorText]) {
 // back to what vga_cmap holds, the interface's colours chosen for them,
 // and the report.
 int fail(const char* name, Failure how) {
-    if (how == Failure::Truncated) report_truncated(name);
+    if (how == Failure::Truncated) {
+        gif_problem = {.fault = GifFault::Truncated, .name = shown_name(name)};
+        report_truncated(name);
+    }
     reader_close(gif_reader);
     set_palette(0, 256, vga_cmap.data());
     set_palette(0, 1, vga_cmap.data());
@@ -350,10 +367,33 @@ int fail(const char* name, Failure how) {
 
 }  // namespace
 
+std::string gif_problem_line(const GifProblem& problem) {
+    switch (problem.fault) {
+        case GifFault::None:
+            return {};
+        case GifFault::CantOpen:
+            return "Cannot open " + problem.name + ": " + file_error_text(problem.error);
+        case GifFault::Truncated:
+            return problem.name + ": File truncated!";
+        case GifFault::WrongSize:
+            return problem.name + ": " + std::to_string(problem.width) + "x" +
+                   std::to_string(problem.height) + " picture: only 320x200 pictures can be shown";
+        case GifFault::NoMemory:
+            return problem.name + ": " + kOutOfMemory;
+    }
+    return {};
+}
+
+int gif_can_open(const char* name) {
+    if (!open_reader(name)) return 0;
+    reader_close(gif_reader);
+    return 1;
+}
+
 int gif_load(const char* name, Screen& target) {
     gif_lines = LinePlacement{};
     gif_lines.target = &target;
-    if (!reader_open(name, gif_reader)) return 0;
+    if (!open_reader(name)) return 0;
     // Every screen of the player has its colours; one without takes the display's.
     uint8_t* cmap = target.cmap != nullptr ? target.cmap : vga_cmap.data();
 
@@ -388,7 +428,13 @@ int gif_load(const char* name, Screen& target) {
     if (reader_read(gif_reader, image, kImageDescriptor) != kImageDescriptor)
         return fail(name, Failure::Truncated);
     const int width = word_at(image + 4), height = word_at(image + 6);
-    if (width != kScreenWidth || height != kScreenHeight) return fail(name, Failure::Plain);
+    if (width != kScreenWidth || height != kScreenHeight) {
+        gif_problem = {.fault = GifFault::WrongSize,
+                       .name = shown_name(name),
+                       .width = static_cast<uint16_t>(width),
+                       .height = static_cast<uint16_t>(height)};
+        return fail(name, Failure::Plain);
+    }
     if (image[8] & 0x80) {
         n = 1 << ((image[8] & 7) + 1);
         if (!read_colour_table(cmap, n)) return fail(name, Failure::Truncated);
@@ -397,15 +443,22 @@ int gif_load(const char* name, Screen& target) {
     gif_lines.interlaced = (image[8] & 0x40) ? 1 : 0;
 
     // The colours go in before any pixel, so the old picture shows in the
-    // new colours while the new one builds up over it.
+    // new colours while the new one builds up over it. The interface's
+    // colours are chosen against the colours on show, so after them; the
+    // picture's go in again after the choice, so that it shows every one of
+    // its own colours, whatever the choice took.
     wait_retrace();
     blend_palette(cmap, n);
-    if (choose_interface_colours != nullptr) choose_interface_colours();
     set_palette(0, 256, cmap);
+    if (choose_interface_colours != nullptr) {
+        choose_interface_colours();
+        set_palette(0, 256, cmap);
+    }
     if (cmap != vga_cmap.data()) std::memcpy(vga_cmap.data(), cmap, kCmapBytes);
 
     const int result = lzw_decode(width);
     if (result == -10) {
+        gif_problem = {.fault = GifFault::NoMemory, .name = shown_name(name)};
         report_line(kOutOfMemory);
         return fail(name, Failure::Plain);
     }

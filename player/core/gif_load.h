@@ -5,6 +5,7 @@
 // heap_allocate (startup.h) and no allocation of its own says anything.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "player/core/screen.h"
 
@@ -27,8 +28,33 @@ void reader_close(ByteReader& reader);
 
 // 1 when the first image was decoded onto `target`, 0 otherwise (failures
 // already reported, except a file that cannot be opened or no memory for
-// the reader).
+// the reader; every failure is recorded in gif_problem).
 int gif_load(const char* name, Screen& target);
+
+// What went wrong in the last load that failed, for the command line's
+// last word; the loader's boxes say the same to the user.
+enum class GifFault : uint8_t {
+    None,
+    CantOpen,   // the file cannot be opened: `error` says why
+    Truncated,  // the file ends before the picture does
+    WrongSize,  // the image is not 320 x 200
+    NoMemory,   // no memory for the decoder's tables
+};
+struct GifProblem {
+    GifFault fault = GifFault::None;
+    std::string name;
+    int error = 0;                   // CantOpen: a file_open_error (files.h)
+    uint16_t width = 0, height = 0;  // WrongSize: the image's size
+};
+// Whoever wants to know how one show went clears it first.
+extern GifProblem gif_problem;
+// The record on one line, as "NAME: File truncated!" or
+// "Cannot open NAME: No such file or directory".
+std::string gif_problem_line(const GifProblem& problem);
+// 1 when the picture can be opened; else 0 with the reason in gif_problem.
+// Nothing is shown: the loader passes over a picture it cannot open
+// without a word, and a caller that must say so does it itself.
+int gif_can_open(const char* name);
 
 // Where gif_put_line puts the next line. gif_load sets it for each load:
 // the target, and the image's height and interlacing from its descriptor.

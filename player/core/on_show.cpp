@@ -25,6 +25,7 @@ void player_reset() {
     speed_max = 0;
     frame_last = 0;
     current_file.fill('\0');
+    show_caption(nullptr);
 }
 
 void clear_screen() {

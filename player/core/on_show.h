@@ -19,7 +19,8 @@ extern const std::array<uint8_t, 8 * 3> interface_colours_high;
 constexpr int kInterfaceHighFirst = 248;
 
 // Closes the animation loaded for stepping, clears the screen and forgets
-// what was on show: frame 1, speed 0 and no room to raise it, no name.
+// what was on show: frame 1, speed 0 and no room to raise it, no name, and
+// the window's caption the program's alone.
 void player_reset();
 // The whole 320 x 200 display in colour 0.
 void clear_screen();

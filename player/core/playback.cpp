@@ -116,10 +116,12 @@ int play_file(const char* name, int speed, int pause, int loops, int fade_in_cod
         fade_out_code = kCut;
     }
     if (suffix_is(name, ".GIF")) {
+        show_caption(name);
         show_gif(name, pause, fade_in_code, fade_out_code);
         return 1;
     }
     if (suffix_is(name, ".FLI")) {
+        show_caption(name);
         play_fli(name, speed, pause, loops, fade_in_code, fade_out_code);
         return 1;
     }

@@ -111,6 +111,11 @@ int open_player_display(std::string& why) {
     return 1;
 }
 
+void show_caption(const char* name) {
+    pc::set_window_caption(name == nullptr ? pc::window_caption_for("player", {})
+                                           : pc::window_caption_for("player", {name}));
+}
+
 void close_player_display() {
     pc::display_close();
     vga_screen.pixels = nullptr;

@@ -44,6 +44,9 @@ void reset_screens();
 // 1 on success, 0 with the reason in `why` when no display can be had.
 [[nodiscard]] int open_player_display(std::string& why);
 void close_player_display();
+// The window's caption names the file on show: "player - NAME.FLI" for the
+// name as given (its directories left out), "player" for null.
+void show_caption(const char* name);
 
 // ---- Drawing into a buffer whose rows are 320 bytes apart ----
 // The rectangle operations draw nothing for a rectangle that does not lie

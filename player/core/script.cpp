@@ -32,6 +32,7 @@ uint8_t loop_seen = 0;
 int16_t shown_count = 0;
 int16_t link_line = -1;
 ScriptShow script_show = play_file;
+ScriptProblem script_problem;
 
 namespace {
 
@@ -126,10 +127,16 @@ void rewind_script() {
 }
 
 // Only a regular file counts: a directory or a device of the name is not a
-// file to show or to link to.
-bool file_exists(const char* name) {
+// file to show or to link to. 0 when it opens, else why not.
+int open_error(const char* name) {
     int error = 0;
-    return pc::dos_open_regular(name, error) != nullptr;
+    return pc::dos_open_regular(name, error) != nullptr ? 0 : error;
+}
+
+// The mistake just reported was a file that could not be opened.
+void note_cannot_open(const char* file, int error) {
+    script_problem.file = file;
+    script_problem.error = error;
 }
 
 // Copies `text` into `buffer` with its end mark; false, leaving the buffer
@@ -236,8 +243,9 @@ void play_statement() {
         }
     }
     if (script_abort) return;
-    if (!file_exists(name.data())) {
+    if (const int error = open_error(name.data()); error != 0) {
         script_error(trouble_opening(name.data()).c_str(), name_line);
+        note_cannot_open(name.data(), error);
         return;
     }
     if (suffix_is(name.data(), ".GIF") || suffix_is(name.data(), ".FLI")) ++shown_count;
@@ -295,8 +303,9 @@ bool link_statement(std::span<char> name) {
         script_error(kExpectedFilename, token_line);
         return false;
     }
-    if (!file_exists(token.data())) {
+    if (const int error = open_error(token.data()); error != 0) {
         script_error(kBadLink, token_line);
+        note_cannot_open(token.data(), error);
         return false;
     }
     if (!copy_name(name, token.data())) {
@@ -397,9 +406,20 @@ TokenKind next_token() {
     return classify();
 }
 
+std::string script_problem_line(const ScriptProblem& problem) {
+    if (!problem.found) return {};
+    const std::string cannot_open = "Cannot open " + problem.file + ": " + pc::dos_error_text(problem.error);
+    // The script itself could not be opened.
+    if (!problem.file.empty() && problem.line < 0 && problem.file == problem.script) return cannot_open;
+    std::string text = problem.script + ": ";
+    if (problem.line >= 0) text += "line " + std::to_string(problem.line + 1) + ": ";
+    return text + (problem.file.empty() ? problem.message : cannot_open);
+}
+
 void script_error(const char* message, int line) {
     std::string text = message;
     if (text.size() >= kMessageLength) text.resize(kMessageLength);
+    script_problem = {.found = true, .script = script_name.data(), .message = text, .line = line};
     close_script();
     if (line < 0) {
         report_line(text.c_str());
@@ -427,6 +447,7 @@ void script_error(const char* message, int line) {
 int script_open(std::span<char> name) {
     if (!copy_name(script_name, name.data())) {
         script_error(kLongScriptName, -1);
+        script_problem.script = name.data();
         return 0;
     }
     at_end = 0;
@@ -446,6 +467,7 @@ int script_open(std::span<char> name) {
     have_held = false;
     if (!script_file) {
         script_error(trouble_opening(script_name.data()).c_str(), -1);
+        note_cannot_open(script_name.data(), error);
         return 0;
     }
     return 1;
@@ -490,6 +512,7 @@ int script_run(std::span<char> name) {
     std::array<char, kCheckNameSize> check_name{};
     if (!copy_name(check_name, name.data())) {
         script_error(kLongScriptName, -1);
+        script_problem.script = name.data();
         return 0;
     }
     // The check follows the LINKs as the run will, and stops at a script it
@@ -537,4 +560,5 @@ void reset_script_state() {
     shown_count = 0;
     link_line = -1;
     script_show = play_file;
+    script_problem = {};
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 // Token classes; the transitions are also the codes handed to play_file.
 enum class TokenKind : int16_t {
@@ -77,6 +78,20 @@ inline constexpr const char* kEmptyLoop = "LOOP 999 with nothing to show";
 inline constexpr const char* kLongWord = "Word longer than 32 characters";
 // Our own: a longer name would be cut into another file's name.
 inline constexpr const char* kLongScriptName = "Script name longer than 71 characters";
+
+// The last mistake script_error reported, for the command line's last word.
+struct ScriptProblem {
+    bool found = false;
+    std::string script;   // the script read (or the one that could not be opened)
+    std::string message;  // as the box shows it
+    int line = -1;        // 0-based, as the box numbers it from 1; -1 for none
+    std::string file;     // a file that could not be opened, when that was the mistake
+    int error = 0;        // and why: a file_open_error (files.h)
+};
+extern ScriptProblem script_problem;
+// The record on one line, as "SHOW.SCR: line 4: Expecting int parameter
+// for speed" or "Cannot open SHOW.SCR: No such file or directory".
+std::string script_problem_line(const ScriptProblem& problem);
 
 // Checks the named script (and the scripts it links to), then runs it
 // unless the check found a mistake. `name` ends up holding the name of the

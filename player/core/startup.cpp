@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "pc/input.h"
+#include "pc/leave.h"
 #include "player/core/drives.h"
 #include "player/core/files.h"
+#include "player/core/fli_read.h"
+#include "player/core/gif_load.h"
 #include "player/core/input.h"
 #include "player/core/int86.h"
 #include "player/core/on_show.h"
@@ -67,19 +70,42 @@ void show_message(std::initializer_list<const char*> lines) {
     }
 }
 
+// The display lost or a signal to stop: the one way out as well. A lost
+// display can show nothing more, so it is said on standard error.
+void leave_from_outside(const pc::OutsideEnd& end) {
+    if (end.cause == pc::OutsideCause::DisplayLost) std::fputs(kDisplayLostLine, stderr);
+    player_exit(static_cast<ExitStatus>(pc::exit_status(end)));
+}
+
 [[noreturn]] void run_player(int argc, char** argv) {
+    pc::set_outside_end_handler(leave_from_outside);
+    pc::catch_end_signals();
     if (!display_init()) player_exit(ExitStatus::NoDisplay);
     void* buffer = alloc_or_report(kScreenBytes);
     if (buffer == nullptr) player_exit();
     work_screen.pixels = static_cast<uint8_t*>(buffer);
-    if (!handle_command_line(argc, argv)) player_exit();
+    if (!handle_command_line(argc, argv)) {
+        if (command_line_failure.empty()) player_exit();
+        std::fprintf(stderr, "player: %s\n", command_line_failure.c_str());
+        player_exit(ExitStatus::Failed);
+    }
     if (start_dir[0] == '\0') show_message({kLongDirNotice[0], kLongDirNotice[1]});
     if (!have_mouse) show_message({kNoMouseNotice[0], kNoMouseNotice[1]});
     if (interactive_player != nullptr) interactive_player();
     wait_to_leave();
 }
 
+// What the last failed show on the command line ran into, from the
+// readers' records; empty when every show went well.
+std::string show_failure() {
+    if (fli_problem.fault != FliFault::None) return fli_problem_line(fli_problem);
+    if (gif_problem.fault != GifFault::None) return gif_problem_line(gif_problem);
+    return {};
+}
+
 }  // namespace
+
+std::string command_line_failure;
 
 int display_init() {
     saved_video_mode = static_cast<uint16_t>(video_mode_now());
@@ -118,8 +144,22 @@ void leave_if_window_closed() {
 }
 
 int handle_command_line(int argc, char** argv) {
+    command_line_failure.clear();
     if (argc < 2) return 1;
-    if (play_file(argv[1], 0, 0, 0, 0, 0, 1)) return 0;
+    fli_problem = {};
+    gif_problem = {};
+    script_problem = {};
+    // A picture the loader cannot open is passed over without a word, and
+    // its five seconds would show nothing: named here, it is said at once.
+    if (suffix_is(argv[1], ".GIF") && !gif_can_open(argv[1])) {
+        report_cant_find(argv[1]);
+        command_line_failure = gif_problem_line(gif_problem);
+        return 0;
+    }
+    if (play_file(argv[1], 0, 0, 0, 0, 0, 1)) {
+        command_line_failure = show_failure();
+        return 0;
+    }
     // Any other name is a script, which leaves the program unless it ends
     // asking for the player.
     exit_after_script = 1;
@@ -127,11 +167,18 @@ int handle_command_line(int argc, char** argv) {
     if (std::strlen(argv[1]) >= name.size()) {
         // Cut, it could name another file.
         script_error(kLongScriptName, -1);
+        script_problem.script = argv[1];
+        command_line_failure = script_problem_line(script_problem);
         return 0;
     }
     std::strcpy(name.data(), argv[1]);
     script_run(name);
-    if (exit_after_script) return 0;
+    if (exit_after_script) {
+        // A mistake stops the script; a show that failed does not, but the
+        // run did not show what it was asked to.
+        command_line_failure = script_problem.found ? script_problem_line(script_problem) : show_failure();
+        return 0;
+    }
     player_reset();
     load_interface_palette();
     interruptible = 1;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The BIOS video mode found at start-up, set again on the way out.
 extern uint16_t saved_video_mode;
@@ -46,10 +47,21 @@ extern InteractivePlayer interactive_player;
 // set again (which closes the display).
 void restore_machine();
 
-// The program's exit status: 0 on every way out but one, a display that
-// could not be opened, after which nothing was shown and a caller must see
-// the failure.
-enum class ExitStatus : int { Done = 0, NoDisplay = 1 };
+// The program's exit status: 0 on every way out the program takes itself
+// but two, a display that could not be opened, after which nothing was
+// shown and a caller must see the failure, and a name on the command line
+// that could not be shown or a script of it with a mistake (Failed). Ended from outside: 1 when the
+// display was lost, 128 and the signal's number for SIGTERM and SIGHUP
+// (see pc/leave.h).
+enum class ExitStatus : int {
+    Done = 0,
+    NoDisplay = 1,
+    Failed = 1,
+    DisplayLost = 1,
+    Terminated = 143,
+    HungUp = 129
+};
+inline constexpr const char* kDisplayLostLine = "player: lost the connection to the display\n";
 // What player_exit throws once the machine is restored, for player_main to
 // end the program with. Not a std::exception, so no handler of errors on
 // the way takes it for one.
@@ -65,8 +77,11 @@ void leave_if_window_closed();
 
 // Plays a .FLI or .GIF name, or runs any other name as a script. 1 to go on
 // into the interactive player (a script that ended asking for it), 0 to
-// leave.
+// leave. Leaving after a failure, it puts in command_line_failure the line
+// that says what failed (the boxes have said it to the user already).
 int handle_command_line(int argc, char** argv);
+// Empty unless the command line's show or script failed.
+extern std::string command_line_failure;
 
 // `size` bytes from the heap; when there are none, "Out of memory!" is
 // shown and the result is null, so a caller only tests for null.

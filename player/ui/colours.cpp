@@ -1,5 +1,8 @@
 #include "player/ui/colours.h"
 
+#include <algorithm>
+
+#include "pc/display.h"
 #include "player/core/input.h"
 #include "player/core/screen.h"
 
@@ -19,22 +22,48 @@ constexpr int kTooClose = 36;
 
 uint16_t* const kColours[5] = {&ui_ink, &ui_edge, &ui_face, &ui_lit, &ui_hot};
 
+// The display colours a forced choice put its own over.
+std::array<uint8_t, 15> displaced{};
+
+bool slots_hold_wanted_colours(const Cmap& dac) {
+    for (int i = 0; i < 5; ++i)
+        for (int k = 0; k < 3; ++k)
+            if (dac[(kForcedFirst + i) * 3 + k] != ui_wanted_colours[i][k]) return false;
+    return true;
+}
+
+// The colours the display shows, which is not always `vga_cmap`: a GIF's
+// table is read there before it goes into the DAC, and a fade leaves the
+// DAC white. Colours a forced choice still holds count as those it
+// displaced, so that choosing again decides as it did.
+Cmap shown_colours() {
+    Cmap dac;
+    for (int i = 0; i < 256; ++i) {
+        const auto rgb = pc::get_dac(i);
+        for (int k = 0; k < 3; ++k) dac[i * 3 + k] = static_cast<uint8_t>(rgb[k] & 63);
+    }
+    if (ui_forced && slots_hold_wanted_colours(dac))
+        std::copy(displaced.begin(), displaced.end(), dac.begin() + kForcedFirst * 3);
+    return dac;
+}
+
 }  // namespace
 
 void choose_ui_colours() {
+    const Cmap shown = shown_colours();
     for (int i = 0; i < 5; ++i)
-        *kColours[i] =
-            static_cast<uint16_t>(closest_colour(ui_wanted_colours[i].data(), vga_cmap.data(), 256));
+        *kColours[i] = static_cast<uint16_t>(closest_colour(ui_wanted_colours[i].data(), shown.data(), 256));
     ui_forced = 0;
     for (int i = 0; i < 5 && !ui_forced; ++i)
         for (int j = 0; j < 5; ++j) {
             if (i == j) continue;
-            if (colour_distance(&vga_cmap[*kColours[i] * 3], &vga_cmap[*kColours[j] * 3]) < kTooClose) {
+            if (colour_distance(&shown[*kColours[i] * 3], &shown[*kColours[j] * 3]) < kTooClose) {
                 ui_forced = 1;
                 break;
             }
         }
     if (!ui_forced) return;
+    std::copy_n(shown.begin() + kForcedFirst * 3, displaced.size(), displaced.begin());
     uint8_t triples[15];
     for (int i = 0; i < 5; ++i)
         for (int k = 0; k < 3; ++k) triples[i * 3 + k] = ui_wanted_colours[i][k];

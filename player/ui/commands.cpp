@@ -147,6 +147,7 @@ int load_fli_named(const char* name) {
     speed_max = kSlowestSpeed;
     fli_is_open = 1;
     keep_name(name);
+    show_caption(name);
     set_frame_number(1);
     frame_last = static_cast<int16_t>(fli_header.frames - 1);
     speed_saved = fli_header.speed;
@@ -158,6 +159,7 @@ int load_gif_named(const char* name) {
     if (!fits_current_file(name) || !gif_load(name, vga_screen)) return 0;
     gif_on_show = 1;
     keep_name(name);
+    show_caption(name);
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "player/core/input.h"
 #include "player/core/screen.h"
@@ -323,12 +324,22 @@ void list_draw_rows(Widget* view) {
     const int x = view->x + (view->w % 6) / 2 + 1;
     const int rows = std::min(s->visible, s->count);
     for (int row = 0; n && row < rows; ++row, n = n->next) {
-        // A directory's backslash goes ahead of its name, as in the listing.
-        const int lead = n->name[0] == '\\' ? 1 : 0;
-        const int shown = std::min(static_cast<int>(std::strlen(n->name)), lead + kListNameCells);
-        draw_capitals(n->name, shown, x, view->y + kListFirstRow + kListRowHeight * row,
-                      blit_bits_transparent);
+        std::string shown = list_shown_name(n->name);
+        draw_text(shown.data(), x, view->y + kListFirstRow + kListRowHeight * row, blit_bits_transparent,
+                  ui_ink, ui_face);
     }
+}
+
+std::string list_shown_name(const char* name) {
+    // A directory's backslash goes ahead of its name, as in the listing.
+    const bool directory = name[0] == '\\';
+    std::string cells = font_codes_of(name + (directory ? 1 : 0));
+    if (cells.size() > static_cast<size_t>(kListNameCells)) {
+        constexpr size_t kTail = kListNameCells / 2, kHead = kListNameCells - 1 - kTail;
+        cells = cells.substr(0, kHead) + '~' + cells.substr(cells.size() - kTail);
+    }
+    for (char& c : cells) c = capital(c);
+    return directory ? "\\" + cells : cells;
 }
 
 void list_draw(Widget* w) {

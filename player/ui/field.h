@@ -4,6 +4,7 @@
 // ordinary `Widget` records whose data points at a record of this file.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct Widget;
 
@@ -41,8 +42,8 @@ struct ScrollState {
 // A list row is 8 pixels high; the rows start 2 pixels below the widget's top.
 constexpr int kListRowHeight = 8;
 constexpr int kListFirstRow = 2;
-// A name is shown to its 12th character, which fills the list's column as
-// an 8.3 name does; longer host names are shown cut and chosen whole.
+// A name takes up to 12 cells, which fills the list's column as an 8.3
+// name does; longer host names are shown shortened and chosen whole.
 constexpr int kListNameCells = 12;
 
 // The scroll state being worked on and the procedure that redraws its list
@@ -78,6 +79,12 @@ void list_redraw_state();
 // The rows of the list: inside filled, the names from `top` on.
 void list_draw_rows(Widget* view);
 void list_draw(Widget* w);
+// What a row of the list shows for a name of the listing, in the font's
+// codes: the host's characters (UTF-8) as the font draws them, in
+// capitals; a name longer than its cells as its first 5 characters, '~'
+// and its last 6, so that the end with the extension stays in view and two
+// long names stay apart. A directory's backslash goes ahead of the cells.
+std::string list_shown_name(const char* name);
 void scroll_bar_draw(Widget* w);
 // The knob's row from `top`, for the state's bar.
 void place_knob(ScrollState* s, const Widget* bar);

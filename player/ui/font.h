@@ -6,6 +6,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 constexpr int kGlyphSize = 6;
 constexpr int kFontStripBytes = 192;  // 256 glyphs x 6 bits / 8
@@ -47,3 +49,9 @@ void blit_bits_transparent(int w, int h, int sx, int sy, const uint8_t* source, 
 // are written), then draws each character's cell with `b` at (c, r + 1) of
 // the display, c advancing by 6. Nothing is drawn outside the screen.
 void draw_text(char* text, int c, int r, TextBlit b, int f, int g);
+
+// The font follows the PC's code page 437. A text of the host (UTF-8) as
+// the font's codes, one a character: a character the font has no glyph
+// for, and each byte that is not UTF-8, becomes '?'. Plain ASCII stays as
+// it is.
+std::string font_codes_of(std::string_view host_text);

@@ -404,6 +404,52 @@ TEST_F(Batch, HelpNamesBothForms) {
         EXPECT_NE(text.find(option), std::string::npos) << option;
 }
 
+// The program's own options before either form, run as the program
+// without a window system: nothing answered from the command line alone
+// opens a window (which would fail here with "Unable to open the display").
+TEST_F(Batch, TheProgramsOwnOptionsAreAnsweredOrRefusedWithoutAWindow) {
+    WriteFile("A.TGA", FirstTga());
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
+    auto run = [this](std::vector<std::string> args, std::string& out) {
+        args.insert(args.begin(), kProgram);
+        testing::internal::CaptureStdout();
+        const support::ChildEnd end = support::RunChild(kProgram, args);
+        out = testing::internal::GetCapturedStdout();
+        err = end.err;
+        return end.exited ? end.code : -1;
+    };
+    std::string usage;
+    ASSERT_EQ(run({"--help"}, usage), kExitDone);
+    const auto unknown = [](const std::string& option) {
+        return "ZENTX: unknown option " + option + " (ZENTX --help shows the usage)\n";
+    };
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;  // a usage error's first line, the usage after it
+    };
+    const std::vector<Case> cases = {
+        {{"--version"}, kExitDone, std::string("ZENTX (Zentix) ") + ZENTIX_VERSION + "\n", ""},
+        {{"--bogus"}, kExitUsage, "", unknown("--bogus")},
+        {{"--rendr", "A.TGA", "A.TGA"}, kExitUsage, "", unknown("--rendr")},
+        {{"--version=1"}, kExitUsage, "", unknown("--version=1")},
+        // Either picture name of the editor: without "--" a name that
+        // starts with '-' is an option.
+        {{"-x.tga", "A.TGA"}, kExitUsage, "", unknown("-x.tga")},
+        {{"A.TGA", "--bogus"}, kExitUsage, "", unknown("--bogus")},
+        // After "--" the names are names: the second one is looked for.
+        {{"--", "A.TGA", "--version"}, 1, "Bad file name: --version\n\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        std::string out;
+        EXPECT_EQ(run(c.args, out), c.status);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(err, c.err.empty() ? "" : c.err + usage);
+    }
+}
+
 // ---- Inputs refused before anything is written ----
 
 TEST_F(Batch, CutOrWrongPicturesAreRefused) {

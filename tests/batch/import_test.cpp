@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -170,7 +172,7 @@ TEST_F(Import, UnreadablePhotosLeaveTheOldOutputWhole) {
         {{"dir.png", "OUT.TGA"}, kExitFailed, "ZENTX: Cannot read dir.png: Not a regular file\n"},
         {{"good.png", "nowhere/OUT.TGA"},
          kExitFailed,
-         "ZENTX: Cannot write OUT.TGA: No such file or directory\n"},
+         "ZENTX: Cannot write nowhere/OUT.TGA: No such file or directory\n"},
     };
     const auto before = Files();
     for (const Case& c : cases) {
@@ -201,6 +203,161 @@ TEST_F(Import, RenderTakesPhotosByName) {
     const Outcome bad = Zentx({"--render", "--quiet", "First.PNG", "bad.jpg"});
     EXPECT_EQ(bad.status, kExitFailed);
     EXPECT_EQ(bad.err, "ZENTX: Cannot read bad.jpg: The file ends before its last pixel\n");
+}
+
+// Whatever stands under a name like a temporary file's beside the output
+// is the user's: never written through, renamed or removed.
+TEST_F(Import, NamesLikeTheTemporaryFileAreLeftAlone) {
+    WriteMarkedPng("a.png", 64, 40, 0, 0);
+    ASSERT_EQ(Zentx({"--import", "a.png", "WANT.TGA"}).status, kExitDone);
+    const std::vector<uint8_t> want = ReadFile("WANT.TGA");
+    fs::create_directory("elsewhere");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* kept;  // the name that must be as it was
+        void (*prepare)();
+    };
+    const std::vector<Case> cases = {
+        {"a file of the user's",
+         {"a.png", "OUT.TGA"},
+         "OUT.$$$",
+         [] {
+             WriteFile("OUT.$$$", {'m', 'i', 'n', 'e'});
+         }},
+        {"a link out of the folder",
+         {"a.png", "OUT.TGA"},
+         "elsewhere/kept.bin",
+         [] {
+             WriteFile("elsewhere/kept.bin", {'m', 'i', 'n', 'e'});
+             fs::create_symlink(fs::absolute("elsewhere/kept.bin"), "OUT.$$$");
+         }},
+        {"the photo itself",
+         {"photo.$$$", "photo.tga"},
+         "photo.$$$",
+         [] { fs::copy_file("a.png", "photo.$$$"); }},
+        {"a leftover of a run that was killed",
+         {"a.png", "OUT.TGA"},
+         "OUT-AbCd12.$$$",
+         [] {
+             WriteFile("OUT-AbCd12.$$$", {'m', 'i', 'n', 'e'});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        const std::vector<uint8_t> kept = ReadFile(c.kept);
+        const auto temporaries = support::TemporaryFiles();
+        std::vector<std::string> args = {"--import"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = Zentx(args);
+        EXPECT_EQ(r.status, kExitDone) << r.err;
+        EXPECT_EQ(ReadFile(c.kept), kept);
+        const std::string out = c.args[1];
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out)));
+        EXPECT_EQ(ReadFile(out), want);
+        EXPECT_EQ(support::TemporaryFiles(), temporaries) << "none made, none taken";
+        for (const std::string name : {"OUT.$$$", "OUT-AbCd12.$$$", "photo.$$$", "OUT.TGA", "photo.tga"})
+            fs::remove(name);
+    }
+}
+
+// Two imports to one output at once: both succeed, and the file holds the
+// picture of one of them, whole (the one that put its file in place last).
+TEST_F(Import, TwoImportsToOneOutputBothTellTheTruth) {
+    WriteMarkedPng("a.png", 640, 400, 10, 10);
+    WriteMarkedPng("b.png", 640, 400, 500, 300);
+    ASSERT_EQ(Zentx({"--import", "a.png", "A.TGA"}).status, kExitDone);
+    ASSERT_EQ(Zentx({"--import", "b.png", "B.TGA"}).status, kExitDone);
+    const std::vector<uint8_t> a = ReadFile("A.TGA"), b = ReadFile("B.TGA");
+    ASSERT_NE(a, b);
+    int held_a = 0, held_b = 0;
+    for (int trial = 0; trial < 50; ++trial) {
+        support::ChildProcess one(ZENTX_PROGRAM, {ZENTX_PROGRAM, "--import", "a.png", "OUT.TGA"});
+        support::ChildProcess two(ZENTX_PROGRAM, {ZENTX_PROGRAM, "--import", "b.png", "OUT.TGA"});
+        const support::ChildEnd end_one = one.Wait(), end_two = two.Wait();
+        ASSERT_TRUE(end_one.exited && end_two.exited) << trial;
+        ASSERT_EQ(end_one.code, kExitDone) << trial << ": " << end_one.err;
+        ASSERT_EQ(end_two.code, kExitDone) << trial << ": " << end_two.err;
+        const std::vector<uint8_t> held = ReadFile("OUT.TGA");
+        ASSERT_TRUE(held == a || held == b) << trial;
+        (held == a ? held_a : held_b)++;
+        ASSERT_EQ(support::TemporaryFiles(), std::vector<std::string>{}) << trial;
+    }
+    EXPECT_EQ(held_a + held_b, 50);
+}
+
+// Photos whose headers promise more than their data can hold: a PNG of
+// some 70 bytes saying 14142 by 14142 and a progressive JPEG of about 2 KB
+// saying 14000 by 14000 are refused before their pixels take memory, and a
+// 1-bit interlaced PNG that does hold 14000 by 14000 (a flat picture
+// compresses well) but needs more memory than there is gets a plain
+// message. Each under an address-space limit, in --import and --render.
+bool MakeHostilePhotos() {
+    std::ofstream("hostile.py") << R"(import io, random, struct, zlib
+from PIL import Image
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+def png(w, h, interlace, raw):
+    head = struct.pack('>IIBBBBB', w, h, 1, 0, 0, 0, interlace)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', head) + chunk(b'IDAT', zlib.compress(raw, 9)) +
+            chunk(b'IEND', b''))
+open('tiny.png', 'wb').write(png(14142, 14142, 0, bytes(10)))
+size = 0
+for xs, ys, dx, dy in ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)):
+    cols, rows = (14000 - xs + dx - 1) // dx, (14000 - ys + dy - 1) // dy
+    size += rows * (1 + (cols + 7) // 8)
+open('lace.png', 'wb').write(png(14000, 14000, 1, bytes(size)))
+random.seed(5)
+im = Image.new('RGB', (48, 48))
+im.putdata([(random.randrange(256), random.randrange(256), random.randrange(256)) for _ in range(48 * 48)])
+out = io.BytesIO()
+im.save(out, 'JPEG', quality=60, progressive=True)
+b = bytearray(out.getvalue())
+sof = b.find(b'\xff\xc2')
+struct.pack_into('>HH', b, sof + 5, 14000, 14000)
+open('prog.jpg', 'wb').write(bytes(b))
+)";
+    return support::Shell(support::Python() + " hostile.py") == 0;
+}
+
+TEST_F(Import, HeadersTheDataCannotFillAreRefusedWithinBoundedMemory) {
+    SKIP_UNLESS_INSTALLED(support::HavePillow(), "Pillow", "python3-pil");
+    ASSERT_TRUE(MakeHostilePhotos());
+    EXPECT_LT(fs::file_size("tiny.png"), 100u);
+    EXPECT_LT(fs::file_size("prog.jpg"), 4000u);
+    WriteMarkedPng("good.png", 64, 40, 0, 0);
+    constexpr bool kLimited = !support::kAddressSanitizer;
+    struct Case {
+        const char* photo;
+        const char* reason;
+        bool needs_limit;  // read whole, it would take more memory than a test should
+    };
+    const std::vector<Case> cases = {
+        {"tiny.png", "The file is too small to hold a picture of 14142 by 14142 pixels", false},
+        {"prog.jpg", "The file is too small to hold a picture of 14000 by 14000 pixels", false},
+        {"lace.png", "not enough memory", true},
+    };
+    for (const Case& c : cases) {
+        if (c.needs_limit && !kLimited) continue;
+        const std::vector<std::vector<std::string>> runs = {
+            {"--import", c.photo, "OUT.TGA"},
+            {"--render", "--quiet", c.photo, "good.png"},
+        };
+        for (const auto& run : runs) {
+            SCOPED_TRACE(run[0] + " " + c.photo);
+            std::vector<std::string> args = run;
+            args.insert(args.begin(), ZENTX_PROGRAM);
+            support::ChildOptions options;
+            if (kLimited) options.address_space_limit = 500'000'000;
+            const support::ChildEnd end = support::RunChild(ZENTX_PROGRAM, args, options);
+            ASSERT_TRUE(end.exited) << "ended by signal " << end.signal;
+            EXPECT_EQ(end.code, kExitFailed);
+            EXPECT_EQ(end.err, "ZENTX: Cannot read " + std::string(c.photo) + ": " + c.reason + "\n");
+            EXPECT_FALSE(fs::exists("OUT.TGA"));
+            EXPECT_FALSE(fs::exists("MORPH001.TGA"));
+        }
+    }
 }
 
 }  // namespace

@@ -96,31 +96,36 @@ TEST_F(Tga, AFrameThatCannotBeWrittenWhollyLeavesTheOldFileAndNoTemporary) {
     const Picture picture = support::MakePicture(Pattern);
     std::filesystem::create_directory("DIR.TGA");
     support::WriteFile("FULL.TGA", {'o', 'l', 'd'});
-    std::filesystem::create_symlink("/dev/full", "FULL.$$$");  // the disk fills up
     mkfifo("PIPE.TGA", 0600);
+    std::filesystem::create_directory("sub");
     struct Case {
-        const char* name;
-        const char* shown;   // as the failure names it
+        const char* name;    // also as the failure names it
         const char* reason;  // as the host words it
+        rlim_t file_size_limit;
     };
     const Case cases[] = {
-        {"DIR.TGA", "DIR.TGA", "Not a regular file"},
-        {"FULL.TGA", "FULL.TGA", "No space left on device"},
-        {"PIPE.TGA", "PIPE.TGA", "Not a regular file"},
-        {"NODIR/X.TGA", "X.TGA", "No such file or directory"},
+        {"DIR.TGA", "Not a regular file", RLIM_INFINITY},
+        {"FULL.TGA", "File too large", 1000},  // the disk fills up
+        {"PIPE.TGA", "Not a regular file", RLIM_INFINITY},
+        {"NODIR/X.TGA", "No such file or directory", RLIM_INFINITY},
+        {"sub/NODIR/X.TGA", "No such file or directory", RLIM_INFINITY},
+        {"sub/FULL.TGA", "File too large", 1000},
     };
     for (const Case& c : cases) {
+        if (c.file_size_limit != RLIM_INFINITY) support::SetFileSizeLimit(c.file_size_limit);
         const Result r = WriteTga(c.name, picture);
+        support::ClearFileSizeLimit();
         EXPECT_FALSE(r.ok()) << c.name;
-        EXPECT_EQ(r.why(), std::string("Unable to write ") + c.shown);
-        EXPECT_EQ(r.file(), c.shown);
+        EXPECT_EQ(r.why(), std::string("Unable to write ") + c.name);
+        EXPECT_EQ(r.file(), c.name);
         EXPECT_EQ(r.reason(), c.reason) << c.name;
     }
     EXPECT_TRUE(std::filesystem::is_directory("DIR.TGA"));
     EXPECT_EQ(support::ReadFile("FULL.TGA"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_FALSE(std::filesystem::exists("sub/FULL.TGA"));
     EXPECT_TRUE(std::filesystem::is_fifo("PIPE.TGA"));
-    EXPECT_FALSE(std::filesystem::exists("DIR.$$$"));
-    EXPECT_FALSE(std::filesystem::exists("PIPE.$$$"));
+    EXPECT_EQ(support::TemporaryFiles(), std::vector<std::string>{});
+    EXPECT_EQ(support::TemporaryFiles("sub"), std::vector<std::string>{});
     EXPECT_FALSE(WriteTga("SHORT.TGA", Picture(100)).ok());
     EXPECT_FALSE(std::filesystem::exists("SHORT.TGA"));
     // Through a scratch directory: the temporary file is made there.
@@ -143,33 +148,6 @@ TEST_F(Tga, SpecialFilesAreRefusedWithoutWaitingOnThem) {
     EXPECT_EQ(missing.access(), Access::Read);
     EXPECT_EQ(missing.file(), "MISSING.TGA");
     EXPECT_EQ(missing.reason(), "No such file or directory");
-}
-
-TEST_F(Tga, WholeFilesReplaceTheOldOneOnlyWhenComplete) {
-    support::WriteFile("OUT.GIF", {1, 2, 3});
-    const std::vector<uint8_t> bytes(5000, 7);
-    struct Case {
-        const char* what;
-        void (*prepare)();
-        WriteOutcome expected;
-    };
-    const Case cases[] = {
-        {"temporary name is a directory", [] { std::filesystem::create_directory("OUT.$$$"); },
-         WriteOutcome::CannotCreate},
-        {"disk full", [] { std::filesystem::create_symlink("/dev/full", "OUT.$$$"); },
-         WriteOutcome::WriteFailed},
-    };
-    for (const Case& c : cases) {
-        c.prepare();
-        EXPECT_EQ(WriteWholeFile("OUT.GIF", bytes.data(), bytes.size()), c.expected) << c.what;
-        EXPECT_EQ(support::ReadFile("OUT.GIF"), (std::vector<uint8_t>{1, 2, 3})) << c.what;
-        std::filesystem::remove_all("OUT.$$$");
-    }
-    EXPECT_EQ(WriteWholeFile("OUT.GIF", bytes.data(), bytes.size()), WriteOutcome::Written);
-    EXPECT_EQ(support::ReadFile("OUT.GIF"), bytes);
-    EXPECT_FALSE(std::filesystem::exists("OUT.$$$"));
-    EXPECT_EQ(TempNameFor("DIR.X/MORPH.FLI"), "DIR.X/MORPH.$$$");
-    EXPECT_EQ(TempNameFor("DIR.X/NAME"), "DIR.X/NAME.$$$");
 }
 
 }  // namespace

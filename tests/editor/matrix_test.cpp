@@ -455,6 +455,32 @@ TEST_F(MatrixEditing, AFailedSaveKeepsTheOldFileAndTheChange) {
     EXPECT_EQ(Slurp("KEEP.MTX"), "old contents");
 }
 
+// A read-only matrix file is one that cannot be created: the message, a
+// key, and the file and Change as they were. A private one stays private.
+TEST_F(MatrixEditing, SavesKeepTheRightsOfTheOldFile) {
+    std::ofstream("RO.MTX") << "old contents";
+    chmod("RO.MTX", 0444);
+    std::ofstream("PRIV.MTX") << "old contents";
+    chmod("PRIV.MTX", 0600);
+    Change = 1;
+    Type("ro\r");
+    hl::wait(20);
+    hl::key(0x3920);
+    SaveMatrix();
+    EXPECT_EQ(Change, 1);
+    EXPECT_EQ(hl::pending(), 0u) << "the key that ends the message was taken";
+    EXPECT_EQ(Slurp("RO.MTX"), "old contents");
+    Type("priv\r");
+    SaveMatrix();
+    EXPECT_EQ(Change, 0);
+    EXPECT_EQ(Slurp("PRIV.MTX"), MatrixText());
+    struct stat st;
+    ASSERT_EQ(stat("PRIV.MTX", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat("RO.MTX", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
 // ---- A whole session ----
 
 TEST(Session, DragThenSaveWritesTheMovedPoint) {

@@ -1,6 +1,12 @@
 // Start-up, the pictures in grey, the panel's buttons and the way out.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "editor_harness.h"
 #include "pc/xms.h"
+#include "support/process.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -82,6 +88,47 @@ TEST_F(Startup, FailuresPrintTheirMessagesAndEnd) {
         EXPECT_EQ(hl::display_opens(), c.display_opened ? 1 : 0) << c.what;
         EXPECT_FALSE(pc::display_is_open()) << c.what;
     }
+}
+
+// A photo whose header promises more than its data holds is refused before
+// its pixels take memory; one that holds its pixels but needs more memory
+// than there is (a 1-bit interlaced PNG, flat, 14000 by 14000) is refused
+// with a plain reason, not ended by the allocation failing.
+TEST_F(Startup, PhotosBeyondMemoryAreRefusedWithTheirReason) {
+    std::ofstream("photos.py") << R"(import struct, zlib
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+def png(w, h, interlace, raw):
+    head = struct.pack('>IIBBBBB', w, h, 1, 0, 0, 0, interlace)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', head) + chunk(b'IDAT', zlib.compress(raw, 9)) +
+            chunk(b'IEND', b''))
+open('tiny.png', 'wb').write(png(14142, 14142, 0, bytes(10)))
+size = 0
+for xs, ys, dx, dy in ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)):
+    size += (14000 - ys + dy - 1) // dy * (1 + ((14000 - xs + dx - 1) // dx + 7) // 8)
+open('lace.png', 'wb').write(png(14000, 14000, 1, bytes(size)))
+)";
+    ASSERT_EQ(support::Shell(support::Python() + " photos.py"), 0);
+    WriteTga("B.TGA", Ramp);
+    const RunResult tiny = RunEditor({"tiny.png", "B.TGA"});
+    EXPECT_EQ(tiny.status, 1);
+    EXPECT_EQ(tiny.out,
+              "Cannot read tiny.png: The file is too small to hold a picture of 14142 by 14142 pixels\n\n");
+    if (support::kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit this needs";
+    // In a child whose address space is limited; it answers by its status.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const struct rlimit limit = {500'000'000, 500'000'000};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+        const RunResult lace = RunEditor({"lace.png", "B.TGA"});
+        _exit(lace.status == 1 && lace.out == "Cannot read lace.png: not enough memory\n\n" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(Startup, EveryWayOutAfterTheStoreWasReservedFreesIt) {

@@ -22,7 +22,7 @@ cat > drive.sh <<'INNER'
 #!/usr/bin/env bash
 set -u
 source "$DRIVE_COMMON"
-start_with_window '^ZENTX$' "$1" FIRST.TGA SECOND.TGA
+start_with_window '^ZENTX - FIRST.TGA SECOND.TGA$' "$1" FIRST.TGA SECOND.TGA
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 # The picture fills the 4:3 area in the middle of the window; Quit's face is
 # centred near screen pixel (160, 228) of the 640x350 screen.

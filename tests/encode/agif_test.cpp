@@ -140,7 +140,7 @@ TEST_F(AnimatedGifRun, ConvertWritesTheFliPicturesOfTheRun) {
         ASSERT_TRUE(converted.ok()) << converted.why();
         EXPECT_EQ(told, (std::vector<int>{-1, 1, 2, 3, 4, 5}));
         for (int k = 1; k <= 5; ++k) EXPECT_FALSE(fs::exists(Tfm(k))) << k;
-        EXPECT_FALSE(fs::exists("MORPH.$$$"));
+        EXPECT_EQ(support::TemporaryFiles(), std::vector<std::string>{});
 
         const AnimatedGifSeen seen = DecodeAnimatedGif(ReadFile(kAnimatedGifName));
         ASSERT_TRUE(seen.ok) << seen.error;
@@ -177,10 +177,10 @@ TEST_F(AnimatedGifRun, ConvertFailures) {
          "Can't read MORPH003.TFM", Access::Read},
         {"second picture not a picture", [] {}, Frame(whole.begin(), whole.end() - 3),
          "Can't write MORPH.GIF", Access::Write},
-        {"file cannot be created", [] { fs::create_directory("MORPH.$$$"); }, Gradient(30),
+        {"old file read-only", [] { fs::permissions(kAnimatedGifName, fs::perms::owner_read); }, Gradient(30),
          "Can't write MORPH.GIF", Access::Write},
-        {"disk full", [] { fs::create_symlink("/dev/full", "MORPH.$$$"); }, Gradient(30),
-         "Can't write MORPH.GIF", Access::Write},
+        {"disk full", [] { support::SetFileSizeLimit(200); }, Gradient(30), "Can't write MORPH.GIF",
+         Access::Write},
     };
     for (const Case& c : cases) {
         Histogram hist{};
@@ -192,13 +192,14 @@ TEST_F(AnimatedGifRun, ConvertFailures) {
         WriteFile(kAnimatedGifName, {'o', 'l', 'd'});
         c.prepare();
         const Result converted = ConvertAnimatedGif(hist, FlicSources{whole, &c.second, 1, 5, ""}, 6, {});
+        support::ClearFileSizeLimit();
         EXPECT_FALSE(converted.ok()) << c.name;
         EXPECT_EQ(converted.why(), c.message) << c.name;
         EXPECT_EQ(converted.access(), c.access) << c.name;
         EXPECT_EQ(ReadFile(kAnimatedGifName), (Bytes{'o', 'l', 'd'})) << c.name;
-        EXPECT_FALSE(fs::is_regular_file("MORPH.$$$")) << c.name;
+        EXPECT_EQ(support::TemporaryFiles(), std::vector<std::string>{}) << c.name;
         for (int k = 1; k <= 5; ++k) EXPECT_FALSE(fs::exists(Tfm(k))) << c.name << " " << k;
-        fs::remove_all("MORPH.$$$");
+        fs::remove(kAnimatedGifName);
     }
 }
 

@@ -243,7 +243,7 @@ TEST_F(FliFiles, ChunkChoiceAndColourChunk) {
         {"FLICDONE", FLICDONE(writer)},
     };
     for (const auto& [step, result] : steps) ASSERT_TRUE(result.ok()) << step << ": " << result.why();
-    EXPECT_FALSE(fs::exists("MORPH.$$$"));
+    EXPECT_EQ(support::TemporaryFiles(), std::vector<std::string>{});
 
     const Bytes file = ReadFile("MORPH.FLI");
     const FliFile fli = DecodeFli(file);
@@ -356,7 +356,7 @@ TEST_F(FliFiles, ConvertFlicWritesTheWholeRun) {
         const Histogram run_counts = hist;
         std::vector<ProgressCall> calls;
         const auto progress = [&](int frame) {
-            calls.push_back({frame, hist == run_counts, fs::exists("MORPH.$$$")});
+            calls.push_back({frame, hist == run_counts, !support::TemporaryFiles().empty()});
         };
         const FlicSources sources{first, c.mode == MorphMode::Morph ? &second : nullptr, 1, 25, ""};
         const Result converted = ConvertFlic(block, hist, sources, progress);
@@ -369,7 +369,7 @@ TEST_F(FliFiles, ConvertFlicWritesTheWholeRun) {
         EXPECT_EQ(calls, expected_calls);
         for (int k = 1; k <= 25; ++k) EXPECT_FALSE(fs::exists(Tfm(k))) << k;
         EXPECT_TRUE(fs::exists(Tfm(26)));
-        EXPECT_FALSE(fs::exists("MORPH.$$$"));
+        EXPECT_EQ(support::TemporaryFiles(), std::vector<std::string>{});
 
         const Bytes file = ReadFile("MORPH.FLI");
         const FliFile fli = DecodeFli(file);
@@ -424,9 +424,9 @@ TEST_F(FliFiles, ConvertFlicFailures) {
         {"first picture not a picture", [] {}, Frame{}, Gradient(30), "Can't create MORPH.FLI"},
         {"second picture not a picture", [] {}, Gradient(0), Frame(whole.begin(), whole.end() - 3),
          "Can't write MORPH.FLI"},
-        {"file cannot be created", [] { fs::create_directory("MORPH.$$$"); }, Gradient(0), Gradient(30),
-         "Can't create MORPH.FLI"},
-        {"disk full", [] { fs::create_symlink("/dev/full", "MORPH.$$$"); }, Gradient(0), Gradient(30),
+        {"old file read-only", [] { fs::permissions("MORPH.FLI", fs::perms::owner_read); }, Gradient(0),
+         Gradient(30), "Can't create MORPH.FLI"},
+        {"disk full", [] { support::SetFileSizeLimit(200); }, Gradient(0), Gradient(30),
          "Can't write MORPH.FLI"},
     };
     for (const Case& c : cases) {
@@ -439,12 +439,13 @@ TEST_F(FliFiles, ConvertFlicFailures) {
         WriteFile("MORPH.FLI", {'o', 'l', 'd'});
         c.prepare();
         const Result converted = ConvertFlic(block, hist, FlicSources{c.first, &c.second, 1, 5, ""}, {});
+        support::ClearFileSizeLimit();
         EXPECT_FALSE(converted.ok()) << c.name;
         EXPECT_EQ(converted.why(), c.message) << c.name;
         EXPECT_EQ(ReadFile("MORPH.FLI"), (Bytes{'o', 'l', 'd'})) << c.name;
-        EXPECT_FALSE(fs::is_regular_file("MORPH.$$$")) << c.name;
+        EXPECT_EQ(support::TemporaryFiles(), std::vector<std::string>{}) << c.name;
         for (int k = 1; k <= 5; ++k) EXPECT_FALSE(fs::exists(Tfm(k))) << c.name << " " << k;
-        fs::remove_all("MORPH.$$$");
+        fs::remove("MORPH.FLI");
     }
 }
 
@@ -458,12 +459,12 @@ TEST_F(FliFiles, AGivenUpWriterWritesNothing) {
         std::vector<Frame> pictures;  // the first, then one delta frame each
         const char* message;
     } cases[] = {
-        {"file cannot be created",
-         [] { fs::create_directory("MORPH.$$$"); },
+        {"old file read-only",
+         [] { fs::permissions("MORPH.FLI", fs::perms::owner_read); },
          {Gradient(0), RunFrame(1)},
          "Can't create MORPH.FLI"},
         {"disk full",
-         [] { fs::create_symlink("/dev/full", "MORPH.$$$"); },
+         [] { support::SetFileSizeLimit(200); },
          {Gradient(0), RunFrame(1)},
          "Can't write MORPH.FLI"},
         {"first picture not a picture", [] {}, {Frame{}, RunFrame(1)}, "Can't create MORPH.FLI"},
@@ -483,17 +484,18 @@ TEST_F(FliFiles, AGivenUpWriterWritesNothing) {
         for (size_t i = 1; i < c.pictures.size() && result.ok(); ++i)
             result = FLICDELTA(writer, c.pictures[i]);
         if (result.ok()) result = FLICDONE(writer);
+        support::ClearFileSizeLimit();
         EXPECT_FALSE(result.ok()) << c.name;
         EXPECT_EQ(result.why(), c.message) << c.name;
-        EXPECT_FALSE(fs::is_regular_file("MORPH.$$$")) << c.name;
+        EXPECT_EQ(support::TemporaryFiles(), std::vector<std::string>{}) << c.name;
 
         const Result delta = FLICDELTA(writer, whole);
         EXPECT_FALSE(delta.ok()) << c.name;
         const Result done = FLICDONE(writer);
         EXPECT_FALSE(done.ok()) << c.name;
-        EXPECT_FALSE(fs::is_regular_file("MORPH.$$$")) << c.name;
+        EXPECT_EQ(support::TemporaryFiles(), std::vector<std::string>{}) << c.name;
         EXPECT_EQ(ReadFile("MORPH.FLI"), (Bytes{'o', 'l', 'd'})) << c.name;
-        fs::remove_all("MORPH.$$$");
+        fs::remove("MORPH.FLI");
     }
 }
 

@@ -56,7 +56,7 @@ TEST_F(Gif, FixedBytesAndColourTable) {
     EXPECT_EQ(w.gif.data_end + 2, w.file.size());
     EXPECT_EQ(w.file[w.file.size() - 2], 0x00);
     EXPECT_EQ(w.file.back(), 0x3B);
-    EXPECT_FALSE(std::filesystem::exists("MORPH001.$$$"));
+    EXPECT_EQ(support::TemporaryFiles(), std::vector<std::string>{});
 }
 
 // One colour: the strings grow by one pixel per code, so the whole code
@@ -155,25 +155,29 @@ TEST_F(Gif, DogifWritesTheFrameGiven) {
 }
 
 // A GIF that cannot be written fails with the text to tell the user and
-// leaves no file.
-TEST_F(Gif, FailuresAreToldAndLeaveNoFile) {
+// leaves the old file as it was and no temporary file.
+TEST_F(Gif, FailuresAreToldAndKeepTheOldFile) {
+    namespace fs = std::filesystem;
     struct Case {
         const char* name;
         void (*prepare)();
     } cases[] = {
-        {"temporary name taken by a directory", [] { std::filesystem::create_directory("MORPH002.$$$"); }},
-        {"disk full", [] { std::filesystem::create_symlink("/dev/full", "MORPH002.$$$"); }},
+        {"old file read-only", [] { fs::permissions("MORPH002.GIF", fs::perms::owner_read); }},
+        {"disk full", [] { support::SetFileSizeLimit(100); }},
     };
     const Frame f = SolidFrame(1, 2, 3);
     for (const Case& c : cases) {
+        WriteFile("MORPH002.GIF", {'o', 'l', 'd'});
         c.prepare();
         Histogram h{};
         AddPixels(h, f.data(), kPicturePixels);
         const Result written = WriteGif("MORPH002.GIF", f.data(), h);
+        support::ClearFileSizeLimit();
         EXPECT_FALSE(written.ok()) << c.name;
         EXPECT_EQ(written.why(), "Can't write MORPH002.GIF") << c.name;
-        EXPECT_FALSE(std::filesystem::exists("MORPH002.GIF")) << c.name;
-        std::filesystem::remove_all("MORPH002.$$$");
+        EXPECT_EQ(ReadFile("MORPH002.GIF"), (std::vector<uint8_t>{'o', 'l', 'd'})) << c.name;
+        EXPECT_EQ(support::TemporaryFiles(), std::vector<std::string>{}) << c.name;
+        fs::remove("MORPH002.GIF");
     }
 }
 
@@ -186,7 +190,7 @@ TEST_F(Gif, DogifRefusesWhatIsNotAPicture) {
         EXPECT_FALSE(written.ok()) << piece.size() << " bytes";
         EXPECT_EQ(written.why(), "Can't write MORPH003.GIF") << piece.size() << " bytes";
         EXPECT_FALSE(std::filesystem::exists("MORPH003.GIF")) << piece.size() << " bytes";
-        EXPECT_FALSE(std::filesystem::exists("MORPH003.$$$")) << piece.size() << " bytes";
+        EXPECT_EQ(support::TemporaryFiles(), std::vector<std::string>{}) << piece.size() << " bytes";
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "pc/clock.h"
@@ -339,11 +340,62 @@ TEST_F(Platform, HostKeysTakeTheWindowsPath) {
     EXPECT_FALSE(hl::full_screen());  // a new screen opens in a window
 }
 
+// A key carries the shift state it was pressed with: however many polls
+// take in the events after it, the program reads that state for that key,
+// and the state of now once it has found no key waiting.
+TEST_F(Platform, AKeyKeepsTheShiftStateItWasPressedWith) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> down_up;  // host scan code and modifiers; up when negative
+        uint16_t word;
+        int shift_with_key;
+    };
+    const Case cases[] = {
+        {"a quick Ctrl tap",
+         {{SDL_SCANCODE_LCTRL, KMOD_LCTRL},
+          {SDL_SCANCODE_K, KMOD_LCTRL},
+          {-SDL_SCANCODE_K, KMOD_LCTRL},
+          {-SDL_SCANCODE_LCTRL, KMOD_NONE}},
+         0x250B,
+         4},
+        {"Ctrl pressed after the letter went down",
+         {{SDL_SCANCODE_K, KMOD_NONE},
+          {SDL_SCANCODE_LCTRL, KMOD_LCTRL},
+          {-SDL_SCANCODE_K, KMOD_LCTRL},
+          {-SDL_SCANCODE_LCTRL, KMOD_NONE}},
+         0x256B,
+         0},
+        {"left Shift let go before the read",
+         {{SDL_SCANCODE_LSHIFT, KMOD_LSHIFT},
+          {SDL_SCANCODE_F1, KMOD_LSHIFT},
+          {-SDL_SCANCODE_LSHIFT, KMOD_NONE}},
+         0x5400,
+         2},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [scan, mods] : c.down_up) {
+            if (scan >= 0)
+                hl::host_key(scan, mods);
+            else
+                hl::host_key_up(-scan, mods);
+        }
+        hl::move(10, 10);  // the next event the key-ups go with
+        for (size_t i = 0; i < c.down_up.size() + 1; ++i) pc::mouse_state();
+        ASSERT_EQ(hl::pending(), 0u) << c.what << ": every event taken in before the read";
+        ASSERT_TRUE(pc::kb_hit()) << c.what;
+        EXPECT_EQ(pc::kb_read(), c.word) << std::hex << c.what;
+        EXPECT_EQ(pc::kb_shift_state(), c.shift_with_key) << c.what;
+        EXPECT_FALSE(pc::kb_hit()) << c.what;
+        EXPECT_EQ(pc::kb_shift_state(), 0) << c.what << ": the state of now, all keys let go";
+    }
+}
+
 TEST_F(Platform, CtrlF12SavesTheShownScreenUnderTheNextFreeNumber) {
     const std::filesystem::path home = std::filesystem::current_path();
     char dir[] = "/tmp/zentix-shots-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::filesystem::current_path(dir);
+    hl::enable();  // a program started here
     std::ofstream("zentest001.png") << "taken";
     std::string why;
     ASSERT_TRUE(pc::display_open(640, 350, 2, "ZenTest", why)) << why;
@@ -366,6 +418,42 @@ TEST_F(Platform, CtrlF12SavesTheShownScreenUnderTheNextFreeNumber) {
     EXPECT_FALSE(std::filesystem::exists("zentest004.png"));
     std::filesystem::current_path(home);
     std::filesystem::remove_all(dir);
+}
+
+// The player's file selector changes the current directory; screenshots
+// still go where the program was started, and one that cannot be written
+// there is reported, never lost without a word.
+TEST_F(Platform, CtrlF12WritesWhereTheProgramStartedAndSaysWhenItCannot) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::current_path();
+    char dir[] = "/tmp/zentix-shots-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const fs::path start = fs::path(dir) / "start", elsewhere = fs::path(dir) / "elsewhere";
+    fs::create_directory(start);
+    fs::create_directory(elsewhere);
+    fs::current_path(start);
+    hl::enable();
+    std::string why;
+    ASSERT_TRUE(pc::display_open(640, 350, 2, "ZenTest", why)) << why;
+    fs::current_path(elsewhere);
+
+    hl::host_key(SDL_SCANCODE_F12, KMOD_LCTRL);
+    pc::mouse_state();
+    EXPECT_EQ(pc::last_screenshot(), "zentest001.png");
+    EXPECT_TRUE(fs::is_regular_file(start / "zentest001.png"));
+    EXPECT_FALSE(fs::exists(elsewhere / "zentest001.png"));
+
+    fs::remove_all(start);
+    testing::internal::CaptureStderr();
+    hl::host_key(SDL_SCANCODE_F12, KMOD_LCTRL);
+    pc::mouse_state();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "Screenshot not saved: " + (start / "zentest001.png").string() +
+                        ": No such file or directory\n");
+    EXPECT_EQ(pc::last_screenshot(), "zentest001.png") << "still the one written before";
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    fs::current_path(home);
+    fs::remove_all(dir);
 }
 
 TEST(Display, HeadlessOpenCanFailWithAReason) {

@@ -82,6 +82,9 @@ TEST_F(DamagedPhotos, AreRefusedWithTheirReason) {
     Bytes png_huge = png;     // 100000 by 100000, with a CRC that fits
     Put32(png_huge, 16, 100000), Put32(png_huge, 20, 100000);
     Put32(png_huge, 29, Crc(&png_huge[12], 17));
+    Bytes png_big = png;  // 10000 by 10000: not too large, but far more than the file can hold
+    Put32(png_big, 16, 10000), Put32(png_big, 20, 10000);
+    Put32(png_big, 29, Crc(&png_big[12], 17));
     Bytes png_zero = png;
     Put32(png_zero, 16, 0);
     Put32(png_zero, 29, Crc(&png_zero[12], 17));
@@ -92,6 +95,13 @@ TEST_F(DamagedPhotos, AreRefusedWithTheirReason) {
     ASSERT_GT(sof, 0u);
     jpeg_huge[sof + 5] = 0xFD, jpeg_huge[sof + 6] = 0xE8, jpeg_huge[sof + 7] = 0xFD,
                     jpeg_huge[sof + 8] = 0xE8;
+    Bytes jpeg_big = jpeg;  // 14000 by 14000
+    jpeg_big[sof + 5] = 0x36, jpeg_big[sof + 6] = 0xB0, jpeg_big[sof + 7] = 0x36, jpeg_big[sof + 8] = 0xB0;
+    Bytes progressive_big = progressive;
+    const size_t sof2 = MarkerAt(progressive, 0xC2);
+    ASSERT_GT(sof2, 0u);
+    progressive_big[sof2 + 5] = 0x36, progressive_big[sof2 + 6] = 0xB0, progressive_big[sof2 + 7] = 0x36,
+                           progressive_big[sof2 + 8] = 0xB0;
     Bytes jpeg_garbled = jpeg;  // entropy-coded data overwritten with markers that end it early
     const size_t sos = MarkerAt(jpeg, 0xDA);
     ASSERT_GT(sos, 0u);
@@ -113,6 +123,8 @@ TEST_F(DamagedPhotos, AreRefusedWithTheirReason) {
         {"PNG cut in its pixels", Cut(png, png.size() / 2), ends},
         {"PNG header CRC wrong", png_header_crc, "The file is damaged: IHDR: CRC error"},
         {"PNG 100000 by 100000", png_huge, "The picture is too large: 100000 by 100000 pixels"},
+        {"PNG 10000 by 10000 in a small file", png_big,
+         "The file is too small to hold a picture of 10000 by 10000 pixels"},
         {"PNG width 0", png_zero, "The file is damaged: Invalid IHDR data"},
         {"PNG pixel data changed", png_data, "The file is damaged: IDAT: CRC error"},
         {"JPEG start only", Cut(jpeg, 3), ends},
@@ -120,6 +132,10 @@ TEST_F(DamagedPhotos, AreRefusedWithTheirReason) {
         {"JPEG cut in its pixels", Cut(jpeg, jpeg.size() / 2), ends},
         {"progressive JPEG cut", Cut(progressive, progressive.size() * 2 / 3), ends},
         {"JPEG 65000 by 65000", jpeg_huge, "The picture is too large: 65000 by 65000 pixels"},
+        {"JPEG 14000 by 14000 in a small file", jpeg_big,
+         "The file is too small to hold a picture of 14000 by 14000 pixels"},
+        {"progressive JPEG 14000 by 14000 in a small file", progressive_big,
+         "The file is too small to hold a picture of 14000 by 14000 pixels"},
         {"JPEG pixel data ended early", jpeg_garbled,
          "The file is damaged: Corrupt JPEG data: premature end of data segment"},
     };

@@ -542,11 +542,19 @@ TEST_F(FliTest, DamagedFilesAreReported) {
     Bytes wrong_frame_magic = good;
     wrong_frame_magic[128 + first.size() + 5] = 0xF0;
     auto sized = [&](uint32_t size) { return FliFile({first, Frame({}, size), Frame({})}); };
+    Bytes big = good;
+    put_le16(big.data() + 8, 640);
+    put_le16(big.data() + 10, 480);
+    Bytes narrow = good;
+    put_le16(narrow.data() + 8, 319);
     const std::vector<DamagedFile> cases = {
         {"the header alone", Cut(good, 128), 1, {kName, "File truncated!"}},
         {"a short header", Cut(good, 100), 0, {kName, "File truncated!"}},
         {"an empty file", {}, 0, {kName, "File truncated!"}},
         {"a wrong header magic", wrong_magic, 0, {kName, "Isn't a FLI file, sorry"}},
+        // Frames of another size would be decoded into the wrong lines.
+        {"a 640x480 header", big, 0, {kName, "640x480 frames:", "only 320x200 animations can be played"}},
+        {"a 319x200 header", narrow, 0, {kName, "319x200 frames:", "only 320x200 animations can be played"}},
         {"a wrong frame magic", wrong_frame_magic, 2, {"Bad magic! Not a FLI frame."}},
         {"a frame size below its header", sized(15), 2, {"File mangled:", kName}},
         {"a frame size of 0", sized(0), 2, {"File mangled:", kName}},
@@ -574,11 +582,16 @@ TEST_F(FliTest, DamagedFilesAreReported) {
         }
         EXPECT_EQ(frame, c.fails_at);
         EXPECT_EQ(boxes, std::vector<std::vector<std::string>>{c.report});
+        // The record the box was made from names the same frame.
+        EXPECT_EQ(fli_problem.name, kName);
+        EXPECT_EQ(fli_problem.frame, c.fails_at);
+        EXPECT_EQ(fli_problem_box(fli_problem), c.report);
     }
     boxes.clear();
     PlayHeader header;
     EXPECT_EQ(fli_open("NONE.FLI", header), 0);
     EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{{"Sorry Motivex can't find:", "NONE.FLI"}}));
+    EXPECT_EQ(fli_problem_line(fli_problem), "Cannot open NONE.FLI: No such file or directory");
 }
 
 // Frames whose chunks run past their chunk, their frame or the picture.
@@ -695,6 +708,9 @@ TEST_F(FliTest, CheckerGivesOneLine) {
     const Bytes ring_cut = FliFile({first, Frame({}), Frame({Chunk(kFliBlack, {})})});
     Bytes wrong_magic = ring_cut;
     wrong_magic[5] = 0;
+    Bytes big = ring_cut;
+    put_le16(big.data() + 8, 640);
+    put_le16(big.data() + 10, 480);
     Bytes wrong_frame_magic = ring_cut;
     wrong_frame_magic[128 + first.size() + 4] = 0;
     struct Case {
@@ -712,6 +728,7 @@ TEST_F(FliTest, CheckerGivesOneLine) {
         {"a truncated ring frame", Cut(ring_cut, ring_cut.size() - 2), "X.FLI: frame 3: File truncated!\n",
          1},
         {"a wrong header magic", wrong_magic, "X.FLI: Isn't a FLI file, sorry\n", 1},
+        {"a 640x480 header", big, "X.FLI: 640x480 frames: only 320x200 animations can be played\n", 1},
         {"a wrong frame magic", wrong_frame_magic, "X.FLI: frame 2: Bad magic! Not a FLI frame.\n", 1},
     };
     for (const Case& c : cases) {
@@ -726,7 +743,7 @@ TEST_F(FliTest, CheckerGivesOneLine) {
     }
     testing::internal::CaptureStdout();
     EXPECT_EQ(fli_check("NONE.FLI"), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "NONE.FLI: Sorry Motivex can't find\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot open NONE.FLI: No such file or directory\n");
 }
 
 // The built program checks without a window system, before any display
@@ -743,9 +760,9 @@ TEST_F(FliTest, PlayerChecksWithoutDisplay) {
               std::make_pair(0, std::string("GOOD.FLI: 1 frames, 320x200, speed 5: ok\n")));
     EXPECT_EQ(run("--check BAD.FLI"), std::make_pair(1, std::string("BAD.FLI: frame 2: File mangled\n")));
     EXPECT_EQ(run("--check NONE.FLI"),
-              std::make_pair(1, std::string("NONE.FLI: Sorry Motivex can't find\n")));
+              std::make_pair(1, std::string("Cannot open NONE.FLI: No such file or directory\n")));
     EXPECT_EQ(run("--check"),
-              std::make_pair(1, std::string("player: --check takes the name of one FLI file (player --help "
+              std::make_pair(2, std::string("player: --check takes the name of one FLI file (player --help "
                                             "shows the usage)\n")));
 }
 

@@ -15,7 +15,7 @@ cat > drive.sh <<'INNER'
 #!/usr/bin/env bash
 set -u
 source "$DRIVE_COMMON"
-start_with_window '^player$' "$1" SHOW.FLI
+start_with_window '^player - SHOW.FLI$' "$1" SHOW.FLI
 xdotool windowfocus --sync "$wid" 2>/dev/null
 xdotool key --window "$wid" ctrl+F12
 for _ in $(seq 1 50); do [ -f player001.png ] && break; sleep 0.1; done

@@ -269,6 +269,37 @@ TEST_F(Playback, TheCtrlLetterLockHoldsTheShowUntilTheSameLetterAgain) {
     EXPECT_GT(shown.size(), 8u);
 }
 
+// The window's events come in batches: a Ctrl tap may be wholly taken in,
+// Ctrl let go included, before the show looks at the keyboard. The key
+// still counts as pressed with Ctrl.
+TEST_F(Playback, AQuickCtrlTapTakenInBeforeTheShowReadsItStillWorksTheLock) {
+    struct Case {
+        const char* what;
+        uint8_t interruptible_before;
+        uint16_t lock_before;
+        int result;
+        uint8_t interruptible_after;
+    };
+    const Case cases[] = {
+        {"engages the lock over a picture", 1, 0, 1, 0},
+        {"releases the lock it engaged", 0, 0x250B, 1, 1},
+    };
+    for (const Case& c : cases) {
+        interruptible = c.interruptible_before;
+        lock_key = c.lock_before;
+        gif_wait = 1;  // any other key would end the picture
+        hl::host_key(SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+        hl::host_key(SDL_SCANCODE_K, KMOD_LCTRL);
+        hl::host_key_up(SDL_SCANCODE_K, KMOD_LCTRL);
+        hl::host_key_up(SDL_SCANCODE_LCTRL, KMOD_NONE);
+        for (int i = 0; i < 3; ++i) pc::pump();  // Ctrl, K, then both let go
+        ASSERT_EQ(hl::pending(), 0u) << c.what;
+        EXPECT_EQ(pause_check(), c.result) << c.what;
+        EXPECT_EQ(interruptible, c.interruptible_after) << c.what;
+        EXPECT_EQ(lock_key, 0x250B) << c.what;
+    }
+}
+
 TEST_F(Playback, TheRightButtonStopsWhenNewlyPressedAndAPictureWhileHeld) {
     const std::string name = anim(4, 3);
     // Held from before the show: the animation goes on until a key.

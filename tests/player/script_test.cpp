@@ -432,6 +432,7 @@ TEST_F(ScriptCommandLine, TheScriptEndsInTheShellOrInTheWaitingScreen) {
         std::vector<Show> run;
         std::vector<Box> boxes;
         size_t pending;  // of the Escape queued for a wait
+        int status = 0;  // 1 after a mistake, with its line on standard error
     };
     const std::string longest = std::string(67, 'S') + ".TXT";
     write_files(dir(), {{"SHOW.TXT", "A.FLI -L 2\n"},
@@ -448,18 +449,21 @@ TEST_F(ScriptCommandLine, TheScriptEndsInTheShellOrInTheWaitingScreen) {
          "BAD.TXT",
          {},
          {{"Error near line 3 in BAD.TXT", "Error in processing batch file", "  ", "[2] FADEIN ", "[3]  "}},
+         1,
          1},
-        {"no such script", "NOSUCH", {}, {{"Trouble opening  NOSUCH"}}, 1},
+        {"no such script", "NOSUCH", {}, {{"Trouble opening  NOSUCH"}}, 1, 1},
         {"the longest name", longest, {S("A.FLI")}, {}, 1},
         {"a name too long for the interpreter",
          std::string(72, 'S'),
          {},
          {{"Script name longer than 71 characters"}},
+         1,
          1},
         {"a name too long for the command line",
          std::string(86, 'S'),
          {},
          {{"Script name longer than 71 characters"}},
+         1,
          1},
     };
     for (const Case& c : cases) {
@@ -476,7 +480,10 @@ TEST_F(ScriptCommandLine, TheScriptEndsInTheShellOrInTheWaitingScreen) {
                                   [](uint8_t p) { return p == 0; });
         });
         hl::key(kEscape);
-        EXPECT_EQ(run_player(c.name), 0) << c.what;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run_player(c.name), c.status) << c.what;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind("player: ", 0) == 0, c.status == 1) << c.what << ": " << err;
         EXPECT_EQ(shows, c.run) << c.what;
         EXPECT_EQ(boxes, c.boxes) << c.what;
         EXPECT_EQ(hl::pending(), c.pending) << c.what;

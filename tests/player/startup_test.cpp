@@ -37,7 +37,7 @@ void count_colour_choice() { ++colour_choices; }
 
 struct PlayerRun {
     int status = -1;
-    std::string out;
+    std::string out, err;
 };
 
 PlayerRun run_player(std::vector<std::string> args) {
@@ -47,7 +47,9 @@ PlayerRun run_player(std::vector<std::string> args) {
     argv.push_back(nullptr);
     PlayerRun r;
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     r.status = player_main(static_cast<int>(args.size()), argv.data());
+    r.err = ::testing::internal::GetCapturedStderr();
     r.out = ::testing::internal::GetCapturedStdout();
     return r;
 }
@@ -151,32 +153,129 @@ void write_blank_animation(const fs::path& path) {
     support::WriteFile(path, file);
 }
 
+void write_text(const fs::path& path, const std::string& text) {
+    support::WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// A 320 x 200 GIF of two colours whose data ends after one pixel: the
+// smallest picture that loads.
+std::vector<uint8_t> picture_file(uint16_t width = 320, uint16_t height = 200) {
+    std::vector<uint8_t> file = {'G', 'I', 'F', '8', '7', 'a', 0x40, 0x01, 0xC8, 0, 0x80, 0, 0};
+    file.insert(file.end(), {0, 0, 0, 63, 63, 63});  // black and white
+    file.insert(file.end(), {',', 0, 0, 0, 0});
+    for (const uint16_t v : {width, height})
+        file.insert(file.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+    file.push_back(0);
+    // Code size 2: the clear code 4, the pixel 0 and the end code 5, three
+    // bits each; then the end of the data and of the file.
+    file.insert(file.end(), {2, 2, 0x44, 0x01, 0, ';'});
+    return file;
+}
+
+// Each run leaves after what it was given; its status and the one line on
+// standard error say whether that was shown. The boxes are those of the
+// readers and the script interpreter, and a picture that cannot be opened
+// gets the can't-find box before anything is shown.
 TEST_F(PlayerStartup, ANameOnTheCommandLineIsShownOrRefusedAndThenTheProgramLeaves) {
     write_blank_animation(dir() / "SHOW.FLI");
+    std::vector<uint8_t> cut = support::ReadFile(dir() / "SHOW.FLI");
+    cut[6] = 2;  // two frames and the ring frame, of which only two are there
+    support::WriteFile(dir() / "DAMAGED.FLI", cut);
+    std::vector<uint8_t> big = cut;
+    big[6] = 1;
+    big[8] = 0x80, big[9] = 0x02, big[10] = 0xE0, big[11] = 0x01;  // 640 x 480
+    support::WriteFile(dir() / "BIG.FLI", big);
+    support::WriteFile(dir() / "SHOW.GIF", picture_file());
+    const std::vector<uint8_t> picture = picture_file();
+    support::WriteFile(dir() / "DAMAGED.GIF",
+                       std::vector<uint8_t>(picture.begin(), picture.begin() + 29));  // no image data
+    support::WriteFile(dir() / "BIG.GIF", picture_file(640, 480));
+    write_text(dir() / "GOOD.SCR", "SHOW.FLI -L 1\n");
+    write_text(dir() / "BAD.SCR", "; a show\nSHOW.FLI\nSHOW.FLI -S fast\n");
+    write_text(dir() / "GONE.SCR", "GONE.FLI\n");
+    write_text(dir() / "SHOWBIG.SCR", "BIG.FLI\n");
+    constexpr size_t kAny = ~size_t{0};
     struct Case {
         const char* name;
-        size_t pending;  // of the pause and the Escape queued for it
+        int status;
+        std::string err;
+        size_t pending;  // of the pause and the Escape queued for it (kAny: not looked at)
         std::vector<std::vector<std::string>> boxes;
     };
     const Case cases[] = {
-        {"show.fli", 0, {}},  // plays until the Escape
-        {"MISSING.FLI", 2, {{"Sorry Motivex can't find:", "MISSING.FLI"}}},
-        {"missing.gif", 0, {}},                            // not reported; its five seconds end at the Escape
-        {"SHOW.SCR", 2, {{"Trouble opening  SHOW.SCR"}}},  // no such script: said, then the program leaves
+        {"show.fli", 0, "", 0, {}},  // plays until the Escape
+        {"SHOW.GIF", 0, "", 0, {}},  // shows until the Escape
+        {"GOOD.SCR", 0, "", kAny, {}},
+        {"MISSING.FLI",
+         1,
+         "player: Cannot open MISSING.FLI: No such file or directory\n",
+         2,
+         {{"Sorry Motivex can't find:", "MISSING.FLI"}}},
+        {"DAMAGED.FLI",
+         1,
+         "player: DAMAGED.FLI: frame 3: File truncated!\n",
+         kAny,
+         {{"DAMAGED.FLI", "File truncated!"}}},
+        {"BIG.FLI",
+         1,
+         "player: BIG.FLI: 640x480 frames: only 320x200 animations can be played\n",
+         2,
+         {{"BIG.FLI", "640x480 frames:", "only 320x200 animations can be played"}}},
+        {"missing.gif",
+         1,
+         "player: Cannot open missing.gif: No such file or directory\n",
+         2,
+         {{"Sorry Motivex can't find:", "missing.gif"}}},
+        {"DAMAGED.GIF",
+         1,
+         "player: DAMAGED.GIF: File truncated!\n",
+         0,
+         {{"DAMAGED.GIF", "File truncated!"}, {"Error loading file DAMAGED.GIF"}}},
+        {"BIG.GIF",
+         1,
+         "player: BIG.GIF: 640x480 picture: only 320x200 pictures can be shown\n",
+         0,
+         {{"Error loading file BIG.GIF"}}},
+        {"MISSING.SCR",
+         1,
+         "player: Cannot open MISSING.SCR: No such file or directory\n",
+         2,
+         {{"Trouble opening  MISSING.SCR"}}},
+        {"BAD.SCR",
+         1,
+         "player: BAD.SCR: line 3: Expecting int parameter for speed\n",
+         2,
+         {{"Error near line 3 in BAD.SCR", "Expecting int parameter for speed", "  ", "[2] SHOW.FLI ",
+           "[3] SHOW.FLI -S fast "}}},
+        {"GONE.SCR",
+         1,
+         "player: GONE.SCR: line 2: Cannot open GONE.FLI: No such file or directory\n",
+         2,
+         {{"Error near line 2 in GONE.SCR", "Trouble opening  GONE.FLI", "  ", "[1] GONE.FLI ", "[2]  "}}},
+        // A show of the script that fails fails the run.
+        {"SHOWBIG.SCR",
+         1,
+         "player: BIG.FLI: 640x480 frames: only 320x200 animations can be played\n",
+         2,
+         {{"BIG.FLI", "640x480 frames:", "only 320x200 animations can be played"}}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         hl::enable();
         reset_startup_state();
         boxes.clear();
         hl::wait(300);
         hl::key(kEscape);
         const PlayerRun r = run_player({c.name});
-        EXPECT_EQ(r.status, 0) << c.name;
-        EXPECT_EQ(r.out, "") << c.name;
-        EXPECT_EQ(hl::display_opens(), 1) << c.name;
-        EXPECT_EQ(hl::pending(), c.pending) << c.name;
-        EXPECT_EQ(boxes, c.boxes) << c.name;
-        EXPECT_NE(work_screen.pixels, nullptr) << c.name;
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(hl::display_opens(), 1);
+        if (c.pending != kAny) {
+            EXPECT_EQ(hl::pending(), c.pending);
+        }
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_NE(work_screen.pixels, nullptr);
         expect_restored(c.name);
     }
 }

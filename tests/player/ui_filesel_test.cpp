@@ -11,15 +11,18 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pc/dosfs.h"
 #include "player/core/drives.h"
 #include "player/core/startup.h"
 #include "player/ui/filesel.h"
+#include "player/ui/font.h"
 #include "support/files.h"
 #include "support/scratch.h"
 #include "ui_fixture.h"
@@ -441,6 +444,72 @@ TEST_F(FileSelect, ALongHostNameIsListedAndChosenWhole) {
     click_row(0);
     EXPECT_EQ(select(), in_home(name));
     EXPECT_EQ(listing, names({name.c_str()}));
+}
+
+// Host names as a row of the list shows them, in the font's codes
+// (code page 437: \x82 is e acute, \xA4 n tilde, \xC4 a horizontal line).
+TEST(ListedName, HostNamesAreShownInTheFontsCharactersAndLongOnesKeepTheirEnd) {
+    struct Case {
+        const char* host;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"DEMO.FLI", "DEMO.FLI"},
+        {"demo.fli", "DEMO.FLI"},
+        {"abcdefgh.fli", "ABCDEFGH.FLI"},
+        {"\\games", "\\GAMES"},
+        {"my_long_animation.fli", "MY_LO~ON.FLI"},
+        {"with space.fli", "WITH ~CE.FLI"},
+        {"holiday_2023_part1.fli", "HOLID~T1.FLI"},
+        {"holiday_2023_part2.fli", "HOLID~T2.FLI"},
+        {"\\a_directory_with_a_long_name", "\\A_DIR~G_NAME"},
+        {"caf\xC3\xA9.fli", "CAF\x82.FLI"},
+        {"\xC3\xB1"
+         "and\xC3\xBA_en_el_campo.fli",
+         "\xA4"
+         "AND\xA3~PO.FLI"},
+        {"\xE2\x94\x80line.gif", "\xC4LINE.GIF"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC.fli", "??.FLI"},
+        {"euro\xE2\x82\xAC.fli", "EURO?.FLI"},
+        {"bad\xFF.fli", "BAD?.FLI"},
+        {"cut\xC3", "CUT?"},
+        {"overlong\xC0\xAF", "OVERLONG??"},
+        {"a\xF0\x9F\x98\x80.gif", "A?.GIF"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(list_shown_name(c.host), c.shown) << c.host;
+}
+
+// What a row shows on the screen is that text in the system font, and the
+// entry chosen is the host's own name, opened as it is.
+TEST_F(FileSelect, LongAndUtf8NamesShowShortenedAndOpenByTheirExactName) {
+    const std::string long_name = "holiday_2023_part2.fli", utf8_name = "caf\xC3\xA9.fli";
+    write(long_name, "long");
+    write(utf8_name, "utf-8");
+    for (const auto& [row, name, content] :
+         {std::tuple{0, utf8_name, "utf-8"}, std::tuple{1, long_name, "long"}}) {
+        click_row(row);
+        click_row(row);
+        const std::string chosen = select();
+        EXPECT_EQ(chosen, in_home(name));
+        int error = 0;
+        pc::FilePtr f = pc::dos_open_regular(chosen, error);
+        ASSERT_TRUE(f) << chosen;
+        char got[8] = {};
+        EXPECT_EQ(std::fread(got, 1, sizeof got - 1, f.get()), std::strlen(content));
+        EXPECT_STREQ(got, content);
+        // The row against the text drawn by itself on a cleared screen.
+        const std::vector<uint8_t> shown = first_screen;
+        ASSERT_FALSE(shown.empty());
+        std::fill_n(vga_screen.pixels, kScreenBytes, ui_face);
+        std::string text = list_shown_name(name.c_str());
+        draw_text(text.data(), 22, 117 + 8 * row, blit_bits_transparent, ui_ink, ui_face);
+        int wrong = 0;
+        for (int y = 118 + 8 * row; y < 124 + 8 * row; ++y)
+            for (int x = 22; x < 22 + 6 * 12; ++x)
+                if (shown[static_cast<size_t>(y * kScreenWidth + x)] != at(x, y)) ++wrong;
+        EXPECT_EQ(wrong, 0) << name;
+    }
+    EXPECT_EQ(listing, names({utf8_name.c_str(), long_name.c_str()}));
 }
 
 TEST_F(FileSelect, ADirectoryTooDeepForTheDirFieldOrForDosIsRefusedNotCut) {

@@ -4,15 +4,21 @@
 // the headless back end.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "pc/display.h"
 #include "player/core/files.h"
+#include "player/core/gif_load.h"
 #include "player/core/startup.h"
 #include "player/ui/message.h"
+#include "support/scratch.h"
 #include "ui_fixture.h"
 
 namespace ui_test {
@@ -422,6 +428,130 @@ TEST_F(Message, ReportsAreShownInTheMessageBox) {
         EXPECT_EQ(changed_pixels(), 0) << c.name;
         TearDown();
     }
+}
+
+// ---- Colours against the display ----
+
+using Rgb = std::array<uint8_t, 3>;
+
+// Everything a green no interface colour is near, but for the colours given.
+Cmap green_but(std::vector<std::pair<int, Rgb>> given) {
+    Cmap c{};
+    for (int i = 0; i < 256; ++i) std::copy_n(Rgb{20, 63, 20}.begin(), 3, c.begin() + i * 3);
+    for (const auto& [i, rgb] : given) std::copy_n(rgb.begin(), 3, c.begin() + i * 3);
+    return c;
+}
+
+// What the display showed while the first box was open: its pixels and the
+// DAC's colours.
+struct BoxOnShow {
+    std::vector<uint8_t> pixels;
+    Cmap dac{};
+    Rect rect;
+};
+BoxOnShow first_box;
+
+void watch_first_box() {
+    first_box = {};
+    hl::on_pump([] {
+        if (!first_box.pixels.empty() || !box_under || !vga_screen.pixels) return;
+        first_box.pixels.assign(vga_screen.pixels, vga_screen.pixels + kScreenBytes);
+        for (int i = 0; i < 256; ++i) std::copy_n(pc::get_dac(i).begin(), 3, first_box.dac.begin() + i * 3);
+        first_box.rect = box_rect;
+    });
+}
+
+// The colours the user saw for the box's face and for the ink of its first
+// line's glyphs.
+void expect_readable(const std::string& what) {
+    ASSERT_FALSE(first_box.pixels.empty()) << what << ": no box was seen";
+    const Rect r = first_box.rect;
+    const auto pixel = [](int x, int y) {
+        return first_box.pixels[static_cast<size_t>(y * kScreenWidth + x)];
+    };
+    const auto colour = [](int index) {
+        return Rgb{first_box.dac[index * 3], first_box.dac[index * 3 + 1], first_box.dac[index * 3 + 2]};
+    };
+    const int face = pixel(r.x0 + 1, r.y0 + 1);
+    int ink_pixels = 0, not_black = 0;
+    for (int y = r.y0 + 9; y < r.y0 + 14; ++y)
+        for (int x = r.x0 + 8; x < r.x0 + 8 + 6 * 12; ++x) {
+            if (pixel(x, y) == face) continue;
+            ++ink_pixels;
+            if (colour(pixel(x, y)) != Rgb{0, 0, 0} && not_black++ == 0)
+                ADD_FAILURE() << what << ": ink at (" << x << ", " << y << ") shows "
+                              << testing::PrintToString(colour(pixel(x, y)));
+        }
+    EXPECT_GT(ink_pixels, 20) << what << ": the text stands out from the face";
+    EXPECT_EQ(not_black, 0) << what;
+    EXPECT_EQ(colour(face), (Rgb{42, 42, 42})) << what << ": the face";
+}
+
+// The display shows (P): black 10, navy 20, grey 30. The palette in
+// `vga_cmap` (G) has the grey at 20, where the display shows navy: chosen
+// from G, the box would be black on navy.
+const Cmap kShownWithNavy = green_but({{10, {0, 0, 0}},
+                                       {20, {0, 0, 20}},
+                                       {30, {42, 42, 42}},
+                                       {40, {24, 24, 24}},
+                                       {50, {58, 58, 58}},
+                                       {60, {63, 0, 0}}});
+const Cmap kWorkWithGreyAtNavy = green_but(
+    {{10, {0, 0, 0}}, {20, {42, 42, 42}}, {40, {24, 24, 24}}, {50, {58, 58, 58}}, {60, {63, 0, 0}}});
+
+TEST_F(Message, ABoxIsReadableInTheColoursTheDisplayShowsNotThoseOfThePaletteInWaiting) {
+    struct Case {
+        const char* what;
+        Cmap shown;
+        Cmap work;
+    };
+    Cmap white;
+    white.fill(63);
+    const Case cases[] = {
+        {"a palette read but not yet shown", kShownWithNavy, kWorkWithGreyAtNavy},
+        {"a fade left the display white", white, startup_palette()},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        watch_first_box();
+        set_palette(0, 256, c.shown.data());
+        vga_cmap = c.work;
+        char text[] = "got extension 249";
+        hl::key('x');
+        EXPECT_EQ(message_line(text), 1) << c.what;
+        expect_readable(c.what);
+        EXPECT_EQ(vga_cmap, c.work) << c.what << ": the palette in waiting is left as it is";
+        TearDown();
+    }
+}
+
+class GifBoxes : public Message {
+  protected:
+    support::ScratchDir scratch;
+    void TearDown() override {
+        report_box = nullptr;
+        choose_interface_colours = nullptr;
+        Message::TearDown();
+    }
+};
+
+// A GIF's table is read before its colours go on show: the boxes for its
+// extension blocks come up over the old picture in the old colours.
+TEST_F(GifBoxes, TheBoxesOfAnExtensionAreReadableOverThePictureStillOnShow) {
+    std::vector<uint8_t> file = {'G', 'I', 'F', '8', '9', 'a', 0x40, 0x01, 0xC8, 0x00, 0x87, 0, 0};
+    for (uint8_t v : kWorkWithGreyAtNavy) file.push_back(static_cast<uint8_t>(v << 2));
+    for (uint8_t b : {0x21, 0xF9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00}) file.push_back(b);  // and no image
+    std::ofstream("ext.gif", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    report_box = message_box;
+    choose_interface_colours = choose_ui_colours;
+    set_palette(0, 256, kShownWithNavy.data());
+    vga_cmap = kShownWithNavy;
+    watch_first_box();
+    for (int i = 0; i < 5; ++i) hl::key('x');  // three for the block, then "File truncated!" and the error
+    EXPECT_EQ(gif_load("ext.gif", vga_screen), 0);
+    EXPECT_EQ(hl::pending(), 0u) << "five boxes answered";
+    expect_readable("got extension 249");
 }
 
 void* no_room_for_a_screen(std::size_t size) { return size >= kScreenBytes ? nullptr : std::malloc(size); }

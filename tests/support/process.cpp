@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 // Only calls that are safe between fork and exec from here to the exec.
 [[noreturn]] void BecomeProgram(const char* program, char* const* argv, int err_fd, ErrorStream error,
-                                rlim_t file_size_limit) {
+                                rlim_t file_size_limit, rlim_t address_space_limit) {
     if (error == ErrorStream::Closed) {
         close(2);
     } else if (dup2(err_fd, 2) < 0) {
@@ -26,6 +26,10 @@ using Clock = std::chrono::steady_clock;
     if (file_size_limit != RLIM_INFINITY) {
         const struct rlimit limit = {file_size_limit, file_size_limit};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    if (address_space_limit != RLIM_INFINITY) {
+        const struct rlimit limit = {address_space_limit, address_space_limit};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     }
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
@@ -58,7 +62,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 
     pid_ = fork();
     if (pid_ == 0)
-        BecomeProgram(program.c_str(), argv.data(), fds[1], options.error, options.file_size_limit);
+        BecomeProgram(program.c_str(), argv.data(), fds[1], options.error, options.file_size_limit,
+                      options.address_space_limit);
     if (fds[1] >= 0) close(fds[1]);
     if (pid_ < 0) {
         if (fds[0] >= 0) close(fds[0]);

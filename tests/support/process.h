@@ -10,6 +10,20 @@
 
 namespace support {
 
+// Built with AddressSanitizer, which reserves far more address space than
+// any RLIMIT_AS a test would set: such limits cannot be tried then.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // Where the child's standard error goes.
 enum class ErrorStream {
     Pipe,        // to the test, read with ReadLine and kept by Wait
@@ -19,7 +33,8 @@ enum class ErrorStream {
 
 struct ChildOptions {
     ErrorStream error = ErrorStream::Pipe;
-    rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE of the child
+    rlim_t file_size_limit = RLIM_INFINITY;      // RLIMIT_FSIZE of the child
+    rlim_t address_space_limit = RLIM_INFINITY;  // RLIMIT_AS of the child
 };
 
 // How the child ended.
