@@ -4,19 +4,9 @@
 set -u
 zentx=$1
 samples=$2
-for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed"
-    exit 77
-  fi
-done
-tests_dir="$(cd "$(dirname "$0")/.." && pwd)"
-with_xvfb=$tests_dir/with_xvfb.sh
-export DRIVE_COMMON=$tests_dir/drive_common.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$samples"/FIRST.TGA "$samples"/SECOND.TGA "$work"/
-cd "$work"
+source "$(dirname "$0")/../window_common.sh"
+require_tools Xvfb xdotool
+cp "$samples"/FIRST.TGA "$samples"/SECOND.TGA .
 
 cat > drive.sh <<'INNER'
 #!/usr/bin/env bash

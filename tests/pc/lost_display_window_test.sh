@@ -13,20 +13,9 @@ set -u
 player=$1
 zentx=$2
 samples=$3
-for tool in Xvfb xdotool python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed"
-    exit 77
-  fi
-done
-tests_dir="$(cd "$(dirname "$0")/.." && pwd)"
-with_xvfb=$tests_dir/with_xvfb.sh
-export DRIVE_COMMON=$tests_dir/drive_common.sh
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-python3 "$tests_dir/player/bands.py" fli SHOW.FLI 6 2
+source "$(dirname "$0")/../window_common.sh"
+require_tools Xvfb xdotool python3
+python3 "$bands" fli SHOW.FLI 6 2
 
 cat > drive.sh <<'INNER'
 #!/usr/bin/env bash
