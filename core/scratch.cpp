@@ -101,7 +101,6 @@ void OnSignal(int sig) {
     raise(sig);
 }
 
-
 // ---- Who a directory belongs to, and the sweep of those left behind ----
 
 constexpr const char* kNamePrefix = "ZENTX-";
@@ -256,8 +255,8 @@ void SweepAbandoned() {
         struct stat st;
         OwnerRecord owner;
         // Only a directory of our own user that says whose it is.
-        if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || !ParseOwner(ReadSmallFile(fd, kOwnerFile), owner) ||
-            !OwnerGone(owner, self)) {
+        if (fstat(fd, &st) != 0 || st.st_uid != geteuid() ||
+            !ParseOwner(ReadSmallFile(fd, kOwnerFile), owner) || !OwnerGone(owner, self)) {
             close(fd);
             continue;
         }

@@ -16,9 +16,10 @@ enum class Key { Char, Backspace, Enter, Escape, None };
 
 // Reads one key; a key without a character arrives as 0 and its scan code,
 // and both halves are dropped so that no NUL or stray letter enters a text.
+// kWindowClosed when the window was closed instead.
 int ReadKey() {
     for (;;) {
-        const int ch = pc::con_getch();
+        const int ch = WaitKey();
         if (ch != 0) return ch;
         pc::con_getch();
     }
@@ -38,7 +39,7 @@ enum class Esc { Ignored, Cancels };
 
 // The line editor shared by both kinds of entry. `accept` says whether a key
 // may enter the text; letters may be folded to capitals first; Esc may
-// cancel. Returns false when cancelled.
+// cancel. Returns false when cancelled, and when the window was closed.
 bool EditLine(int x, int y, std::string& text, size_t limit, bool (*accept)(int), Letters letters, Esc esc) {
     DiscardWaitingKeys();
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
@@ -47,6 +48,7 @@ bool EditLine(int x, int y, std::string& text, size_t limit, bool (*accept)(int)
     for (;;) {
         Cursor(x, y, 0);
         int ch = ReadKey();
+        if (ch == kWindowClosed) return false;
         if (letters == Letters::Capitals && ch >= 'a' && ch <= 'z') ch = ch - 'a' + 'A';
         if (esc == Esc::Cancels && ch == 27) return false;
         if (accept(ch) && text.size() < limit) {
@@ -72,6 +74,17 @@ bool IsDigit(int ch) { return ch >= '0' && ch <= '9'; }
 bool IsNameChar(int ch) { return ch != '.' && ch != 8 && ch != 13; }
 
 }  // namespace
+
+int WaitKey() {
+    for (;;) {
+        // Closing the window is Quit: the wait gives way to it.
+        if (pc::take_close_requests() > 0) {
+            CloseAsked = true;
+            return kWindowClosed;
+        }
+        if (pc::con_kbhit()) return pc::con_getch();
+    }
+}
 
 int GetNumber() {
     std::string digits;
@@ -116,16 +129,19 @@ void GetValue(Action Location) {
     ClearValueBox(Location);
     MouseOn();
     moveto(face.text_x, face.top + 3);
+    int16_t* const values[] = {&Total_Frames, &Start_Frame, &End_Frame};
+    // A close of the window leaves the value as it was, shown again, for Quit.
     const int Number = GetNumber();
+    const int shown = CloseAsked ? *values[box] : Number;
     MouseOff();
     ClearValueBox(Location);
     char text[8];
-    std::snprintf(text, sizeof text, "%d", Number);
+    std::snprintf(text, sizeof text, "%d", shown);
     setcolor(15);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
     outtextxy(face.text_x, face.top + 3, text);
     MouseOn();
-    int16_t* const values[] = {&Total_Frames, &Start_Frame, &End_Frame};
+    if (CloseAsked) return;
     *values[box] = static_cast<int16_t>(Number);
     CorrectFrames(PanelRedraw::AfterEach);
 }

@@ -12,6 +12,7 @@ char Format[4][4];
 int16_t Change;
 std::string loadfilename1, loadfilename2;
 std::string curdir;
+bool CloseAsked = false;
 
 void ResetGlobals() {
     std::memset(Matrix_X, 0, sizeof Matrix_X);
@@ -25,6 +26,7 @@ void ResetGlobals() {
     loadfilename1.clear();
     loadfilename2.clear();
     curdir.clear();
+    CloseAsked = false;
 }
 
 void FillFormat() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/names.h"
 #include "editor/graph.h"
@@ -21,6 +22,71 @@ constexpr int kBandY = 290, kBandBottom = 312;          // the band below it, wh
 constexpr int kRenderRight = 402, kConvertRight = 502;  // how far each phase clears
 constexpr int kFailureX = 206, kFailureY = 296, kFailureRight = 602;
 constexpr int kEndTextBand = 250, kEndTextY = 252;  // the text left at the end of a run
+constexpr int kLineHeight = 10;
+constexpr int kEndLines = 6;                                    // lines of the 8 by 8 font the area holds
+constexpr size_t kLineChars = (kFailureRight - kFailureX) / 8;  // characters a line holds
+
+// A file that could not be written, and why.
+struct Missing {
+    std::string file, reason;
+};
+
+int FrameNumberOf(const std::string& name) {
+    if (name.size() != 12 || name.compare(0, 5, "MORPH") != 0 || name[8] != '.') return -1;
+    int n = 0;
+    for (int i = 5; i < 8; ++i) {
+        if (name[i] < '0' || name[i] > '9') return -1;
+        n = n * 10 + (name[i] - '0');
+    }
+    return n;
+}
+
+// The names in order, frames that follow each other as a range
+// ("MORPH003.TGA to MORPH025.TGA"), as many as `room` characters hold, and
+// how many more there are.
+std::string NameRanges(const std::vector<std::string>& names, size_t room) {
+    std::string out;
+    for (size_t i = 0; i < names.size();) {
+        size_t j = i;
+        while (j + 1 < names.size() && FrameNumberOf(names[i]) >= 0 &&
+               FrameNumberOf(names[j + 1]) == FrameNumberOf(names[j]) + 1 &&
+               names[j + 1].substr(8) == names[i].substr(8))
+            ++j;
+        std::string piece = names[i];
+        if (j > i) piece += (j == i + 1 ? ", " : " to ") + names[j];
+        const std::string more = " and " + std::to_string(names.size() - i) + " more";
+        const std::string joined = out.empty() ? piece : out + ", " + piece;
+        // The last piece needs no room for a count after it.
+        if (joined.size() > (j + 1 == names.size() ? room : room - std::min(room, more.size())) &&
+            !out.empty())
+            return out + more;
+        out = joined;
+        i = j + 1;
+    }
+    return out;
+}
+
+// The failures of a run, a line or two for each reason: the files, then why.
+std::vector<std::string> FailureLines(const std::vector<Missing>& missing) {
+    std::vector<std::string> reasons;
+    for (const Missing& m : missing)
+        if (std::find(reasons.begin(), reasons.end(), m.reason) == reasons.end()) reasons.push_back(m.reason);
+    std::vector<std::string> lines;
+    for (const std::string& reason : reasons) {
+        std::vector<std::string> files;
+        for (const Missing& m : missing)
+            if (m.reason == reason && std::find(files.begin(), files.end(), m.file) == files.end())
+                files.push_back(m.file);
+        const std::string names = NameRanges(files, kLineChars - 1) + ":";
+        if (names.size() + 1 + reason.size() <= kLineChars) {
+            lines.push_back(names + " " + reason);
+        } else {
+            lines.push_back(names);
+            lines.push_back(reason.substr(0, kLineChars));
+        }
+    }
+    return lines;
+}
 
 // The editing screen: progress in the panel's message area, dots and frames
 // on the first picture.
@@ -71,10 +137,14 @@ class ScreenView : public RunView {
     }
     bool esc_waiting() override { return pc::con_kbhit() && pc::con_getch() == 27; }
     void failure(const Result& failure, Told told) override {
+        missing_.push_back({failure.file().empty() ? failure.why() : failure.file(), failure.reason()});
         if (told != Told::First) return;  // the same again for a later frame
         failure_ = failure.why();
+        reason_ = failure.reason();
         DrawFailure();
     }
+    // Every file the run could not write, in the order told.
+    const std::vector<Missing>& missing() const { return missing_; }
 
   private:
     // Progress text: triplex font size 1, colour 15, the number after it.
@@ -98,25 +168,52 @@ class ScreenView : public RunView {
         bar(kStatusX, kBandY, kFailureRight, kBandBottom);
         settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
         setcolor(15);
-        outtextxy(kFailureX, kFailureY, failure_.c_str());
+        // With its reason: on the same line where it fits, else on two.
+        const std::string line = reason_.empty() ? failure_ : failure_ + ": " + reason_;
+        if (line.size() <= kLineChars) {
+            outtextxy(kFailureX, kFailureY, line.c_str());
+        } else {
+            outtextxy(kFailureX, kBandY + 1, failure_.c_str());
+            outtextxy(kFailureX, kBandY + 1 + kLineHeight, reason_.substr(0, kLineChars).c_str());
+        }
         pc::pump();
     }
 
-    std::string failure_;
+    std::string failure_, reason_;
+    std::vector<Missing> missing_;
     unsigned flicker_ = 0;
     unsigned dots_ = 0;
 };
 
 bool message_left = false;  // an end text stands in the message area
 
-void ShowEndText(const char* line1, const char* line2 = nullptr) {
+void ShowEndText(const std::vector<std::string>& lines) {
     setfillstyle(SOLID_FILL, 14);
     bar(kStatusX, kEndTextBand, kFailureRight, kBandBottom);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
     setcolor(15);
-    outtextxy(kFailureX, kEndTextY, line1);
-    if (line2) outtextxy(kFailureX, kEndTextY + 10, line2);
+    for (size_t i = 0; i < lines.size() && i < kEndLines; ++i)
+        outtextxy(kFailureX, kEndTextY + static_cast<int>(i) * kLineHeight,
+                  lines[i].substr(0, kLineChars).c_str());
     message_left = true;
+}
+
+// What a run that could not write everything says at its end: which files
+// and why, under a line that says how much is missing.
+std::vector<std::string> RunFailureText(const RunResult& result, OutputFormat format,
+                                        const std::vector<Missing>& missing) {
+    std::string headline = kMissingTablesText;
+    if (result.frame_failures > 0) {
+        if (IsAnimation(format))
+            headline = std::string(AnimationName(format)) + " could not be written.";
+        else if (result.frame_failures >= result.frames)
+            headline = "None of the frames could be written.";
+        else
+            headline = kMissingFramesText;
+    }
+    std::vector<std::string> lines = {headline};
+    for (const std::string& line : FailureLines(missing)) lines.push_back(line);
+    return lines;
 }
 
 }  // namespace
@@ -161,7 +258,7 @@ void GoMorph() {
     if (const Result clash =
             CheckInputsAreNotOutputs({loadfilename1, loadfilename2}, OutFormat, settings.frames);
         !clash) {
-        ShowEndText(clash.why().c_str(), "Nothing was rendered.");
+        ShowEndText({clash.why(), "Nothing was rendered."});
         MouseOn();
         return;
     }
@@ -179,7 +276,7 @@ void GoMorph() {
         std::snprintf(left, sizeof left, "There are only %i paragraphs left.", 0);
         outtextxy(0, 28, left);
         pc::pump();
-        pc::con_getch();
+        static_cast<void>(WaitKey());
         pc::mouse_reset();
         bar(kStatusX, kStatusY, kRenderRight, kStatusBottom);
         DrawMatrix();
@@ -188,12 +285,13 @@ void GoMorph() {
     }
 
     DrawMatrix();
-    const char* end_text = nullptr;
-    if (result.bad_settings) end_text = "Frame settings out of range.";
-    if (result.no_scratch) end_text = "Unable to write in this directory.";
-    if (result.table_failures > 0) end_text = kMissingTablesText;
-    if (result.frame_failures > 0) end_text = kMissingFramesText;
-    if (end_text != nullptr) ShowEndText(end_text);
+    if (result.table_failures > 0 || result.frame_failures > 0)
+        ShowEndText(RunFailureText(result, OutFormat, screen.missing()));
+    else if (result.no_scratch)
+        ShowEndText({"Unable to write in this directory.",
+                     screen.missing().empty() ? std::string() : screen.missing().front().reason});
+    else if (result.bad_settings)
+        ShowEndText({"Frame settings out of range."});
     while (pc::con_kbhit()) pc::con_getch();
     MouseOn();
 }

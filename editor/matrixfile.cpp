@@ -26,7 +26,7 @@ void Complain(const char* line1, const char* line2) {
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
     outtextxy(206, 252, line1);
     if (line2) outtextxy(206, 262, line2);
-    pc::con_getch();
+    static_cast<void>(WaitKey());
     ClearPromptArea();
     DrawMatrix();
     MouseOn();

@@ -189,7 +189,11 @@ void IncFormat() {
 
 Action GetMouseAction() {
     pc::MouseState m;
-    // Closing the window is the Quit button.
+    // Closing the window is the Quit button, also while a key was awaited.
+    if (CloseAsked) {
+        CloseAsked = false;
+        return Action::Quit;
+    }
     do {
         if (pc::take_close_requests() > 0) return Action::Quit;
         m = pc::mouse_state();

@@ -22,6 +22,9 @@ extern char Format[4][4];
 extern int16_t Change;
 extern std::string loadfilename1, loadfilename2;  // the pictures as named on the command line
 extern std::string curdir;                        // the start-up directory, as dos_getcwd gives it
+// The window was closed while the editor waited for a key: the main loop's
+// next action is Quit.
+extern bool CloseAsked;
 
 // Sets every value above to its state before start-up (the program may run
 // more than once in one process, as the tests do).
@@ -102,6 +105,10 @@ void NewPoint(int Matrix);
 void AddLine(int Matrix, int Side, int x_or_y, int x, int y);
 
 // ---- Value and text entry ----
+// Waits for a key and reads it as con_getch does, or for the window to be
+// closed, whichever comes first; kWindowClosed then, with CloseAsked set.
+constexpr int kWindowClosed = -1;
+int WaitKey();
 // Location is one of the value-box actions.
 void GetValue(Action Location);
 int GetNumber();

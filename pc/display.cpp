@@ -2,6 +2,8 @@
 // back end with the chosen pointer drawn over page 0.
 #include "pc/display.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -84,10 +86,10 @@ const std::string& shown_caption() {
     return d.caption.empty() ? d.title : d.caption;
 }
 
-bool file_exists(const std::string& name) {
-    std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (f) std::fclose(f);
-    return f != nullptr;
+// Anything under the name takes it: a link pointing nowhere too.
+bool name_taken(const std::string& name) {
+    struct stat st;
+    return lstat(name.c_str(), &st) == 0;
 }
 
 std::string working_directory() {
@@ -136,22 +138,34 @@ void redraw_window() { display().presented.forced = true; }
 
 void take_screenshot() {
     DisplayDevice& d = display();
-    const std::string name = screenshot_name(
-        d.title, [](const std::string& n) { return file_exists(in_screenshot_directory(n)); });
+    const std::string where = screenshot_directory.empty() ? "the current directory" : screenshot_directory;
     // The window's key gets no answer on the screen: the user learns of a
     // failure on standard error, never not at all.
-    if (name.empty()) {
-        std::fprintf(stderr, "Screenshot not saved: numbers 001 to 999 are all taken in %s\n",
-                     screenshot_directory.empty() ? "the current directory" : screenshot_directory.c_str());
+    if (!d.open) {
+        std::fprintf(stderr, "Screenshot not saved: no screen\n");
         return;
     }
-    const std::string path = in_screenshot_directory(name);
-    std::string why;
-    if (d.open && save_png(path, d.width, d.height, compose_rgb(), &why))
-        d.last_screenshot = name;
-    else
-        std::fprintf(stderr, "Screenshot not saved: %s: %s\n", path.c_str(),
-                     d.open ? why.c_str() : "no screen");
+    const std::vector<uint8_t> rgb = compose_rgb();
+    // A name made by someone else between the look and the making is
+    // passed over for the next.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::string name = screenshot_name(
+            d.title, [](const std::string& n) { return name_taken(in_screenshot_directory(n)); });
+        if (name.empty()) break;
+        const std::string path = in_screenshot_directory(name);
+        std::string why;
+        switch (save_new_png(path, d.width, d.height, rgb, &why)) {
+            case NewFile::Written:
+                d.last_screenshot = name;
+                return;
+            case NewFile::Taken:
+                continue;
+            case NewFile::Failed:
+                std::fprintf(stderr, "Screenshot not saved: %s: %s\n", path.c_str(), why.c_str());
+                return;
+        }
+    }
+    std::fprintf(stderr, "Screenshot not saved: numbers 001 to 999 are all taken in %s\n", where.c_str());
 }
 
 int display_opens() { return display().opens; }

@@ -55,6 +55,11 @@ bool save_png(const std::string& path);
 // With `why`, the reason of a failure as the host words it.
 bool save_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
               std::string* why = nullptr);
+// As save_png, but only as a new file: never over a file or through a link
+// already under that name (Taken then, and nothing written).
+enum class NewFile { Written, Taken, Failed };
+NewFile save_new_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+                     std::string* why = nullptr);
 
 // The window's caption, for the user to tell the window by: the program and
 // the files on show (see window_caption_for). Empty, the window shows the

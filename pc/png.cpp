@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,20 +13,33 @@
 #include "pc/dosfs.h"
 
 namespace pc {
+namespace {
 
-bool save_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
-              std::string* why) {
-    const auto fail = [why](std::string reason) {
-        if (why) *why = std::move(reason);
-        return false;
-    };
-    if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width) * height * 3)
-        return fail("no picture to save");
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return fail(std::strerror(errno));
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// Where libpng's error handler leaves why it stopped, in place of its own
+// line on standard error: the host's reason when a write failed, else
+// libpng's words.
+struct PngFailure {
+    char reason[160] = {};
+};
+
+[[noreturn]] void on_png_error(png_structp png, png_const_charp message) {
+    const int error = errno;
+    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+    const char* reason = error != 0 ? std::strerror(error) : (message != nullptr ? message : "libpng failed");
+    std::snprintf(failure->reason, sizeof failure->reason, "%s", reason);
+    png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+// Writes the picture to `f` and closes it. False with the reason when any
+// part failed.
+bool write_png(std::FILE* f, int width, int height, const std::vector<uint8_t>& rgb, std::string& why) {
+    PngFailure failure;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     volatile bool ok = false;
+    errno = 0;
     if (png && info && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, f);
         png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
@@ -37,19 +52,65 @@ bool save_png(const std::string& path, int width, int height, const std::vector<
         ok = true;
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    // A write that failed (a full disk) left its error for the reason.
-    int error = ok ? 0 : errno;
-    if (ok && std::ferror(f)) {
+    std::string reason = failure.reason;
+    if (!ok && reason.empty()) reason = "not enough memory";
+    // What is still buffered is written now: a full disk may show only here.
+    if (ok && (std::fflush(f) != 0 || std::ferror(f))) {
         ok = false;
-        error = errno;
+        reason = std::strerror(errno != 0 ? errno : EIO);
     }
     if (std::fclose(f) != 0 && ok) {
         ok = false;
-        error = errno;
+        reason = std::strerror(errno);
     }
-    if (ok) return true;
-    std::remove(path.c_str());
-    return fail(error != 0 ? std::strerror(error) : "the file could not be written");
+    if (!ok) why = std::move(reason);
+    return ok;
+}
+
+bool whole_picture(int width, int height, const std::vector<uint8_t>& rgb) {
+    return width > 0 && height > 0 && rgb.size() >= static_cast<size_t>(width) * height * 3;
+}
+
+}  // namespace
+
+bool save_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+              std::string* why) {
+    std::string reason;
+    bool ok = false;
+    if (!whole_picture(width, height, rgb)) {
+        reason = "no picture to save";
+    } else if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        ok = write_png(f, width, height, rgb, reason);
+        if (!ok) std::remove(path.c_str());
+    } else {
+        reason = std::strerror(errno);
+    }
+    if (!ok && why) *why = std::move(reason);
+    return ok;
+}
+
+NewFile save_new_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+                     std::string* why) {
+    const auto fail = [why](std::string reason) {
+        if (why) *why = std::move(reason);
+        return NewFile::Failed;
+    };
+    if (!whole_picture(width, height, rgb)) return fail("no picture to save");
+    // Only where nothing is, a link included (a link pointing nowhere would
+    // otherwise make its target wherever it points).
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == EEXIST ? NewFile::Taken : fail(std::strerror(errno));
+    std::FILE* f = fdopen(fd, "wb");
+    if (f == nullptr) {
+        const int error = errno;
+        close(fd);
+        unlink(path.c_str());
+        return fail(std::strerror(error));
+    }
+    std::string reason;
+    if (write_png(f, width, height, rgb, reason)) return NewFile::Written;
+    unlink(path.c_str());  // made by us just now: nobody else's
+    return fail(std::move(reason));
 }
 
 }  // namespace pc

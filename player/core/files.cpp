@@ -40,7 +40,7 @@ bool is_regular(const pc::FilePtr& f) {
 }
 
 pc::FilePtr open_host(const char* name, uint8_t mode) {
-    if (mode == kOpenRead) return pc::dos_open_regular(name, file_open_error);
+    if (mode == kOpenRead) return open_regular(name, file_open_error);
     // Writing opens an existing file without cutting it, as DOS does. A
     // FIFO opened for reading and writing does not wait for a partner.
     errno = 0;
@@ -62,6 +62,18 @@ void show(ReportLines lines) {
 }
 
 }  // namespace
+
+pc::FilePtr open_regular(const char* name, int& error) {
+    pc::FilePtr f = pc::dos_open_regular(name != nullptr ? name : "", error);
+    // A directory is the one kind of name the user most often gives by
+    // mistake: it is called what it is.
+    std::string host;
+    struct stat st;
+    if (!f && error == pc::kNotRegularFile && pc::dos_resolve(name != nullptr ? name : "", host) &&
+        ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        error = EISDIR;
+    return f;
+}
 
 uint16_t file_open(const char* name, uint8_t mode) {
     file_open_error = EINVAL;

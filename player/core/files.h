@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/dosfs.h"
+
 // Open files at one time: DOS gives a program twenty handles, and the first
 // five are its standard devices.
 constexpr int kFileHandles = 15;
@@ -39,6 +41,10 @@ DosTransferResult dos_write(uint16_t handle, uint8_t* buffer, uint16_t length); 
 // without waiting on it. The handle, or 0 when it cannot be opened or every
 // handle is in use.
 uint16_t file_open(const char* name, uint8_t mode);
+// Opens an existing regular file for reading as file_open does, for the
+// readers that take it as a stream (scripts): null with `error` an errno
+// value (EISDIR for a directory) or pc::kNotRegularFile.
+pc::FilePtr open_regular(const char* name, int& error);
 // Why the last file_open failed, kept as DOS keeps its extended error: an
 // errno value or pc::kNotRegularFile; 0 after an open that succeeded.
 extern int file_open_error;

@@ -5,13 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "pc/display.h"
 #include "player/core/files.h"
 #include "player/core/startup.h"
 
 ByteReader gif_reader;
 LinePlacement gif_lines;
 GifProblem gif_problem;
+LoadPoll gif_poll = nullptr;
 
 // ---- The byte reader ----
 
@@ -146,15 +149,30 @@ struct LzwState {
     int block_left = 0;                   // unread bytes of the current sub-block
     const uint8_t* block_next = nullptr;  // set with every new sub-block
     bool data_ended = false;              // a sub-block of size 0 was met
+    int blocks_read = 0;                  // sub-blocks since the decode began
 };
 LzwState lzw;
 
+// The input is looked at every so many sub-blocks: often enough that a key
+// or a close of the window acts at once even in a file of many megabytes,
+// seldom enough that a picture of ordinary size is never held up by it.
+constexpr int kPollBlocks = 1024;
+
+// The window's events taken in, a close of it acted on, and then whoever
+// shows the picture asked whether to go on.
+bool keep_loading() {
+    pc::pump();
+    leave_if_window_closed();
+    return gif_poll == nullptr || gif_poll() != 0;
+}
+
 // The next byte of the current sub-block, starting a new one when it is
-// used up: the byte, -1 at the end of the file, or -2 at a sub-block of
-// size 0.
+// used up: the byte, -1 at the end of the file, -2 at a sub-block of size 0,
+// or kLzwStopped when the load was told to stop.
 int next_data_byte() {
     if (lzw.block_left == 0) {
         if (lzw.data_ended) return -2;
+        if (++lzw.blocks_read % kPollBlocks == 0 && !keep_loading()) return kLzwStopped;
         const int count = reader_getc(gif_reader);
         if (count < 0) return -1;
         if (count == 0) {
@@ -182,7 +200,7 @@ int lzw_next_code() {
     if (lzw.bits_left == 0) {
         const int b = next_data_byte();
         if (b == -2) return lzw.end_code;
-        if (b < 0) return -1;
+        if (b < 0) return b;
         lzw.bit_byte = static_cast<uint8_t>(b);
         lzw.bits_left = 8;
     }
@@ -190,7 +208,7 @@ int lzw_next_code() {
     while (lzw.code_width > lzw.bits_left) {
         const int b = next_data_byte();
         if (b == -2) return lzw.end_code;
-        if (b < 0) return -1;
+        if (b < 0) return b;
         lzw.bit_byte = static_cast<uint8_t>(b);
         code |= b << lzw.bits_left;
         lzw.bits_left += 8;
@@ -199,72 +217,85 @@ int lzw_next_code() {
     return code & kMasks[lzw.code_width];
 }
 
+namespace {
+
+// The decoder's tables, given back on every way out, a close of the window
+// in the middle of a load included.
+struct FreeBlock {
+    void operator()(void* block) const { std::free(block); }
+};
+template <typename T>
+using Table = std::unique_ptr<T[], FreeBlock>;
+template <typename T>
+Table<T> take_table(size_t count) {
+    return Table<T>(static_cast<T*>(heap_allocate(count * sizeof(T))));
+}
+
+// Whether every line the picture has has been placed: what the data still
+// holds after that can never reach the target.
+bool picture_complete() {
+    return gif_lines.image_height > 0 && gif_lines.lines_done >= gif_lines.image_height;
+}
+
+}  // namespace
+
 int lzw_decode(int width) {
     // A line is at least one pixel, so that a line buffer can always be
     // filled and handed on.
     const int line_width = std::max(width, 1);
-    auto* line = static_cast<uint8_t*>(heap_allocate(static_cast<size_t>(line_width) + 1));
-    auto* stack = static_cast<uint8_t*>(heap_allocate(kTableSize));
-    auto* suffix = static_cast<uint8_t*>(heap_allocate(kTableSize));
-    auto* prefix = static_cast<uint16_t*>(heap_allocate(kTableSize * sizeof(uint16_t)));
-    const auto free_tables = [&] {
-        free_if(line);
-        free_if(stack);
-        free_if(suffix);
-        free_if(prefix);
-    };
-    if (line == nullptr || stack == nullptr || suffix == nullptr || prefix == nullptr) {
-        free_tables();
-        return -10;
-    }
+    const Table<uint8_t> line = take_table<uint8_t>(static_cast<size_t>(line_width) + 1);
+    const Table<uint8_t> stack = take_table<uint8_t>(kTableSize);
+    const Table<uint8_t> suffix = take_table<uint8_t>(kTableSize);
+    const Table<uint16_t> prefix = take_table<uint16_t>(kTableSize);
+    if (!line || !stack || !suffix || !prefix) return -10;
     // A damaged file can name codes whose slots were never filled: they
     // read as the empty entry, never as leftovers of the heap.
-    std::memset(suffix, 0, kTableSize);
-    std::memset(prefix, 0, kTableSize * sizeof(uint16_t));
+    std::memset(suffix.get(), 0, kTableSize);
+    std::memset(prefix.get(), 0, kTableSize * sizeof(uint16_t));
 
     lzw = LzwState{};
     const int size = reader_getc(gif_reader);
-    if (size < 0) {
-        free_tables();
-        return -1;
-    }
-    if (size < 2 || size > 9) {
-        free_tables();
-        return -20;
-    }
+    if (size < 0) return -1;
+    if (size < 2 || size > 9) return -20;
     lzw.code_size = size;
     lzw.clear_code = 1 << size;
     lzw.end_code = lzw.clear_code + 1;
     lzw.first_free = lzw.clear_code + 2;
     lzw_reset_table();
 
-    int previous = 0, first_char = 0, filled = 0, result = 0;
+    int previous = 0, first_char = 0, filled = 0;
     const auto output = [&](int pixel) {
         line[filled++] = static_cast<uint8_t>(pixel);
         if (filled >= line_width) {
-            gif_put_line(line, filled);
+            gif_put_line(line.get(), filled);
             filled = 0;
         }
     };
     for (;;) {
         int code = lzw_next_code();
-        if (code < 0) {
-            result = code;
-            break;
-        }
+        if (code < 0) return code;
         if (code == lzw.end_code) break;
         if (code == lzw.clear_code) {
             lzw_reset_table();
             do code = lzw_next_code();
             while (code == lzw.clear_code);
-            if (code < 0) {
-                result = code;
-                break;
-            }
+            if (code < 0) return code;
             if (code == lzw.end_code) break;
             if (code >= lzw.next_free) code = 0;
             previous = first_char = code;
             output(code);
+            continue;
+        }
+        if (picture_complete()) {
+            // Data that goes on after the last line is only read through
+            // to its end: the strings it would expand to are never built,
+            // but the table still grows as it would, so that the codes
+            // keep their widths and the end is found where it lies.
+            if (lzw.next_free < lzw.slot_limit) ++lzw.next_free;
+            if (lzw.next_free >= lzw.slot_limit && lzw.code_width < kMaxCodeWidth) {
+                lzw.slot_limit <<= 1;
+                ++lzw.code_width;
+            }
             continue;
         }
         // The stack holds the longest string a sound file can make (4092
@@ -294,9 +325,8 @@ int lzw_decode(int width) {
         }
         while (depth > 0) output(stack[--depth]);
     }
-    if (result == 0 && filled > 0) gif_put_line(line, filled);
-    free_tables();
-    return result;
+    if (filled > 0 && !picture_complete()) gif_put_line(line.get(), filled);
+    return 0;
 }
 
 // ---- The loader ----
@@ -310,6 +340,8 @@ constexpr int kErrorText = 80;
 constexpr int kBoxLine = 50;
 
 enum class Failure { Truncated, Plain };
+// Whether the extensions met on the way to the image are shown in boxes.
+enum class Boxes { Shown, Quiet };
 
 std::string shown_name(const char* name) { return name ? name : ""; }
 
@@ -365,6 +397,50 @@ int fail(const char* name, Failure how) {
     return 0;
 }
 
+// Reads the screen descriptor, the global colour table into `cmap` and the
+// blocks before the first image, then its descriptor into `image`; `n` is
+// the number of colours of the global table. False when the file ends
+// first, or its trailer comes before any image.
+bool read_to_image(uint8_t* cmap, Boxes boxes, uint8_t (&image)[kImageDescriptor], int& n) {
+    uint8_t screen[kScreenDescriptor];
+    if (reader_read(gif_reader, screen, kScreenDescriptor) != kScreenDescriptor) return false;
+    n = 1 << ((screen[10] & 7) + 1);
+    if ((screen[10] & 0x80) && !read_colour_table(cmap, n)) return false;
+    const auto say = [boxes](const char* format, int value) {
+        if (boxes == Boxes::Quiet) return;
+        char text[32];
+        std::snprintf(text, sizeof text, format, value);
+        report_line(text);
+    };
+    for (;;) {
+        const int c = reader_getc(gif_reader);
+        if (c < 0 || c == ';') return false;
+        if (c == ',') break;
+        if (c != '!') continue;  // not a block: skipped byte by byte
+        const int label = reader_getc(gif_reader);
+        if (label < 0) return false;
+        say("got extension %d", label);
+        for (;;) {
+            const int size = reader_getc(gif_reader);
+            if (size < 0) return false;
+            say("chunk size %d", size);
+            if (size == 0) break;
+            for (int i = 0; i < size; ++i)
+                if (reader_getc(gif_reader) < 0) return false;
+        }
+    }
+    return reader_read(gif_reader, image, kImageDescriptor) == kImageDescriptor;
+}
+
+// Closes gif_reader however the load ends, a close of the window in one of
+// its boxes included.
+struct ReaderClosed {
+    ReaderClosed() = default;
+    ReaderClosed(const ReaderClosed&) = delete;
+    ReaderClosed& operator=(const ReaderClosed&) = delete;
+    ~ReaderClosed() { reader_close(gif_reader); }
+};
+
 }  // namespace
 
 std::string gif_problem_line(const GifProblem& problem) {
@@ -390,43 +466,33 @@ int gif_can_open(const char* name) {
     return 1;
 }
 
+int gif_can_show(const char* name) {
+    const GifProblem kept = gif_problem;
+    if (!open_reader(name)) {
+        gif_problem = kept;
+        return 0;
+    }
+    ReaderClosed closed;
+    Cmap colours{};
+    uint8_t image[kImageDescriptor];
+    int n = 0;
+    return read_to_image(colours.data(), Boxes::Quiet, image, n) && word_at(image + 4) == kScreenWidth &&
+                   word_at(image + 6) == kScreenHeight
+               ? 1
+               : 0;
+}
+
 int gif_load(const char* name, Screen& target) {
     gif_lines = LinePlacement{};
     gif_lines.target = &target;
     if (!open_reader(name)) return 0;
+    ReaderClosed closed;
     // Every screen of the player has its colours; one without takes the display's.
     uint8_t* cmap = target.cmap != nullptr ? target.cmap : vga_cmap.data();
 
-    uint8_t screen[kScreenDescriptor];
-    if (reader_read(gif_reader, screen, kScreenDescriptor) != kScreenDescriptor)
-        return fail(name, Failure::Truncated);
-    int n = 1 << ((screen[10] & 7) + 1);
-    if ((screen[10] & 0x80) && !read_colour_table(cmap, n)) return fail(name, Failure::Truncated);
-
-    for (;;) {
-        const int c = reader_getc(gif_reader);
-        if (c < 0 || c == ';') return fail(name, Failure::Truncated);
-        if (c == ',') break;
-        if (c != '!') continue;  // not a block: skipped byte by byte
-        const int label = reader_getc(gif_reader);
-        if (label < 0) return fail(name, Failure::Truncated);
-        char text[32];
-        std::snprintf(text, sizeof text, "got extension %d", label);
-        report_line(text);
-        for (;;) {
-            const int size = reader_getc(gif_reader);
-            if (size < 0) return fail(name, Failure::Truncated);
-            std::snprintf(text, sizeof text, "chunk size %d", size);
-            report_line(text);
-            if (size == 0) break;
-            for (int i = 0; i < size; ++i)
-                if (reader_getc(gif_reader) < 0) return fail(name, Failure::Truncated);
-        }
-    }
-
     uint8_t image[kImageDescriptor];
-    if (reader_read(gif_reader, image, kImageDescriptor) != kImageDescriptor)
-        return fail(name, Failure::Truncated);
+    int n = 0;
+    if (!read_to_image(cmap, Boxes::Shown, image, n)) return fail(name, Failure::Truncated);
     const int width = word_at(image + 4), height = word_at(image + 6);
     if (width != kScreenWidth || height != kScreenHeight) {
         gif_problem = {.fault = GifFault::WrongSize,
@@ -457,12 +523,14 @@ int gif_load(const char* name, Screen& target) {
     if (cmap != vga_cmap.data()) std::memcpy(vga_cmap.data(), cmap, kCmapBytes);
 
     const int result = lzw_decode(width);
+    // Stopped by whoever shows the picture: nothing went wrong, and what
+    // was decoded stays on show.
+    if (result == kLzwStopped) return 0;
     if (result == -10) {
         gif_problem = {.fault = GifFault::NoMemory, .name = shown_name(name)};
         report_line(kOutOfMemory);
         return fail(name, Failure::Plain);
     }
     if (result < 0) return fail(name, Failure::Truncated);
-    reader_close(gif_reader);
     return 1;
 }

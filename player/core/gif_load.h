@@ -28,8 +28,16 @@ void reader_close(ByteReader& reader);
 
 // 1 when the first image was decoded onto `target`, 0 otherwise (failures
 // already reported, except a file that cannot be opened or no memory for
-// the reader; every failure is recorded in gif_problem).
+// the reader; every failure is recorded in gif_problem). A load stopped
+// by gif_poll is no failure: 0, nothing reported or recorded.
 int gif_load(const char* name, Screen& target);
+
+// While a picture is decoded the window's events are taken in every so
+// many data sub-blocks, and a close of the window ends the program there;
+// then this is asked, when set, whether to go on: 0 stops the load. A show
+// puts its own look at the keys here for as long as it loads.
+using LoadPoll = int (*)();
+extern LoadPoll gif_poll;
 
 // What went wrong in the last load that failed, for the command line's
 // last word; the loader's boxes say the same to the user.
@@ -55,6 +63,9 @@ std::string gif_problem_line(const GifProblem& problem);
 // Nothing is shown: the loader passes over a picture it cannot open
 // without a word, and a caller that must say so does it itself.
 int gif_can_open(const char* name);
+// 1 when the file opens and reaches a 320 x 200 image: something of it
+// would be shown. Nothing is shown, nothing recorded.
+int gif_can_show(const char* name);
 
 // Where gif_put_line puts the next line. gif_load sets it for each load:
 // the target, and the image's height and interlacing from its descriptor.
@@ -71,12 +82,15 @@ extern LinePlacement gif_lines;
 // The GIF LZW method over the image data that follows the image
 // descriptor in gif_reader, each completed line handed to gif_put_line.
 // 0 on success, -1 when the file ended or a read failed, -20 for a bad
-// initial code size, -10 when its tables cannot be had. A data sub-block
-// of size 0 ends the data as the end code does: encoders that leave the
-// end code out still mark the end of the data with it.
+// initial code size, -10 when its tables cannot be had, kLzwStopped when
+// gif_poll said to stop. A data sub-block of size 0 ends the data as the
+// end code does: encoders that leave the end code out still mark the end
+// of the data with it. Once gif_lines holds every line of the image the
+// rest of the data is only read through to its end, never expanded.
+constexpr int kLzwStopped = -30;
 int lzw_decode(int width);
 // The next code of the current width from the data sub-blocks, the end
-// code at a sub-block of size 0, or -1 when the file ended.
+// code at a sub-block of size 0, -1 when the file ended, or kLzwStopped.
 int lzw_next_code();
 // Places a line on gif_lines.target, in interlaced order when the image is
 // interlaced; rows outside the target are dropped, a line longer than a

@@ -89,6 +89,63 @@ void wait_pause(double pause) {
 
 int32_t file_position(uint16_t handle) { return file_seek(handle, 0, kSeekCurrent); }
 
+// Set when the show on hand is to end: a key or the button during a
+// picture's load, or Escape in one of the show's message boxes.
+bool show_stopped = false;
+
+// A picture's load looks at the input as its pause will: whatever would end
+// the showing ends the load, and the pause after it is not waited.
+int poll_during_load() {
+    if (!show_stopped && !pause_check()) show_stopped = true;
+    return show_stopped ? 0 : 1;
+}
+
+// The box a show's reports go to while it runs. Escape in it is Escape in
+// the show: it ends the show and the script running it, so that a script
+// repeating a file that fails every time can still be left.
+ReportBox box_outside_show = nullptr;
+int show_box(char** lines) {
+    // Once Escape has ended the show, the rest of its reports go unshown.
+    if (show_stopped) return 1;
+    key_hit = 0;  // only the key that answers this box counts
+    const int shown = box_outside_show != nullptr ? box_outside_show(lines) : 1;
+    if (interruptible && key_hit && key_code == kEscapeKey) {
+        script_abort = 1;
+        show_stopped = true;
+    }
+    return shown;
+}
+
+// The show's box in place for one show, and the one before it back after
+// it however the show ends.
+class ShowBox {
+  public:
+    ShowBox() : kept_(report_box) {
+        show_stopped = false;
+        box_outside_show = report_box;
+        if (report_box != nullptr) report_box = show_box;
+    }
+    ~ShowBox() { report_box = kept_; }
+    ShowBox(const ShowBox&) = delete;
+    ShowBox& operator=(const ShowBox&) = delete;
+
+  private:
+    ReportBox kept_;
+};
+
+// The load's look at the input for one picture, taken away however the
+// load ends.
+class LoadPolled {
+  public:
+    LoadPolled() : kept_(gif_poll) { gif_poll = poll_during_load; }
+    ~LoadPolled() { gif_poll = kept_; }
+    LoadPolled(const LoadPolled&) = delete;
+    LoadPolled& operator=(const LoadPolled&) = delete;
+
+  private:
+    LoadPoll kept_;
+};
+
 // One pass over frames 2 onwards (and the ring frame unless `last`): false
 // when playing is to end.
 bool play_pass(const char* name, uint16_t handle, Screen& screen, bool last, bool& waited) {
@@ -116,11 +173,13 @@ int play_file(const char* name, int speed, int pause, int loops, int fade_in_cod
         fade_out_code = kCut;
     }
     if (suffix_is(name, ".GIF")) {
+        ShowBox box;
         show_caption(name);
         show_gif(name, pause, fade_in_code, fade_out_code);
         return 1;
     }
     if (suffix_is(name, ".FLI")) {
+        ShowBox box;
         show_caption(name);
         play_fli(name, speed, pause, loops, fade_in_code, fade_out_code);
         return 1;
@@ -131,9 +190,14 @@ int play_file(const char* name, int speed, int pause, int loops, int fade_in_cod
 void show_gif(const char* name, double pause, int fade_in_code, int fade_out_code) {
     (void)fade_in_code;  // a picture comes on at once
     if (pause == 0.0) pause = 5.0;
-    (void)gif_load(name, vga_screen);
+    // The keys already act as in the picture's pause while it loads.
     gif_wait = 1;
-    wait_pause(pause);
+    show_stopped = false;
+    {
+        LoadPolled polled;
+        (void)gif_load(name, vga_screen);
+    }
+    if (!show_stopped) wait_pause(pause);
     if (fade_out_code == kFadeOut) fade_out(kFadeSteps, kFadeStepMs);
 }
 

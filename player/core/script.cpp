@@ -12,6 +12,8 @@
 #include "pc/dosfs.h"
 #include "player/core/drives.h"
 #include "player/core/files.h"
+#include "player/core/fli_read.h"
+#include "player/core/gif_load.h"
 #include "player/core/playback.h"
 #include "player/core/startup.h"
 
@@ -130,7 +132,31 @@ void rewind_script() {
 // file to show or to link to. 0 when it opens, else why not.
 int open_error(const char* name) {
     int error = 0;
-    return pc::dos_open_regular(name, error) != nullptr ? 0 : error;
+    return open_regular(name, error) != nullptr ? 0 : error;
+}
+
+// Whether showing the file would put anything on the screen: an animation
+// whose header opens, or a picture whose image is reached and has the
+// screen's size. A name that fails every time it is shown is nothing to
+// repeat for ever. Nothing is shown and the readers' records are kept.
+bool can_be_shown(const char* name) {
+    if (suffix_is(name, ".GIF")) return gif_can_show(name) != 0;
+    if (!suffix_is(name, ".FLI")) return false;
+    struct Quiet {
+        ReportBox box = report_box;
+        FliProblem problem = fli_problem;
+        Quiet() { report_box = nullptr; }
+        ~Quiet() {
+            report_box = box;
+            fli_problem = problem;
+        }
+        Quiet(const Quiet&) = delete;
+        Quiet& operator=(const Quiet&) = delete;
+    } quiet;
+    PlayHeader header;
+    const uint16_t handle = fli_open(name, header);
+    file_close_if(handle);
+    return handle != 0;
 }
 
 // The mistake just reported was a file that could not be opened.
@@ -248,7 +274,7 @@ void play_statement() {
         note_cannot_open(name.data(), error);
         return;
     }
-    if (suffix_is(name.data(), ".GIF") || suffix_is(name.data(), ".FLI")) ++shown_count;
+    if (check_pass && can_be_shown(name.data())) ++shown_count;
     if (!check_pass) script_show(name.data(), speed, pause, loops, fade_in_code, fade_out_code, 0);
 }
 
@@ -321,7 +347,7 @@ bool link_statement(std::span<char> name) {
 std::vector<std::string> script_lines(const char* name, int last) {
     std::vector<std::string> lines;
     int error = 0;
-    pc::FilePtr file = pc::dos_open_regular(name, error);
+    pc::FilePtr file = open_regular(name, error);
     TextReader text{file.get()};
     std::string current;
     bool started = false;
@@ -408,7 +434,7 @@ TokenKind next_token() {
 
 std::string script_problem_line(const ScriptProblem& problem) {
     if (!problem.found) return {};
-    const std::string cannot_open = "Cannot open " + problem.file + ": " + pc::dos_error_text(problem.error);
+    const std::string cannot_open = "Cannot open " + problem.file + ": " + file_error_text(problem.error);
     // The script itself could not be opened.
     if (!problem.file.empty() && problem.line < 0 && problem.file == problem.script) return cannot_open;
     std::string text = problem.script + ": ";
@@ -419,7 +445,8 @@ std::string script_problem_line(const ScriptProblem& problem) {
 void script_error(const char* message, int line) {
     std::string text = message;
     if (text.size() >= kMessageLength) text.resize(kMessageLength);
-    script_problem = {.found = true, .script = script_name.data(), .message = text, .line = line};
+    script_problem = {
+        .found = true, .script = script_name.data(), .message = text, .line = line, .file = {}, .error = 0};
     close_script();
     if (line < 0) {
         report_line(text.c_str());
@@ -462,7 +489,7 @@ int script_open(std::span<char> name) {
     shown_count = 0;
     link_line = -1;
     int error = 0;
-    script_file = pc::dos_open_regular(script_name.data(), error);
+    script_file = open_regular(script_name.data(), error);
     script_text = TextReader{script_file.get()};
     have_held = false;
     if (!script_file) {

@@ -52,7 +52,8 @@ extern uint8_t loop_seen;   // this file's LOOP has been met
 
 // What the check pass learns of the file just read, to find LINK circles
 // that would run for ever without showing anything: how many statements
-// show a picture or an animation, and the line of the LINK that ended it.
+// name a picture or an animation that can be shown (one that cannot be
+// opened as one shows nothing), and the line of the LINK that ended it.
 extern int16_t shown_count;
 extern int16_t link_line;
 

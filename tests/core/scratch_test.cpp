@@ -3,11 +3,20 @@
 #include "core/scratch.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/files.h"
 #include "support/scratch.h"
@@ -54,6 +63,151 @@ TEST_F(Scratch, ADirectoryThatCannotBeMadeIsAFailureWithItsReason) {
     EXPECT_EQ(dir.made().why(), "Unable to write in this directory.");
     EXPECT_TRUE(dir.prefix().empty());
     fs::current_path(this->dir());
+}
+
+// A run's directory made by a child process in `where`, with a table in it
+// and in a worker's directory. The child is then killed outright, as
+// nothing can clean up after, unless `alive` asks for it to stay: then its
+// pid, for the test to end it. Returns the directory's name.
+std::string MadeByChild(const fs::path& where, pid_t* alive = nullptr) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_fds[0]);
+        if (chdir(where.c_str()) != 0) _exit(1);
+        const ScratchDir dir(2);
+        if (!dir.made().ok()) _exit(1);
+        support::WriteFile(dir.prefix() + "MTX1.DAT", {1});
+        support::WriteFile(dir.workers().at(0) + "MTX3.DAT", {3});
+        const std::string name = dir.prefix().substr(0, dir.prefix().size() - 1);
+        if (write(pipe_fds[1], name.data(), name.size()) != static_cast<ssize_t>(name.size())) _exit(1);
+        close(pipe_fds[1]);
+        for (;;) pause();
+    }
+    close(pipe_fds[1]);
+    char name[64] = {};
+    const ssize_t got = pid > 0 ? read(pipe_fds[0], name, sizeof name - 1) : -1;
+    close(pipe_fds[0]);
+    if (pid > 0 && alive != nullptr) {
+        *alive = pid;
+    } else if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return got > 0 ? std::string(name, static_cast<size_t>(got)) : std::string();
+}
+
+// Signals the program cannot stop from ending it leave the directory
+// behind; the next run in the same directory removes it, and only what is
+// certainly ours and certainly abandoned.
+TEST_F(Scratch, TheNextRunSweepsOnlyDirectoriesWhoseOwnerIsGone) {
+    // Children make their directories apart (a run there sweeps too), and
+    // each is moved here once made.
+    fs::create_directory("apart");
+    fs::create_directory("outside");
+    pid_t alive = -1;
+    auto moved_here = [](const std::string& made, const std::string& name) {
+        fs::rename(fs::path("apart") / made, name);
+        return name;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::string()> make;  // the entry's name here
+        bool swept;
+    };
+    const std::vector<Case> cases = {
+        {"owner killed", [&] { return moved_here(MadeByChild("apart"), "ZENTX-Killed"); }, true},
+        {"owner still running", [&] { return moved_here(MadeByChild("apart", &alive), "ZENTX-Alive1"); },
+         false},
+        {"owner's pid now another process's",
+         [&] {
+             const std::string name = moved_here(MadeByChild("apart"), "ZENTX-Reused");
+             // The record's first field is the pid: that of the first
+             // process, which is running and began long before.
+             std::ifstream in(name + "/owner");
+             std::string pid, rest;
+             in >> pid;
+             std::getline(in, rest);
+             std::ofstream(name + "/owner", std::ios::trunc) << 1 << rest << "\n";
+             return name;
+         },
+         true},
+        {"seven letters", [&] { return moved_here(MadeByChild("apart"), "ZENTX-Seven77"); }, false},
+        {"another prefix", [&] { return moved_here(MadeByChild("apart"), "ZENTY-Killed"); }, false},
+        {"no owner record",
+         [&] {
+             fs::create_directory("ZENTX-NoOwnr");
+             support::WriteFile("ZENTX-NoOwnr/MTX1.DAT", {1});
+             return std::string("ZENTX-NoOwnr");
+         },
+         false},
+        {"a link to an abandoned directory",
+         [&] {
+             fs::rename(fs::path("apart") / MadeByChild("apart"), "outside/ZENTX-Target");
+             fs::create_directory_symlink("outside/ZENTX-Target", "ZENTX-ALink1");
+             return std::string("ZENTX-ALink1");
+         },
+         false},
+    };
+    std::vector<std::string> names;
+    for (const Case& c : cases) {
+        names.push_back(c.make());
+        ASSERT_TRUE(fs::exists(fs::symlink_status(names.back()))) << c.what;
+    }
+    {
+        const ScratchDir run;
+        ASSERT_TRUE(run.made().ok());
+        for (size_t i = 0; i < cases.size(); ++i)
+            EXPECT_EQ(!fs::exists(fs::symlink_status(names[i])), cases[i].swept) << cases[i].what;
+    }
+    EXPECT_TRUE(fs::exists("outside/ZENTX-Target/MTX1.DAT")) << "nothing removed through the link";
+    EXPECT_TRUE(fs::is_empty("apart"));
+
+    // Once its owner has ended, the directory kept for it goes too.
+    kill(alive, SIGKILL);
+    waitpid(alive, nullptr, 0);
+    const ScratchDir next;
+    EXPECT_FALSE(fs::exists("ZENTX-Alive1"));
+}
+
+// A run in a child process: its directory made and published on a pipe,
+// then the child waits for a signal.
+TEST_F(Scratch, EverySignalThatEndsTheProgramTakesTheDirectoryWithIt) {
+    const int signals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,     SIGVTALRM,
+                           SIGXCPU, SIGPWR,  SIGINT,  SIGRTMIN + 3};
+    for (int sig : signals) {
+        SCOPED_TRACE(strsignal(sig));
+        int pipe_fds[2];
+        ASSERT_EQ(pipe(pipe_fds), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(pipe_fds[0]);
+            const rlimit no_core{0, 0};  // a core-dumping signal leaves no file behind either
+            setrlimit(RLIMIT_CORE, &no_core);
+            sigset_t all;
+            sigemptyset(&all);
+            sigprocmask(SIG_SETMASK, &all, nullptr);
+            InstallScratchCleanup();
+            const ScratchDir dir(2);
+            support::WriteFile(dir.prefix() + "MORPH001.TFM", {1});
+            const std::string name = dir.prefix();
+            if (write(pipe_fds[1], name.data(), name.size()) != static_cast<ssize_t>(name.size())) _exit(1);
+            for (;;) pause();
+        }
+        close(pipe_fds[1]);
+        char name[64] = {};
+        ASSERT_GT(read(pipe_fds[0], name, sizeof name - 1), 0);
+        close(pipe_fds[0]);
+        EXPECT_TRUE(fs::exists(name));
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+        EXPECT_FALSE(fs::exists(name));
+    }
+    EXPECT_EQ(Entries("."), 0u);
 }
 
 }  // namespace

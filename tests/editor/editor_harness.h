@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -13,8 +14,10 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "editor/font8x8.h"
 #include "editor/graph.h"
 #include "editor/zentx.h"
 #include "pc/display.h"
@@ -114,5 +117,45 @@ inline void CloseEditingScreen() {
 }
 
 inline uint8_t Pixel0(int x, int y) { return pc::page(0)[y * 640 + x]; }
+
+// The text of the 8 by 8 font in colour 15 at (x, y) up to x 602, read
+// back cell by cell ('?' for a cell that is no glyph), trailing blanks
+// dropped.
+inline std::string ScreenLine(int x, int y) {
+    std::string text;
+    for (int cx = x; cx + 8 <= 603; cx += 8) {
+        char found = '?';
+        for (int c = 32; c <= 126 && found == '?'; ++c) {
+            bool same = true;
+            for (int row = 0; row < 8 && same; ++row)
+                for (int b = 0; b < 8 && same; ++b)
+                    same = ((font8x8_row(static_cast<unsigned char>(c), row) >> (7 - b)) & 1) ==
+                           (Pixel0(cx + b, y + row) == 15);
+            if (same) found = static_cast<char>(c);
+        }
+        text += found;
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// The line of the message area at (x, y) reads `text` in the 8 by 8 font,
+// colour 15 on the panel's face, and nothing follows it up to x 602.
+// Otherwise why not, for the failure message.
+inline ::testing::AssertionResult ShowsLine(int x, int y, std::string_view text) {
+    const int end = x + static_cast<int>(text.size()) * 8;
+    for (int row = 0; row < 8; ++row) {
+        for (int px = x; px <= std::max(end, 602); ++px) {
+            const int k = (px - x) / 8;
+            const bool ink =
+                px < end && (font8x8_row(static_cast<unsigned char>(text[k]), row) >> (7 - (px - x) % 8)) & 1;
+            const uint8_t shown = Pixel0(px, y + row);
+            if (shown != (ink ? 15 : 14)) {
+                return ::testing::AssertionFailure() << "at (" << x << ", " << y << "): \""
+                                                     << ScreenLine(x, y) << "\", not \"" << text << "\"";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
 
 }  // namespace edtest

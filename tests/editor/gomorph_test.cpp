@@ -1,5 +1,11 @@
 // The "Go" button on the editing screen, under the headless back end.
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "editor_harness.h"
@@ -67,14 +73,89 @@ TEST_F(GoButton, EscDuringTheThirdOfTenFramesStopsAfterItAndSwallowsKeys) {
     }
 }
 
-TEST_F(GoButton, MissingFramesAreToldAtTheEnd) {
-    Total_Frames = End_Frame = 2;
-    std::filesystem::create_directory("MORPH002.TGA");
+// A file-size limit for the writes of one run, as a full disk would fail
+// them; the program ignores the signal such a write raises.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) : old_signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_signal_);
+    }
+
+  private:
+    rlimit old_{};
+    void (*old_signal_)(int);
+};
+
+// What is missing at the end of a run stays in the message area: how much,
+// which files and why.
+TEST_F(GoButton, MissingFramesAreToldAtTheEndWithTheirNamesAndWhy) {
+    struct Case {
+        const char* what;
+        OutputFormat format;
+        rlim_t limit;                          // RLIM_INFINITY: none
+        std::vector<std::string> directories;  // output names taken by directories
+        std::vector<std::string> lines;
+    };
+    const std::string too_large = std::strerror(EFBIG);
+    const std::vector<Case> cases = {
+        {"no frame fits",
+         OutputFormat::Tga,
+         100000,
+         {},
+         {"None of the frames could be written.", "MORPH001.TGA to MORPH003.TGA: " + too_large}},
+        {"every GIF's name a directory's",
+         OutputFormat::Gif,
+         RLIM_INFINITY,
+         {"MORPH001.GIF", "MORPH002.GIF", "MORPH003.GIF"},
+         {"None of the frames could be written.", "MORPH001.GIF to MORPH003.GIF: Not a regular file"}},
+        {"one frame's name a directory's",
+         OutputFormat::Tga,
+         RLIM_INFINITY,
+         {"MORPH002.TGA"},
+         {"Some frames could not be written.", "MORPH002.TGA: Not a regular file"}},
+        {"no animation fits",
+         OutputFormat::Fli,
+         100000,
+         {},
+         {"MORPH.FLI could not be written.", "MORPH.FLI: " + too_large}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            if (e.path().filename().string().rfind("MORPH", 0) == 0) std::filesystem::remove_all(e.path());
+        for (const std::string& name : c.directories) std::filesystem::create_directory(name);
+        Total_Frames = End_Frame = 3;
+        OutFormat = c.format;
+        {
+            const FileSizeLimit limit(c.limit);
+            GoMorph();
+        }
+        for (size_t i = 0; i < c.lines.size(); ++i)
+            EXPECT_TRUE(ShowsLine(206, 252 + 10 * static_cast<int>(i), c.lines[i]));
+        EXPECT_TRUE(AreaIs(202, 252 + 10 * static_cast<int>(c.lines.size()), 602, 312, 14)) << "nothing more";
+        EXPECT_EQ(Exists("MORPH001.TGA"), c.directories.size() == 1);
+        EXPECT_EQ(pc::mouse_show_counter(), 0);
+    }
+}
+
+// Names that follow each other are told as a range, and what the line
+// cannot hold as a count.
+TEST_F(GoButton, ManyMissingFramesFitTheirLine) {
+    Total_Frames = End_Frame = 9;
+    for (const char* name :
+         {"MORPH001.TGA", "MORPH003.TGA", "MORPH005.TGA", "MORPH006.TGA", "MORPH007.TGA", "MORPH009.TGA"})
+        std::filesystem::create_directory(name);
     GoMorph();
-    EXPECT_TRUE(Exists("MORPH001.TGA"));
-    // "Some frames could not be written." stays in the message area.
-    EXPECT_FALSE(AreaIs(206, 252, 470, 260, 14));
-    EXPECT_EQ(pc::mouse_show_counter(), 0);
+    EXPECT_TRUE(ShowsLine(206, 252, "Some frames could not be written."));
+    EXPECT_TRUE(ShowsLine(206, 262, "MORPH001.TGA, MORPH003.TGA and 4 more:"));
+    EXPECT_TRUE(ShowsLine(206, 272, "Not a regular file"));
 }
 
 TEST_F(GoButton, AFullRunLeavesTheMessageAreaClear) {

@@ -1,4 +1,7 @@
 // Clicks on the panel and the pictures, the small buttons, and quitting.
+#include <filesystem>
+#include <functional>
+
 #include "editor_harness.h"
 
 namespace {
@@ -220,6 +223,74 @@ TEST_F(Quit, ClosingTheWindowIsQuitAndClosingAgainAnswersYes) {
     r = RunEditor({"A.TGA", "A.TGA"});
     EXPECT_FALSE(r.script_ended);
     EXPECT_EQ(r.out, kThanks);
+}
+
+// Wherever the editor waits for a key, closing the window ends the wait
+// and is then Quit, as anywhere else: the question first when the matrix
+// changed, a second close answering it.
+TEST_F(Quit, ClosingTheWindowWhileAKeyIsAwaitedIsQuit) {
+    struct Case {
+        const char* what;
+        std::function<void()> script;
+        const char* seen_at_252;  // a text the message area showed on the way, or null
+        const char* seen_at_275;
+    };
+    const Case cases[] = {
+        {"at the message of a matrix that cannot be opened",
+         [] {
+             Click(kLoad);
+             Type("NOSUCH\r");
+             hl::wait(20);
+             hl::close_window();
+         },
+         "Unable to open file. Press a key.", nullptr},
+        {"there after a change",
+         [] {
+             ChangeTheMatrix();
+             Click(kLoad);
+             Type("NOSUCH\r");
+             hl::wait(20);
+             hl::close_window();
+             hl::wait(20);
+             hl::close_window();
+         },
+         "Unable to open file. Press a key.", "You haven't saved the matrix since it has been"},
+        {"while a matrix name is typed",
+         [] {
+             Click(kSave);
+             Type("AB");
+             hl::wait(20);
+             hl::close_window();
+         },
+         "Enter name of Matrix to Save:", nullptr},
+        {"while a frame value is typed",
+         [] {
+             Click(kTotal);
+             Type("9");
+             hl::wait(20);
+             hl::close_window();
+         },
+         nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hl::enable();
+        c.script();
+        bool seen_252 = false, seen_275 = false;
+        hl::on_pump([&] {
+            if (pc::page(0) == nullptr) return;
+            if (c.seen_at_252 && ScreenLine(206, 252) == c.seen_at_252) seen_252 = true;
+            if (c.seen_at_275 && ScreenLine(210, 275) == c.seen_at_275) seen_275 = true;
+        });
+        const RunResult r = RunEditor({"A.TGA", "A.TGA"});
+        EXPECT_FALSE(r.script_ended);
+        EXPECT_EQ(r.out, kThanks);
+        EXPECT_EQ(hl::pending(), 0u);
+        EXPECT_EQ(seen_252, c.seen_at_252 != nullptr);
+        EXPECT_EQ(seen_275, c.seen_at_275 != nullptr);
+        EXPECT_EQ(Total_Frames, 25) << "a value not finished is not taken";
+        EXPECT_FALSE(std::filesystem::exists("AB.MTX"));
+    }
 }
 
 }  // namespace

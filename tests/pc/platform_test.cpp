@@ -2,11 +2,14 @@
 // virtual clock, the mouse driver's rules and the BIOS key words.
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <utility>
@@ -452,6 +455,93 @@ TEST_F(Platform, CtrlF12WritesWhereTheProgramStartedAndSaysWhenItCannot) {
                         ": No such file or directory\n");
     EXPECT_EQ(pc::last_screenshot(), "zentest001.png") << "still the one written before";
     EXPECT_TRUE(fs::is_empty(elsewhere));
+    fs::current_path(home);
+    fs::remove_all(dir);
+}
+
+// A name is taken by whatever is there, a link too, whether it points
+// somewhere or nowhere: the screenshot gets the next number and nothing is
+// written through the link.
+TEST_F(Platform, CtrlF12PassesOverLinksAndWritesNothingThroughThem) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::current_path();
+    char dir[] = "/tmp/zentix-shots-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    struct Case {
+        const char* what;
+        const char* target;  // where zentest001.png points, from the start directory
+        bool target_exists;
+    };
+    const Case cases[] = {
+        {"a link pointing nowhere", "../outside/made.png", false},
+        {"a link to a file of the user's", "../outside/mine.png", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path start = fs::path(dir) / "start", outside = fs::path(dir) / "outside";
+        fs::create_directories(start);
+        fs::create_directories(outside);
+        if (c.target_exists) std::ofstream(start / c.target) << "mine";
+        fs::create_symlink(c.target, start / "zentest001.png");
+        fs::current_path(start);
+        hl::enable();
+        std::string why;
+        ASSERT_TRUE(pc::display_open(640, 350, 2, "ZenTest", why)) << why;
+        hl::host_key(SDL_SCANCODE_F12, KMOD_LCTRL);
+        pc::mouse_state();
+        EXPECT_EQ(pc::last_screenshot(), "zentest002.png");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(start / "zentest002.png")));
+        EXPECT_TRUE(fs::is_symlink(start / "zentest001.png"));
+        if (c.target_exists) {
+            std::ifstream in(start / c.target);
+            std::string text;
+            in >> text;
+            EXPECT_EQ(text, "mine");
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(start / c.target)));
+        }
+        fs::current_path(home);
+        fs::remove_all(start);
+        fs::remove_all(outside);
+    }
+    fs::remove_all(dir);
+}
+
+// A write that fails inside the PNG encoder (a file-size limit, as a full
+// disk would) is told once with the host's reason, in our words only, and
+// leaves no file.
+TEST_F(Platform, AScreenshotThatCannotBeWrittenIsToldOnceWithTheRealReason) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::current_path();
+    char dir[] = "/tmp/zentix-shots-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    fs::current_path(dir);
+    hl::enable();
+    std::string why;
+    ASSERT_TRUE(pc::display_open(640, 350, 2, "ZenTest", why)) << why;
+    // Colours that do not compress, so that the encoder's own writes meet the limit.
+    uint32_t seed = 12345;
+    for (int i = 0; i < 256; ++i) pc::set_dac(i, i & 63, (i * 7) & 63, (i * 13) & 63);
+    for (int i = 0; i < 640 * 350; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        pc::page(0)[i] = static_cast<uint8_t>(seed >> 24);
+    }
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto old_xfsz = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStderr();
+    hl::host_key(SDL_SCANCODE_F12, KMOD_LCTRL);
+    pc::mouse_state();
+    const std::string said = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_xfsz);
+    EXPECT_EQ(said, "Screenshot not saved: " + (fs::path(dir) / "zentest001.png").string() + ": " +
+                        std::strerror(EFBIG) + "\n");
+    EXPECT_TRUE(pc::last_screenshot().empty());
+    EXPECT_TRUE(fs::is_empty(dir));
     fs::current_path(home);
     fs::remove_all(dir);
 }

@@ -7,7 +7,9 @@
 #include "player/core/fli_read.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -764,6 +766,47 @@ TEST_F(FliTest, PlayerChecksWithoutDisplay) {
     EXPECT_EQ(run("--check"),
               std::make_pair(2, std::string("player: --check takes the name of one FLI file (player --help "
                                             "shows the usage)\n")));
+}
+
+// A name that cannot be opened is checked with the reason it cannot, never
+// waited on. An unreadable file is unreadable only to a user other than
+// root: run as root, the checks are made as the user nobody (the scratch
+// directory opened to all), so that the permission is really refused; the
+// sound file beside them shows that user can read what is readable.
+TEST_F(FliTest, CheckSaysWhyANameCannotBeOpened) {
+    support::WriteFile("GOOD.FLI", FliFile({Frame({kPalette, Copy(Picture(14))}), Frame({})}));
+    support::WriteFile("UNREAD.FLI", FliFile({Frame({kPalette, Copy(Picture(14))}), Frame({})}));
+    fs::create_directory("DIR.FLI");
+    ASSERT_EQ(mkfifo("PIPE.FLI", 0644), 0);
+    fs::permissions("UNREAD.FLI", fs::perms::none);
+    fs::permissions(dir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    std::string as_user;
+    if (geteuid() == 0) {
+        if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
+            GTEST_SKIP()
+                << "setpriv (Debian package util-linux) is needed to check as another user than root";
+        as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    struct Case {
+        const char* name;
+        std::string line;
+        int status;
+    };
+    const Case cases[] = {
+        {"GOOD.FLI", "GOOD.FLI: 1 frames, 320x200, speed 5: ok\n", 0},
+        {"DIR.FLI", "Cannot open DIR.FLI: Is a directory\n", 1},
+        {"PIPE.FLI", "Cannot open PIPE.FLI: Not a regular file\n", 1},
+        {"UNREAD.FLI", "Cannot open UNREAD.FLI: Permission denied\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A check that waited on the FIFO would be ended, not waited for.
+        const CommandResult r = RunCommand("timeout 20 " + as_user + "env -u DISPLAY -u WAYLAND_DISPLAY '" +
+                                           PLAYER_PROGRAM + "' --check " + c.name + " 2>&1");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(std::string(r.out.begin(), r.out.end()), c.line);
+    }
 }
 
 }  // namespace

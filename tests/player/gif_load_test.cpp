@@ -17,9 +17,11 @@
 
 #include "boxes.h"
 #include "mode13h.h"
+#include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/headless.h"
 #include "player/core/files.h"
+#include "player/core/playback.h"
 #include "player/core/screen.h"
 #include "player/core/startup.h"
 #include "support/files.h"
@@ -636,6 +638,146 @@ TEST_F(GifLoad, DamagedImageDataNeverReachesOutsideABuffer) {
         else
             EXPECT_TRUE(boxes.empty()) << "run " << run;
     }
+}
+
+// ---- Data that goes on after the picture ----
+
+// Image data of code size 8 that never stops growing: after a clear, pixel
+// 1 and then each time the entry about to be made, so that every string is
+// one pixel longer than the one before (the 200 lines are full after some
+// 360 codes); once the table is full, its last and longest entry (3839
+// pixels) over and over, `repeats` times, at 12 bits a code. Then the end
+// code unless `ended` is false, and the sub-blocks, with their terminator
+// unless the data is cut.
+Bytes ExpandingData(int repeats, bool ended) {
+    constexpr int kClear = 256, kEnd = 257, kFirstFree = 258;
+    Bytes packed;
+    uint32_t bits = 0;
+    int count = 0, width = 9, limit = 512, next_free = kFirstFree;
+    const auto put = [&](int code) {
+        bits |= static_cast<uint32_t>(code) << count;
+        for (count += width; count >= 8; count -= 8, bits >>= 8) packed.push_back(static_cast<uint8_t>(bits));
+    };
+    // Each code after the first makes an entry while there is room, and the
+    // width grows as the decoder's does.
+    const auto entered = [&] {
+        if (next_free < 4096) ++next_free;
+        if (next_free >= limit && width < 12) {
+            limit <<= 1;
+            ++width;
+        }
+    };
+    put(kClear);
+    put(1);
+    while (next_free < 4096) {
+        put(next_free);
+        entered();
+    }
+    for (int i = 0; i < repeats; ++i) put(4095);
+    if (ended) put(kEnd);
+    if (count > 0) packed.push_back(static_cast<uint8_t>(bits));
+    Bytes data = {8};
+    for (size_t at = 0; at < packed.size(); at += 255) {
+        const size_t n = std::min<size_t>(255, packed.size() - at);
+        data.push_back(static_cast<uint8_t>(n));
+        data.insert(data.end(), packed.begin() + static_cast<std::ptrdiff_t>(at),
+                    packed.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    if (ended) data.insert(data.end(), {0, ';'});
+    return data;
+}
+
+// About 3 MB of data after the 200 lines: expanded, it would be billions
+// of pixels.
+constexpr int kRepeats = 2'000'000;
+
+int polls = 0, stop_at_poll = 0;
+int counting_poll() {
+    ++polls;
+    return stop_at_poll != 0 && polls >= stop_at_poll ? 0 : 1;
+}
+
+// A picture whose data keeps expanding after its last line: the lines are
+// decoded once each, the rest of the data is read to its end code without
+// being expanded, and a file cut in that rest is still reported as
+// truncated. The input is looked at while it is read.
+TEST_F(GifLoad, DataAfterTheLastLineIsReadNotExpanded) {
+    struct Case {
+        const char* what;
+        bool ended;
+        int result;
+        Boxes boxes;
+    };
+    const Case cases[] = {
+        {"ended by the end code", true, 1, {}},
+        {"cut before its end", false, 0, {{"x.gif", "File truncated!"}, {"Error loading file x.gif"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes file = Join({Header(320, 200, 256), ExpandingData(kRepeats, c.ended)});
+        ASSERT_GT(file.size(), 3'000'000u);
+        support::WriteFile("x.gif", file);
+        std::fill_n(vga_screen.pixels, kScreenBytes, kBack);
+        boxes.clear();
+        polls = stop_at_poll = 0;
+        gif_poll = counting_poll;
+        EXPECT_EQ(gif_load("x.gif", vga_screen), c.result);
+        gif_poll = nullptr;
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(gif_lines.lines_done, kScreenHeight) << "lines decoded";
+        EXPECT_EQ(std::count(vga_screen.pixels, vga_screen.pixels + kScreenBytes, 1), kScreenBytes);
+        // One look at the input for every 1024 sub-blocks read: the whole
+        // file was read, and looked at as it went.
+        EXPECT_EQ(polls, static_cast<int>(file.size() / (1024 * 256)));
+        EXPECT_EQ(gif_reader.buffer, nullptr) << "the reader is closed";
+    }
+}
+
+// A load told to stop gives control back at once: no report, no record of
+// a failure, the reader closed.
+TEST_F(GifLoad, ALoadStopsWhenItsPollSaysSo) {
+    support::WriteFile("x.gif", Join({Header(320, 200, 256), ExpandingData(kRepeats, true)}));
+    polls = 0;
+    stop_at_poll = 1;
+    gif_problem = {};
+    gif_poll = counting_poll;
+    EXPECT_EQ(gif_load("x.gif", vga_screen), 0);
+    gif_poll = nullptr;
+    EXPECT_EQ(polls, 1);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(gif_problem.fault, GifFault::None);
+    EXPECT_EQ(gif_reader.buffer, nullptr);
+    EXPECT_EQ(gif_reader.handle, 0);
+}
+
+// A close of the window in the middle of a load ends the program from
+// there, the reader closed on the way out.
+TEST_F(GifLoad, AWindowCloseEndsALongLoad) {
+    support::WriteFile("x.gif", Join({Header(320, 200, 256), ExpandingData(kRepeats, true)}));
+    pc::headless::close_window();
+    EXPECT_THROW((void)gif_load("x.gif", vga_screen), PlayerExit);
+    EXPECT_EQ(gif_reader.buffer, nullptr);
+    EXPECT_EQ(gif_reader.handle, 0);
+}
+
+// In a picture's show the keys act during its load as in its pause: Escape
+// ends the load and the show, the five seconds are not waited, and a
+// script running it ends too. The file is cut far after its picture: read
+// to that cut it would bring the truncation boxes.
+TEST_F(GifLoad, EscapeDuringTheLoadEndsThePicturesShow) {
+    support::WriteFile("x.gif", Join({Header(320, 200, 256), ExpandingData(kRepeats, false)}));
+    constexpr uint16_t kEscape = 0x011B;
+    pc::headless::key(kEscape);
+    script_abort = 0;
+    const int64_t start = pc::calendar_seconds();
+    EXPECT_EQ(play_file("x.gif", 0, 0, 0, 0, 0, 1), 1);
+    EXPECT_EQ(pc::headless::pending(), 0u);
+    EXPECT_EQ(script_abort, 1);
+    EXPECT_LT(pc::calendar_seconds() - start, 5) << "the pause was waited";
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(gif_poll, nullptr);
+    EXPECT_EQ(report_box, record_box);
+    script_abort = 0;
 }
 
 }  // namespace

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "boxes.h"
+#include "fli/fli_format.h"
 #include "pc/headless.h"
 #include "player/core/files.h"
 #include "player/core/playback.h"
 #include "player/core/screen.h"
 #include "player/core/startup.h"
+#include "player/ui/message.h"
 #include "support/files.h"
 #include "support/scratch.h"
 
@@ -62,6 +64,26 @@ using player_test::boxes;
 using player_test::record_box;
 
 using Files = std::vector<std::pair<std::string, std::string>>;
+
+// The header of an animation of no frames: enough for the check to take
+// the file as something to show. Nothing reads further (the shows are
+// recorded).
+std::string AnimationHeader() {
+    std::string header(FliHeader::kBytes, '\0');
+    put_fli_header(reinterpret_cast<uint8_t*>(header.data()), FliHeader{});
+    return header;
+}
+const std::string kAnimation = AnimationHeader();
+
+// The start of a picture, up to its image descriptor, and no image data:
+// every load of it reports the file truncated. `width` by `height`.
+std::string PictureStart(int width, int height) {
+    std::string b = {'G', 'I', 'F', '8', '9', 'a', 0x40, 0x01, static_cast<char>(0xC8), 0, 0, 0, 0, ','};
+    b += std::string(4, '\0');
+    for (int v : {width, height}) b += {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    b += '\0';
+    return b;
+}
 void write_files(const fs::path& dir, const Files& files) {
     for (const auto& [name, text] : files) support::WriteFile(dir / name, {text.begin(), text.end()});
 }
@@ -120,7 +142,11 @@ TEST_F(Script, ScriptTextsGiveTheirShowsOrTheirErrorBox) {
                              "[3] MISSING.FLI ",
                              "[4] C.FLI ",
                              "[5] D.FLI "};
-    const Files abcde = {{"A.FLI", ""}, {"B.FLI", ""}, {"C.FLI", ""}, {"D.FLI", ""}, {"E.FLI", ""}};
+    const Files abcde = {{"A.FLI", kAnimation},
+                         {"B.FLI", kAnimation},
+                         {"C.FLI", kAnimation},
+                         {"D.FLI", kAnimation},
+                         {"E.FLI", kAnimation}};
     auto with = [&](Files files) {
         files.insert(files.end(), abcde.begin(), abcde.end());
         return files;
@@ -251,6 +277,20 @@ TEST_F(Script, ScriptTextsGiveTheirShowsOrTheirErrorBox) {
          {},
          {{"Error near line 2 in SHOW.TXT", "LOOP 999 with nothing to show", "  ", "[1] NOTES.TXT ",
            "[2] LOOP 999 "}}},
+        // Shown, these would only ever bring their error boxes.
+        {"LOOP 999 over names that cannot be shown",
+         {{"SHOW.TXT", "TEXT.FLI\nBIG.GIF\nTEXT.GIF\nLOOP 999\n"},
+          {"TEXT.FLI", "an animation's name, a text"},
+          {"BIG.GIF", PictureStart(640, 480)},
+          {"TEXT.GIF", "a picture's name, a text"}},
+         {},
+         {{"Error near line 4 in SHOW.TXT", "LOOP 999 with nothing to show", "  ", "[3] TEXT.GIF ",
+           "[4] LOOP 999 "}}},
+        {"a picture that opens counts as something to show, its data cut or not",
+         {{"SHOW.TXT", "CUT.GIF\nLOOP 999\n"}, {"CUT.GIF", PictureStart(320, 200)}},
+         {S("CUT.GIF"), S("CUT.GIF"), S("CUT.GIF")},
+         {},
+         3},
 
         // The way out.
         {"EXITTOPLAYER last",
@@ -294,6 +334,11 @@ TEST_F(Script, ScriptTextsGiveTheirShowsOrTheirErrorBox) {
          {{"SHOW.TXT", "NOTES.TXT\nLINK B.TXT\n"}, {"B.TXT", "\nLINK SHOW.TXT\n"}, {"NOTES.TXT", ""}},
          {},
          {{"Error near line 2 in B.TXT", "Scripts link in a circle", "  ", "[1]  ", "[2] LINK SHOW.TXT "}}},
+        {"a circle around an animation that cannot be shown",
+         {{"SHOW.TXT", "TEXT.FLI\nLINK SHOW.TXT\n"}, {"TEXT.FLI", "text"}},
+         {},
+         {{"Error near line 2 in SHOW.TXT", "Scripts link in a circle", "  ", "[1] TEXT.FLI ",
+           "[2] LINK SHOW.TXT "}}},
         {"a circle of three showing nothing",
          {{"SHOW.TXT", "LINK B.TXT"},
           {"B.TXT", "LINK C.TXT"},
@@ -491,6 +536,57 @@ TEST_F(ScriptCommandLine, TheScriptEndsInTheShellOrInTheWaitingScreen) {
             EXPECT_TRUE(cleared) << c.what;
         }
         hl::on_pump({});  // it looks at this round's flag
+    }
+}
+
+// A script that repeats a file whose header opens but which fails every
+// time it is shown: each round brings the reader's error box, and Escape
+// in that box ends the script as Escape in a show does; another key only
+// answers the box. The real message box, on scripted keys.
+int boxes_shown = 0;
+int counted_message_box(char** lines) {
+    ++boxes_shown;
+    return message_box(lines);
+}
+
+TEST_F(ScriptCommandLine, EscapeInAShowsErrorBoxEndsTheScript) {
+    constexpr uint16_t kEnter = 0x1C0D;
+    // One frame, which is not there.
+    std::string broken = kAnimation;
+    broken[FliHeader::kFramesAt] = 1;
+    write_files(dir(), {{"BROKEN.FLI", broken},
+                        {"CUT.GIF", PictureStart(320, 200)},
+                        {"FOREVER.TXT", "BROKEN.FLI\nLOOP 999\n"},
+                        {"CIRCLE.TXT", "BROKEN.FLI LINK CIRCLE.TXT\n"},
+                        {"PICTURE.TXT", "CUT.GIF\nLOOP 999\n"},
+                        {"TWICE.TXT", "BROKEN.FLI\nLOOP 2\n"}});
+    struct Case {
+        const char* script;
+        std::vector<uint16_t> keys;  // one for each box
+        std::string err;
+    };
+    const std::string fli_line = "player: BROKEN.FLI: frame 1: File truncated!\n";
+    const Case cases[] = {
+        {"FOREVER.TXT", {kEscape}, fli_line},
+        {"CIRCLE.TXT", {kEscape}, fli_line},
+        // The truncation box's Escape ends the show: the box after it is not shown.
+        {"PICTURE.TXT", {kEscape}, "player: CUT.GIF: File truncated!\n"},
+        {"TWICE.TXT", {kEnter, kEnter}, fli_line},
+        {"FOREVER.TXT", {kEnter, kEnter, kEscape}, fli_line},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script + std::string(" with ") + std::to_string(c.keys.size()) + " keys");
+        hl::enable();
+        reset_startup_state();
+        reset_script_state();
+        report_box = counted_message_box;
+        boxes_shown = 0;
+        for (uint16_t key : c.keys) hl::key(key);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run_player(c.script), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        EXPECT_EQ(boxes_shown, static_cast<int>(c.keys.size()));
+        EXPECT_EQ(hl::pending(), 0u);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "player/core/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -194,6 +195,9 @@ TEST_F(PlayerStartup, ANameOnTheCommandLineIsShownOrRefusedAndThenTheProgramLeav
     write_text(dir() / "BAD.SCR", "; a show\nSHOW.FLI\nSHOW.FLI -S fast\n");
     write_text(dir() / "GONE.SCR", "GONE.FLI\n");
     write_text(dir() / "SHOWBIG.SCR", "BIG.FLI\n");
+    // Names of the right endings, and a script's, on what is no file.
+    for (const char* name : {"DIR.FLI", "DIR.GIF", "DIR.SCR"}) fs::create_directory(dir() / name);
+    for (const char* name : {"PIPE.FLI", "PIPE.GIF", "PIPE.SCR"}) ASSERT_EQ(mkfifo(name, 0644), 0);
     constexpr size_t kAny = ~size_t{0};
     struct Case {
         const char* name;
@@ -252,6 +256,33 @@ TEST_F(PlayerStartup, ANameOnTheCommandLineIsShownOrRefusedAndThenTheProgramLeav
          "player: GONE.SCR: line 2: Cannot open GONE.FLI: No such file or directory\n",
          2,
          {{"Error near line 2 in GONE.SCR", "Trouble opening  GONE.FLI", "  ", "[1] GONE.FLI ", "[2]  "}}},
+        // What stands there is named, and a FIFO is never waited on.
+        {"DIR.FLI",
+         1,
+         "player: Cannot open DIR.FLI: Is a directory\n",
+         2,
+         {{"Sorry Motivex can't find:", "DIR.FLI"}}},
+        {"PIPE.FLI",
+         1,
+         "player: Cannot open PIPE.FLI: Not a regular file\n",
+         2,
+         {{"Sorry Motivex can't find:", "PIPE.FLI"}}},
+        {"DIR.GIF",
+         1,
+         "player: Cannot open DIR.GIF: Is a directory\n",
+         2,
+         {{"Sorry Motivex can't find:", "DIR.GIF"}}},
+        {"PIPE.GIF",
+         1,
+         "player: Cannot open PIPE.GIF: Not a regular file\n",
+         2,
+         {{"Sorry Motivex can't find:", "PIPE.GIF"}}},
+        {"DIR.SCR", 1, "player: Cannot open DIR.SCR: Is a directory\n", 2, {{"Trouble opening  DIR.SCR"}}},
+        {"PIPE.SCR",
+         1,
+         "player: Cannot open PIPE.SCR: Not a regular file\n",
+         2,
+         {{"Trouble opening  PIPE.SCR"}}},
         // A show of the script that fails fails the run.
         {"SHOWBIG.SCR",
          1,
