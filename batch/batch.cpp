@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -28,35 +27,6 @@ namespace {
 std::string FailureLine(Access access, const std::string& files, std::string reason) {
     if (!reason.empty() && reason.back() == '.') reason.pop_back();
     return std::string(access == Access::Read ? "Cannot read " : "Cannot write ") + files + ": " + reason;
-}
-
-// The frame number of a name MORPHnnn.EXT, or -1.
-int FrameNumberOf(const std::string& name) {
-    if (name.size() != 12 || name.compare(0, 5, "MORPH") != 0 || name[8] != '.') return -1;
-    int n = 0;
-    for (int i = 5; i < 8; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return -1;
-        n = n * 10 + (name[i] - '0');
-    }
-    return n;
-}
-
-// The names in order, frames that follow each other as a range:
-// "MORPH003.TGA to MORPH025.TGA, MORPH030.TGA".
-std::string NameList(const std::vector<std::string>& names) {
-    std::string out;
-    for (size_t i = 0; i < names.size();) {
-        size_t j = i;
-        while (j + 1 < names.size() && FrameNumberOf(names[i]) >= 0 &&
-               FrameNumberOf(names[j + 1]) == FrameNumberOf(names[j]) + 1 &&
-               names[j + 1].substr(8) == names[i].substr(8))
-            ++j;
-        if (!out.empty()) out += ", ";
-        out += names[i];
-        if (j > i) out += (j == i + 1 ? ", " : " to ") + names[j];
-        i = j + 1;
-    }
-    return out;
 }
 
 // No screen: progress on standard error, a bar on a terminal, a line a frame
@@ -86,7 +56,7 @@ class BatchView : public QuietView {
         for (const Kind& kind : kinds_) {
             const std::string line = kind.files.front().empty()
                                          ? kind.why
-                                         : FailureLine(kind.access, NameList(kind.files), kind.reason);
+                                         : FailureLine(kind.access, FrameNameRanges(kind.files), kind.reason);
             std::fprintf(stderr, "ZENTX: %s\n", line.c_str());
         }
         return !kinds_.empty();

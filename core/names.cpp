@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "pc/dosfs.h"
@@ -37,4 +38,41 @@ Result CheckInputsAreNotOutputs(const std::vector<std::string>& inputs, OutputFo
         }
     }
     return Result::Ok();
+}
+
+namespace {
+
+// The frame number of a name MORPHnnn.EXT, or -1.
+int FrameNumberOf(const std::string& name) {
+    if (name.size() != 12 || name.compare(0, 5, "MORPH") != 0 || name[8] != '.') return -1;
+    int n = 0;
+    for (int i = 5; i < 8; ++i) {
+        if (name[i] < '0' || name[i] > '9') return -1;
+        n = n * 10 + (name[i] - '0');
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string FrameNameRanges(const std::vector<std::string>& names, size_t room) {
+    std::string out;
+    for (size_t i = 0; i < names.size();) {
+        size_t j = i;
+        while (j + 1 < names.size() && FrameNumberOf(names[i]) >= 0 &&
+               FrameNumberOf(names[j + 1]) == FrameNumberOf(names[j]) + 1 &&
+               names[j + 1].substr(8) == names[i].substr(8))
+            ++j;
+        std::string piece = names[i];
+        if (j > i) piece += (j == i + 1 ? ", " : " to ") + names[j];
+        const std::string more = " and " + std::to_string(names.size() - i) + " more";
+        const std::string joined = out.empty() ? piece : out + ", " + piece;
+        // The last piece needs no room for a count after it.
+        if (joined.size() > (j + 1 == names.size() ? room : room - std::min(room, more.size())) &&
+            !out.empty())
+            return out + more;
+        out = joined;
+        i = j + 1;
+    }
+    return out;
 }

@@ -1,5 +1,6 @@
 // The names of a run's output and temporary files, in the current directory.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,3 +33,8 @@ std::vector<std::string> OutputNames(OutputFormat format, const FrameSettings& f
 // inode) as one of `inputs`: it would be overwritten by the run that reads it.
 Result CheckInputsAreNotOutputs(const std::vector<std::string>& inputs, OutputFormat format,
                                 const FrameSettings& frames);
+
+// The names in order, frames that follow each other as a range
+// ("MORPH003.TGA to MORPH025.TGA, MORPH030.TGA"), as many as `room`
+// characters hold, then how many more there are ("... and 4 more").
+std::string FrameNameRanges(const std::vector<std::string>& names, size_t room = std::string::npos);

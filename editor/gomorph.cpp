@@ -31,41 +31,6 @@ struct Missing {
     std::string file, reason;
 };
 
-int FrameNumberOf(const std::string& name) {
-    if (name.size() != 12 || name.compare(0, 5, "MORPH") != 0 || name[8] != '.') return -1;
-    int n = 0;
-    for (int i = 5; i < 8; ++i) {
-        if (name[i] < '0' || name[i] > '9') return -1;
-        n = n * 10 + (name[i] - '0');
-    }
-    return n;
-}
-
-// The names in order, frames that follow each other as a range
-// ("MORPH003.TGA to MORPH025.TGA"), as many as `room` characters hold, and
-// how many more there are.
-std::string NameRanges(const std::vector<std::string>& names, size_t room) {
-    std::string out;
-    for (size_t i = 0; i < names.size();) {
-        size_t j = i;
-        while (j + 1 < names.size() && FrameNumberOf(names[i]) >= 0 &&
-               FrameNumberOf(names[j + 1]) == FrameNumberOf(names[j]) + 1 &&
-               names[j + 1].substr(8) == names[i].substr(8))
-            ++j;
-        std::string piece = names[i];
-        if (j > i) piece += (j == i + 1 ? ", " : " to ") + names[j];
-        const std::string more = " and " + std::to_string(names.size() - i) + " more";
-        const std::string joined = out.empty() ? piece : out + ", " + piece;
-        // The last piece needs no room for a count after it.
-        if (joined.size() > (j + 1 == names.size() ? room : room - std::min(room, more.size())) &&
-            !out.empty())
-            return out + more;
-        out = joined;
-        i = j + 1;
-    }
-    return out;
-}
-
 // The failures of a run, a line or two for each reason: the files, then why.
 std::vector<std::string> FailureLines(const std::vector<Missing>& missing) {
     std::vector<std::string> reasons;
@@ -77,7 +42,7 @@ std::vector<std::string> FailureLines(const std::vector<Missing>& missing) {
         for (const Missing& m : missing)
             if (m.reason == reason && std::find(files.begin(), files.end(), m.file) == files.end())
                 files.push_back(m.file);
-        const std::string names = NameRanges(files, kLineChars - 1) + ":";
+        const std::string names = FrameNameRanges(files, kLineChars - 1) + ":";
         if (names.size() + 1 + reason.size() <= kLineChars) {
             lines.push_back(names + " " + reason);
         } else {

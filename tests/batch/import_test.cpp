@@ -16,6 +16,7 @@
 #include "core/tga.h"
 #include "pc/display.h"
 #include "support/files.h"
+#include "support/hostile_photos.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/tools.h"
@@ -287,43 +288,9 @@ TEST_F(Import, TwoImportsToOneOutputBothTellTheTruth) {
     EXPECT_EQ(held_a + held_b, 50);
 }
 
-// Photos whose headers promise more than their data can hold: a PNG of
-// some 70 bytes saying 14142 by 14142 and a progressive JPEG of about 2 KB
-// saying 14000 by 14000 are refused before their pixels take memory, and a
-// 1-bit interlaced PNG that does hold 14000 by 14000 (a flat picture
-// compresses well) but needs more memory than there is gets a plain
-// message. Each under an address-space limit, in --import and --render.
-bool MakeHostilePhotos() {
-    std::ofstream("hostile.py") << R"(import io, random, struct, zlib
-from PIL import Image
-def chunk(kind, data):
-    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
-def png(w, h, interlace, raw):
-    head = struct.pack('>IIBBBBB', w, h, 1, 0, 0, 0, interlace)
-    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', head) + chunk(b'IDAT', zlib.compress(raw, 9)) +
-            chunk(b'IEND', b''))
-open('tiny.png', 'wb').write(png(14142, 14142, 0, bytes(10)))
-size = 0
-for xs, ys, dx, dy in ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)):
-    cols, rows = (14000 - xs + dx - 1) // dx, (14000 - ys + dy - 1) // dy
-    size += rows * (1 + (cols + 7) // 8)
-open('lace.png', 'wb').write(png(14000, 14000, 1, bytes(size)))
-random.seed(5)
-im = Image.new('RGB', (48, 48))
-im.putdata([(random.randrange(256), random.randrange(256), random.randrange(256)) for _ in range(48 * 48)])
-out = io.BytesIO()
-im.save(out, 'JPEG', quality=60, progressive=True)
-b = bytearray(out.getvalue())
-sof = b.find(b'\xff\xc2')
-struct.pack_into('>HH', b, sof + 5, 14000, 14000)
-open('prog.jpg', 'wb').write(bytes(b))
-)";
-    return support::Shell(support::Python() + " hostile.py") == 0;
-}
-
 TEST_F(Import, HeadersTheDataCannotFillAreRefusedWithinBoundedMemory) {
     SKIP_UNLESS_INSTALLED(support::HavePillow(), "Pillow", "python3-pil");
-    ASSERT_TRUE(MakeHostilePhotos());
+    ASSERT_TRUE(support::MakeHostilePhotos(true));
     EXPECT_LT(fs::file_size("tiny.png"), 100u);
     EXPECT_LT(fs::file_size("prog.jpg"), 4000u);
     WriteMarkedPng("good.png", 64, 40, 0, 0);

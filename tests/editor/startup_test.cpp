@@ -5,6 +5,7 @@
 
 #include "editor_harness.h"
 #include "pc/xms.h"
+#include "support/hostile_photos.h"
 #include "support/process.h"
 #include "support/tools.h"
 
@@ -95,20 +96,7 @@ TEST_F(Startup, FailuresPrintTheirMessagesAndEnd) {
 // than there is (a 1-bit interlaced PNG, flat, 14000 by 14000) is refused
 // with a plain reason, not ended by the allocation failing.
 TEST_F(Startup, PhotosBeyondMemoryAreRefusedWithTheirReason) {
-    std::ofstream("photos.py") << R"(import struct, zlib
-def chunk(kind, data):
-    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
-def png(w, h, interlace, raw):
-    head = struct.pack('>IIBBBBB', w, h, 1, 0, 0, 0, interlace)
-    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', head) + chunk(b'IDAT', zlib.compress(raw, 9)) +
-            chunk(b'IEND', b''))
-open('tiny.png', 'wb').write(png(14142, 14142, 0, bytes(10)))
-size = 0
-for xs, ys, dx, dy in ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)):
-    size += (14000 - ys + dy - 1) // dy * (1 + ((14000 - xs + dx - 1) // dx + 7) // 8)
-open('lace.png', 'wb').write(png(14000, 14000, 1, bytes(size)))
-)";
-    ASSERT_EQ(support::Shell(support::Python() + " photos.py"), 0);
+    ASSERT_TRUE(support::MakeHostilePhotos(false));
     WriteTga("B.TGA", Ramp);
     const RunResult tiny = RunEditor({"tiny.png", "B.TGA"});
     EXPECT_EQ(tiny.status, 1);
