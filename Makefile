@@ -1,8 +1,12 @@
 # Two commands do everything on a fresh Debian machine: `make demo` and `make test`.
 # What the two programs need to build and run (make demo), then what the tests add.
-PROGRAM_PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libjpeg-dev hershey-fonts-data
+PROGRAM_PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libjpeg-dev hershey-fonts-data \
+                    libavcodec-dev libavformat-dev libavutil-dev libimagequant-dev
 PACKAGES := $(PROGRAM_PACKAGES) libgtest-dev xvfb xdotool x11-utils ffmpeg imagemagick giflib-tools \
             python3-pil time
+# What the benchmarks add: gifsicle, the peer of the animated GIF's size;
+# libvips-tools, vipsthumbnail the peer of a PNG photo's import.
+BENCH_PACKAGES := gifsicle libvips-tools
 # The readers' fuzzing (make fuzz, make fuzz-smoke): clang and its libFuzzer.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 180
@@ -10,7 +14,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: all deps program-deps fuzz-deps build programs test demo bench asan fuzz-build fuzz fuzz-smoke format clean
+.PHONY: all deps program-deps bench-deps fuzz-deps build programs test demo bench asan fuzz-build fuzz fuzz-smoke format clean
 
 all: build
 
@@ -29,6 +33,9 @@ deps:
 
 program-deps:
 	$(call install_missing,$(PROGRAM_PACKAGES))
+
+bench-deps: deps
+	$(call install_missing,$(BENCH_PACKAGES))
 
 fuzz-deps: deps
 	$(call install_missing,$(FUZZ_PACKAGES))
@@ -53,12 +60,17 @@ demo: programs
 	cd $(BUILD)/demo && ../bin/ZENTX --render --matrix FACES.MTX --format fli FIRST.TGA SECOND.TGA
 	cd $(BUILD)/demo && ../bin/player MORPH.FLI
 
-# Whole-process timings against ImageMagick and ffmpeg, side by side in one run.
-bench: build
+# Whole-process timings against ImageMagick and ffmpeg, and the animated GIF's
+# size against gifsicle, side by side in one run.
+bench: build bench-deps
 	RUNS=9 bash bench/render_bench.sh $(BUILD)/bin/ZENTX
+	RUNS=9 bash bench/run_cost_bench.sh $(BUILD)/bin/ZENTX
 	bash bench/output_bench.sh $(BUILD)
 	RUNS=9 bash bench/fli_bench.sh $(BUILD)
 	RUNS=9 bash bench/import_bench.sh $(BUILD)/bin/ZENTX
+	bash bench/idle_bench.sh $(BUILD)/bin
+	bash bench/fullsize_bench.sh $(BUILD)
+	bash bench/gif_bench.sh $(BUILD)
 
 # The tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps

@@ -15,6 +15,7 @@
 #include "core/matrixfile.h"
 #include "core/names.h"
 #include "core/tga.h"
+#include "fullsize.h"
 #include "morph/frameloop.h"
 #include "morph/runview.h"
 #include "options.h"
@@ -146,7 +147,9 @@ void PrintUsage(FILE* out) {
                  "              [--mode morph|warp] [--total N] [--start N] [--end N] [--jobs N]\n"
                  "              [--quiet] [--]\n"
                  "              filename.TGA filename.TGA\n"
-                 "        ZENTX --import photo.jpg OUT.TGA [--fit crop|pad]\n"
+                 "        ZENTX --import photo.jpg OUT.TGA [--fit crop|pad]\n");
+    PrintFullSizeUsage(out);
+    std::fprintf(out,
                  "        ZENTX --help | --version\n"
                  "\n"
                  "The first form opens the editor; after --, its names may start with -.\n"
@@ -162,12 +165,15 @@ void PrintUsage(FILE* out) {
                  "second, 1 to 65535 (6 unless given), and is for agif only.\n"
                  "--import fits a PNG or JPEG photo to 320x200 (crop: filled, the centre kept;\n"
                  "pad: all of it, black bars) and writes it as a TGA picture. Wherever a\n"
-                 "picture is named, a .PNG, .JPG or .JPEG name is imported the same way (crop).\n"
+                 "picture is named, a .PNG, .JPG or .JPEG name is imported the same way (crop).\n");
+    PrintFullSizeHelp(out);
+    std::fprintf(out,
                  "Exit status: 0 every file written, 1 an input could not be read or an output\n"
                  "written, 2 a wrong command line.\n");
 }
 
 int BatchRender(int argc, char** argv) {
+    if (WantsFullSize(argc, argv)) return FullSizeRender(argc, argv);
     MatrixSet set{StartingMatrixSet(), FrameSettings{}};
     RunSettings settings;
     settings.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -271,6 +277,8 @@ int BatchRender(int argc, char** argv) {
     }
     std::vector<std::string> inputs = pictures;
     if (!matrix.empty()) inputs.push_back(matrix);
+    // One listing of the folder serves the check and the run.
+    const pc::CaseBlindListings listings;
     if (const Result clash = CheckInputsAreNotOutputs(inputs, settings.format, frames); !clash)
         return Fail(FailureLine(Access::Write, clash.file(), clash.reason()));
 

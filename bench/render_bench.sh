@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times a whole-process batch render (25 frames, 32 by 32 matrix, Morph, TGA)
 # against ImageMagick's plain dissolve of the same two pictures into 25
-# pictures, in one run, and prints both times and their ratio (goal: 0.3 or less).
+# pictures, in one run, and prints both times and their ratio (goal: 0.2 or less).
 # Then the same render as one animated GIF (the two pictures and 25 frames
 # between them) against ImageMagick's dissolve into an animated GIF of as
 # many frames (goal: 0.1 or less).
@@ -41,6 +41,7 @@ awk 'BEGIN {
 z=$(best_time "$zentx" --render --quiet --matrix "$work/BENCH.MTX" --mode morph --format tga "$first" "$second")
 z1=$(best_time "$zentx" --render --quiet --jobs 1 --matrix "$work/BENCH.MTX" --mode morph --format tga "$first" "$second")
 c=$(best_time convert "$first" "$second" -morph 23 'out%03d.tga')
+s=$(best_time "$zentx" --help)
 za=$(best_time "$zentx" --render --quiet --matrix "$work/BENCH.MTX" --mode morph --format agif "$first" "$second")
 ca=$(best_time convert "$first" "$second" -morph 25 -delay 6 -loop 0 out.gif)
 
@@ -54,7 +55,8 @@ check=$(mktemp -d -p "$work")
 
 echo "ZENTX --render, 25 frames, 32x32, Morph, TGA: ${z} s ($(nproc) processors; ${z1} s with --jobs 1)"
 echo "convert -morph 23 (25 pictures):               ${c} s"
-awk -v z="$z" -v c="$c" 'BEGIN { r = z / c; printf "ratio: %.3f (goal <= 0.3)%s\n", r, (r <= 0.3 ? "" : "  NOT MET") }'
+echo "ZENTX --help (its start-up alone):             ${s} s"
+awk -v z="$z" -v c="$c" 'BEGIN { r = z / c; printf "ratio: %.3f (goal <= 0.2)%s\n", r, (r <= 0.2 ? "" : "  NOT MET") }'
 echo "ZENTX --render --format agif, 27 frames:       ${za} s"
 echo "convert -morph 25 to an animated GIF (27):     ${ca} s"
 awk -v z="$za" -v c="$ca" 'BEGIN { r = z / c; printf "ratio: %.3f (goal <= 0.1)%s\n", r, (r <= 0.1 ? "" : "  NOT MET") }'

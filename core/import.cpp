@@ -42,11 +42,9 @@ Result ImportPictureFile(std::string_view name, Picture& picture, photo::Fit fit
     if (fstat(fileno(f.get()), &st) != 0) return refuse("Cannot tell its size");
     if (st.st_size > kMaxFileBytes) return refuse("The file is too large for a picture");
     try {
-        std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-        if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
-            return refuse("The file could not be read to its end");
-        photo::Decoded d =
-            photo::ImportPhoto(bytes.data(), bytes.size(), photo::Target{kPictureWidth, kPictureHeight, fit});
+        // Read as it is decoded: a large PNG is never held whole.
+        photo::Decoded d = photo::ImportPhotoFile(f.get(), static_cast<size_t>(st.st_size),
+                                                  photo::Target{kPictureWidth, kPictureHeight, fit});
         if (!d.ok()) return refuse(d.error);
         picture = std::move(d.image.bgr);
     } catch (const std::bad_alloc&) {

@@ -11,6 +11,7 @@
 #include "editor/zentx.h"
 #include "morph/frameloop.h"
 #include "pc/display.h"
+#include "pc/dosfs.h"
 #include "pc/input.h"
 
 namespace {
@@ -219,6 +220,8 @@ void GoMorph() {
     settings.mode = Mode;
     settings.format = OutFormat;
     settings.home = curdir;
+    // One listing of the folder serves the check and the run.
+    const pc::CaseBlindListings listings;
     // The run would overwrite a picture it reads (a picture named like an output).
     if (const Result clash =
             CheckInputsAreNotOutputs({loadfilename1, loadfilename2}, OutFormat, settings.frames);

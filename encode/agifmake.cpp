@@ -1,5 +1,6 @@
 #include "encode/agifmake.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -26,6 +27,28 @@ bool RowDiffers(const uint8_t* prev, const uint8_t* frame, int y) {
 }
 
 }  // namespace
+
+int MarkUnchanged(uint8_t* rect, const uint8_t* prev, const uint8_t* frame, const GifRect& r) {
+    // An index no changed pixel shows can stand for "as before" without
+    // hiding a colour; the least popular entries come last in the palette,
+    // so the search starts there.
+    std::array<bool, 256> shown{};
+    for (int y = 0; y < r.height; ++y) {
+        const size_t at = static_cast<size_t>(r.top + y) * kPictureWidth + r.left;
+        for (int x = 0; x < r.width; ++x)
+            if (frame[at + x] != prev[at + x]) shown[frame[at + x]] = true;
+    }
+    int transparent = 255;
+    while (transparent >= 0 && shown[transparent]) --transparent;
+    if (transparent < 0) return -1;
+    for (int y = 0; y < r.height; ++y) {
+        const size_t at = static_cast<size_t>(r.top + y) * kPictureWidth + r.left;
+        uint8_t* row = rect + static_cast<size_t>(y) * r.width;
+        for (int x = 0; x < r.width; ++x)
+            if (frame[at + x] == prev[at + x]) row[x] = static_cast<uint8_t>(transparent);
+    }
+    return transparent;
+}
 
 Palette FliShownPalette(const Palette& pal) {
     Palette shown;
@@ -80,19 +103,21 @@ void AddAnimatedGifFrame(AnimatedGif& gif, const uint8_t* indices) {
     const bool first = gif.prev.empty();
     const GifRect r =
         first ? GifRect{0, 0, kPictureWidth, kPictureHeight} : ChangedRect(gif.prev.data(), indices);
-    // Graphic control: left in place for the next frame to draw over (disposal 1), no transparency.
-    out.insert(out.end(), {0x21, 0xF9, 4, 1 << 2});
+    gif.rect.resize(static_cast<size_t>(r.width) * r.height);
+    for (int y = 0; y < r.height; ++y)
+        std::memcpy(gif.rect.data() + y * r.width, indices + (r.top + y) * kPictureWidth + r.left, r.width);
+    const int transparent = first ? -1 : MarkUnchanged(gif.rect.data(), gif.prev.data(), indices, r);
+    // Graphic control: left in place for the next frame to draw over
+    // (disposal 1), with the transparent index when there is one.
+    out.insert(out.end(), {0x21, 0xF9, 4, static_cast<uint8_t>((1 << 2) | (transparent >= 0 ? 1 : 0))});
     Put16(out, gif.delay);
-    out.insert(out.end(), {0, 0});
+    out.insert(out.end(), {static_cast<uint8_t>(transparent >= 0 ? transparent : 0), 0});
     out.push_back(0x2C);
     Put16(out, r.left);
     Put16(out, r.top);
     Put16(out, r.width);
     Put16(out, r.height);
     out.push_back(0x00);  // no local table, not interlaced
-    gif.rect.resize(static_cast<size_t>(r.width) * r.height);
-    for (int y = 0; y < r.height; ++y)
-        std::memcpy(gif.rect.data() + y * r.width, indices + (r.top + y) * kPictureWidth + r.left, r.width);
     AppendGifImageData(out, gif.rect.data(), gif.rect.size());
     gif.prev.assign(indices, indices + kPicturePixels);
     ++gif.frames;
@@ -112,10 +137,9 @@ Result ConvertAnimatedGif(Histogram& hist, const FlicSources& sources, uint16_t 
     AnimatedGif gif;
     BeginAnimatedGif(gif, FliShownPalette(pal), delay);
     std::vector<uint8_t> indices(kPicturePixels);
-    Result result = ForEachAnimationPicture(sources, progress, [&](const Picture& picture) {
-        if (picture.size() != kPictureBytes)
+    Result result = ForEachAnimationPicture(sources, progress, [&](const AnimationPicture& picture) {
+        if (!RemapAnimationPicture(remap, picture, indices.data()))
             return Result::Fail(cannot_write, Access::Write, kAnimatedGifName, "Not a whole picture");
-        RemapPicture(remap, picture, indices.data());
         AddAnimatedGifFrame(gif, indices.data());
         return Result::Ok();
     });
@@ -126,6 +150,6 @@ Result ConvertAnimatedGif(Histogram& hist, const FlicSources& sources, uint16_t 
             WriteOutcome::Written)
             result = Result::Fail(cannot_write, Access::Write, kAnimatedGifName, reason);
     }
-    DeleteTempFrames(sources.scratch, sources.start, sources.end);
+    if (sources.frames == nullptr) DeleteTempFrames(sources.scratch, sources.start, sources.end);
     return result;
 }

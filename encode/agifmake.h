@@ -1,6 +1,7 @@
 // Animated GIF writer: the pictures of a run as one GIF89a that loops for
 // ever, "MORPH.GIF", with one palette for the whole run. Each frame after
-// the first stores only the rectangle that changed.
+// the first stores only the rectangle that changed, its unchanged pixels
+// transparent.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -22,6 +23,12 @@ struct GifRect {
 // 64000 indices of `prev` and `frame`; with no difference, the top-left
 // pixel alone (an image has at least one pixel).
 GifRect ChangedRect(const uint8_t* prev, const uint8_t* frame);
+
+// Turns the pixels of the rectangle `r` of `frame` (its indices row after
+// row in `rect`) that equal `prev` into one index that no changed pixel
+// uses, and gives that index, the frame's transparent one; -1, with `rect`
+// left as it was, when the changed pixels use all 256.
+int MarkUnchanged(uint8_t* rect, const uint8_t* prev, const uint8_t* frame, const GifRect& r);
 
 // The file being made, kept whole in memory until it is written.
 struct AnimatedGif {

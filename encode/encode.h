@@ -9,6 +9,7 @@
 #include "core/picture.h"
 #include "core/result.h"
 #include "encode/histogram.h"
+#include "encode/tempframes.h"
 
 // The frame loop's conventional block: three 64 KB segments shared by the
 // renderer and the encoders for the length of a run.
@@ -34,18 +35,31 @@ struct FlicSources {
     const Picture* second = nullptr;
     int start = 1, end = 1;
     std::string scratch;  // where the temporary frames lie, and the animation is written until done
+    // The frames the run kept; those it does not hold are read from
+    // `scratch`, as all of them are without it.
+    const TempFrames* frames = nullptr;
 };
 // Told the frame being converted, or -1 while the palette is chosen.
 using ConvertProgress = std::function<void(int frame)>;
 
+// A picture of an animation: a source picture, or a temporary frame as the
+// histogram cells of its pixels (all the writers need of it).
+struct AnimationPicture {
+    const Picture* picture = nullptr;
+    const uint16_t* cells = nullptr;  // kPicturePixels of them, when there is no picture
+};
+// Its palette indices through `table`; false for a picture that is not whole.
+bool RemapAnimationPicture(const RemapTable& table, const AnimationPicture& picture, uint8_t* indices);
+
 // Hands `take` each picture of the animation in order: the first picture,
-// the temporary frames (each told to `progress` before it is read) and the
+// the temporary frames (each told to `progress` before it is taken) and the
 // second picture when there is one. Stops at the first failure.
 Result ForEachAnimationPicture(const FlicSources& sources, const ConvertProgress& progress,
-                               const std::function<Result(const Picture&)>& take);
+                               const std::function<Result(const AnimationPicture&)>& take);
 
 // Writes "MORPH.FLI" from `sources` and the run's histogram (consumed) in
-// the block's three segments, then deletes the temporary frames. On failure
+// the block's three segments, then deletes the temporary frames read from
+// files (those of `sources.frames` are its owner's to drop). On failure
 // an existing MORPH.FLI is left as it was, and the temporary frames are
 // deleted all the same.
 Result ConvertFlic(RunBlock& block, Histogram& hist, const FlicSources& sources,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "core/names.h"
 #include "core/outfile.h"
@@ -206,6 +207,10 @@ Result FLICDELTA(FliWriter& fli, const Picture& picture) {
     if (picture.size() != kPictureBytes) return CannotWrite(fli, "Not a whole picture");
     errno = 0;
     RemapPicture(fli.remap, picture, fli.seg[0]);
+    return FlicDeltaOfCurrent(fli);
+}
+
+Result FlicDeltaOfCurrent(FliWriter& fli) {
     const int len = LineDeltaEncode(fli.seg[0], fli.seg[2], fli.seg[1]);
     const bool ok = len == kNoFit ? WriteFrame(fli, nullptr, 0, 1, kFliCopy, fli.seg[0], kFliPixels)
                                   : WriteFrame(fli, nullptr, 0, 1, kFliLineDelta, fli.seg[1], len);
@@ -253,19 +258,34 @@ void DeleteTempFrames(const std::string& scratch, int first, int last) {
     }
 }
 
+bool RemapAnimationPicture(const RemapTable& table, const AnimationPicture& picture, uint8_t* indices) {
+    if (picture.picture == nullptr) {
+        for (size_t i = 0; i < kPicturePixels; ++i) indices[i] = table[picture.cells[i]];
+        return true;
+    }
+    if (picture.picture->size() != kPictureBytes) return false;
+    RemapPicture(table, *picture.picture, indices);
+    return true;
+}
+
 Result ForEachAnimationPicture(const FlicSources& sources, const ConvertProgress& progress,
-                               const std::function<Result(const Picture&)>& take) {
-    if (Result r = take(sources.first); !r) return r;
+                               const std::function<Result(const AnimationPicture&)>& take) {
+    if (Result r = take(AnimationPicture{&sources.first}); !r) return r;
     Picture frame;
+    std::vector<uint16_t> cells(kPicturePixels);
     for (int b = sources.start; b <= sources.end; ++b) {
         if (progress) progress(b);
         const std::string name = FrameName(b, OutputFormat::Fli);
+        if (sources.frames != nullptr && HeldTempFrame(*sources.frames, name, cells.data())) {
+            if (Result r = take(AnimationPicture{nullptr, cells.data()}); !r) return r;
+            continue;
+        }
         std::string reason;
         if (ReadTga(sources.scratch + name, frame, &reason) != TgaRead::Ok)
             return Result::Fail("Can't read " + name, Access::Read, name, reason);
-        if (Result r = take(frame); !r) return r;
+        if (Result r = take(AnimationPicture{&frame}); !r) return r;
     }
-    if (sources.second != nullptr) return take(*sources.second);
+    if (sources.second != nullptr) return take(AnimationPicture{sources.second});
     return Result::Ok();
 }
 
@@ -275,10 +295,16 @@ Result ConvertFrames(FliWriter& fli, Histogram& hist, const FlicSources& sources
                      const ConvertProgress& progress) {
     if (progress) progress(-1);
     bool begun = false;
-    const Result pictures = ForEachAnimationPicture(sources, progress, [&](const Picture& picture) {
-        if (begun) return FLICDELTA(fli, picture);
-        begun = true;
-        return FLICINIT(fli, hist, picture);
+    const Result pictures = ForEachAnimationPicture(sources, progress, [&](const AnimationPicture& picture) {
+        if (!begun) {
+            begun = true;
+            return FLICINIT(fli, hist, *picture.picture);
+        }
+        if (picture.picture != nullptr) return FLICDELTA(fli, *picture.picture);
+        if (!fli.file) return CannotWrite(fli, "Not begun");
+        errno = 0;
+        RemapAnimationPicture(fli.remap, picture, fli.seg[0]);
+        return FlicDeltaOfCurrent(fli);
     });
     if (!pictures) {
         Abandon(fli);  // a frame that could not be read leaves the file unfinished
@@ -296,6 +322,6 @@ Result ConvertFlic(RunBlock& block, Histogram& hist, const FlicSources& sources,
     fli.scratch = sources.scratch;
     FLISEGMENTS(fli, block);
     Result result = ConvertFrames(fli, hist, sources, progress);
-    DeleteTempFrames(sources.scratch, sources.start, sources.end);
+    if (sources.frames == nullptr) DeleteTempFrames(sources.scratch, sources.start, sources.end);
     return result;
 }

@@ -41,5 +41,7 @@ void FLISEGMENTS(FliWriter& fli, RunBlock& block);
 Result FLICINIT(FliWriter& fli, Histogram& hist, const Picture& first);
 // One frame that turns the previous one into `picture`.
 Result FLICDELTA(FliWriter& fli, const Picture& picture);
+// The same for the palette indices already in the first segment.
+Result FlicDeltaOfCurrent(FliWriter& fli);
 // The closing frame and the header; the file takes its name.
 Result FLICDONE(FliWriter& fli);

@@ -60,14 +60,14 @@ struct ParallelRun {
     bool aborted = false;  // Esc was read between frames
 };
 
-// Renders start..end on a thread for each of `dirs` (where its tables go),
-// each frame with the same pieces as the loop of one, and tells the view
-// each frame in order once it and the frames before it are done. The
-// colours of an animation go into one histogram per worker, summed into `hist`.
+// Renders start..end on `workers` threads, each frame with the same pieces
+// as the loop of one (each thread with tables of its own beside the
+// pictures' tables of the run), and tells the view each frame in order once
+// it and the frames before it are done. The colours of an animation go
+// into one histogram per worker, summed into `hist`.
 ParallelRun RenderInParallel(const Matrices& matrices, const RunSettings& settings, const RenderJob& job,
-                             const std::vector<std::string>& dirs, Histogram& hist, FailureTally& tables,
-                             FailureTally& frames, RunView& view) {
-    const int workers = static_cast<int>(dirs.size());
+                             const WarpTables& picture_tables, int workers, Histogram& hist,
+                             FailureTally& tables, FailureTally& frames, RunView& view) {
     const FrameSettings& f = settings.frames;
     const int count = f.end - f.start + 1;
     // Frames may run ahead of the one being told by this many, which bounds
@@ -84,8 +84,7 @@ ParallelRun RenderInParallel(const Matrices& matrices, const RunSettings& settin
     auto work = [&](int k) {
         Matrices m = matrices;
         Renderer renderer;
-        RenderJob own = job;
-        own.tables = dirs[static_cast<size_t>(k)];
+        WarpTables own = picture_tables;
         RecordingWorkerView wview;
         Histogram frame_hist{};
         for (;;) {
@@ -105,11 +104,11 @@ ParallelRun RenderInParallel(const Matrices& matrices, const RunSettings& settin
                 const std::string fname = FrameName(a, settings.format);
                 if (settings.format == OutputFormat::Gif) CLEARHIST(frame_hist);
                 wview.in_tables = true;
-                WarpMatrix(m, w, own.tables, wview, frame_tables);
+                WarpMatrix(m, w, own, wview);
                 wview.in_tables = false;
                 Histogram& h =
                     IsAnimation(settings.format) ? worker_hists[static_cast<size_t>(k)] : frame_hist;
-                MORPHASM(renderer, own, fname.c_str(), w, h, wview, frame_files);
+                MORPHASM(renderer, job, own, fname.c_str(), w, h, wview, frame_files);
                 if (keep_frames) record.frame = renderer.frame;
             } catch (const std::exception&) {
                 // Out of memory for this frame: it is missing, the run goes on.
@@ -192,10 +191,13 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
     }
     Matrices m = matrices;
     FailureTally tables, frames;
+    // The frames are new names in the output folder: it is listed once for
+    // the whole run, not once for each of them.
+    const pc::CaseBlindListings listings;
     // Frames are rendered side by side only where nobody watches them one by
     // one: a view that draws the dots shows each frame being made.
     const int workers = view.draws_dots() ? 1 : std::min(settings.workers, f.end - f.start + 1);
-    std::optional<ScratchDir> scratch(std::in_place, workers);
+    std::optional<ScratchDir> scratch(std::in_place);
     if (!scratch->made()) {
         result.no_scratch = true;
         view.failure(scratch->made(), Told::First);
@@ -204,10 +206,8 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
     }
     const std::string at = scratch->prefix();
 
-    view.restore();
-    tables.note(WriteTable(at + "MTX1.DAT", m, 1, TableParts::Both, view), view);
-    view.restore();
-    tables.note(WriteTable(at + "MTX2.DAT", m, 2, TableParts::Both, view), view);
+    WarpTables warp_tables;
+    PictureTables(m, warp_tables, view);
 
     RunBlock block;
     try {
@@ -217,14 +217,17 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
         return result;
     }
 
-    RenderJob job{first, second, settings.mode, settings.format, m.max_x, m.max_y, at, at};
+    TempFrames temp_frames;
+    temp_frames.scratch = at;
+    temp_frames.budget = settings.frame_budget;
+    RenderJob job{first, second, settings.mode, settings.format, m.max_x, m.max_y, at, &temp_frames};
     Histogram hist{};
     if (IsAnimation(settings.format)) CLEARHIST(hist);
     bool getout = false;
     int a = f.start;
-    if (!scratch->workers().empty()) {
+    if (workers > 1) {
         const ParallelRun run =
-            RenderInParallel(m, settings, job, scratch->workers(), hist, tables, frames, view);
+            RenderInParallel(m, settings, job, warp_tables, workers, hist, tables, frames, view);
         result.frames = run.told;
         a = f.start + run.told;
         getout = run.aborted;
@@ -235,8 +238,8 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
         const int w = FrameWeight(a, f.total);
         view.frame_started(a);
         const std::string fname = FrameName(a, settings.format);
-        WarpMatrix(m, w, at, view, tables);
-        MORPHASM(renderer, job, fname.c_str(), w, hist, view, frames);
+        WarpMatrix(m, w, warp_tables, view);
+        MORPHASM(renderer, job, warp_tables, fname.c_str(), w, hist, view, frames);
         ++result.frames;
         if (view.esc_waiting()) getout = true;
     }
@@ -244,24 +247,22 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
     if (IsAnimation(settings.format)) {
         // An animation with a frame missing would be wrong: it is not made.
         if (!getout && frames.count == 0) {
-            const FlicSources sources{first, settings.mode == MorphMode::Morph ? &second : nullptr, f.start,
-                                      f.end, at};
+            const Picture* second_picture = settings.mode == MorphMode::Morph ? &second : nullptr;
+            const FlicSources sources{first, second_picture, f.start, f.end, at, &temp_frames};
             const ConvertProgress progress = [&view](int b) { view.converting(b); };
             frames.tell(settings.format == OutputFormat::Fli
                             ? ConvertFlic(block, hist, sources, progress)
                             : ConvertAnimatedGif(hist, sources, settings.gif_delay, progress),
                         view);
-        } else {
-            // No animation will read them (after Esc, or with a frame
-            // missing); frames rendered side by side may have been written
-            // beyond the last one told.
-            DeleteTempFrames(at, f.start, scratch->workers().empty() ? a - 1 : f.end);
         }
+        // Also after Esc or with a frame missing, when no animation read
+        // them; frames rendered side by side may lie beyond the last one told.
+        DropTempFrames(temp_frames);
     }
 
     block = RunBlock();
-    // The tables go before the return to the start directory: they are
-    // removed where they were written.
+    // The scratch goes before the return to the start directory: it is
+    // removed where it was made.
     scratch.reset();
     if (!settings.home.empty()) pc::dos_chdir(settings.home);
     view.finished();

@@ -3,12 +3,14 @@
 // between frames, the making of an animation and the clean-up. One loop
 // serves both front ends; what the user sees goes through the view.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "core/matrix.h"
 #include "core/picture.h"
 #include "encode/agifmake.h"
+#include "encode/tempframes.h"
 #include "morph/runview.h"
 
 struct RunSettings {
@@ -22,6 +24,9 @@ struct RunSettings {
     // dots and reads no keys: the frames are then rendered out of order and
     // told to the view in order once done.
     int workers = 1;
+    // Memory the temporary frames of an animation may take; frames beyond
+    // it go to the run's own directory and are read back from there.
+    size_t frame_budget = kTempFrameBudget;
 };
 
 struct RunResult {

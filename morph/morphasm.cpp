@@ -2,19 +2,16 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
 #include "core/names.h"
 #include "core/tga.h"
 #include "divide.h"
 #include "encode/encode.h"
 #include "morph/warptables.h"
-#include "pc/dosfs.h"
 
 namespace {
 
@@ -22,17 +19,6 @@ constexpr int kFrameWidth = kPictureWidth;
 constexpr int kFrameHeight = kPictureHeight;
 constexpr size_t kFrameBytes = kPictureBytes;
 constexpr int kRowBytes = static_cast<int>(kPictureRowBytes);
-
-// Reads up to `count` 16-bit values from the start of a table into `values`
-// and returns how many the file held (0 when it cannot be opened).
-size_t ReadTable(const std::string& name, size_t count, uint16_t* values) {
-    pc::FilePtr f = pc::dos_fopen(name, "rb");
-    if (!f) return 0;
-    std::setvbuf(f.get(), nullptr, _IONBF, 0);  // read in one piece: no stream buffer
-    const size_t got = std::fread(values, 2, count, f.get());
-    SwapLe16(values, got);  // the files are little-endian
-    return got;
-}
 
 // Moves one pixel. Four bytes for three where the byte after the pixel is
 // written later anyway: one load and one store.
@@ -119,13 +105,14 @@ constexpr int kLineBytes = kFrameHeight * 3;  // a transposed line: 200 pixels
 // vertical pass resamples those lines into the columns of the picture: each
 // pass reads its lines in order and spreads its output over the lines of
 // the other layout.
-void WarpPicture(Renderer& scratch, std::vector<uint8_t>& picture, const std::string& a, const std::string& b,
-                 const std::string& c, int max_x, int max_y, RunView& view) {
+void WarpPicture(Renderer& scratch, std::vector<uint8_t>& picture, const std::vector<uint16_t>& a,
+                 const std::vector<uint16_t>& b, const std::vector<uint16_t>& c, int max_x, int max_y,
+                 RunView& view) {
     const size_t columns = 200u * max_x, rows = 320u * max_y;
-    const uint16_t* s = scratch.source.data();
-    const uint16_t* t = scratch.target.data();
-    const size_t got = ReadTable(a, columns + rows, scratch.source.data());
-    if (got < columns || ReadTable(b, columns, scratch.target.data()) < columns) return;
+    const uint16_t* s = a.data();
+    const uint16_t* t = b.data();
+    const size_t got = a.size();
+    if (got < columns || b.size() < columns) return;
     uint8_t* const transposed = scratch.transposed.data();
     // The fourth byte of each move lands on the next pixel of the output
     // line, which is written later, except on the last line: its next pixel
@@ -136,7 +123,7 @@ void WarpPicture(Renderer& scratch, std::vector<uint8_t>& picture, const std::st
                  max_x);
         view.pixels_done(kFrameWidth);
     }
-    if (got < columns + rows || ReadTable(c, rows, scratch.target.data()) < rows) {
+    if (got < columns + rows || c.size() < rows) {
         // Warped across only: the transposed picture back as it is.
         for (int x = 0; x < kFrameWidth; ++x) {
             for (int y = 0; y < kFrameHeight; ++y) {
@@ -146,6 +133,7 @@ void WarpPicture(Renderer& scratch, std::vector<uint8_t>& picture, const std::st
         return;
     }
     s += columns;  // the row crossings follow the column crossings
+    t = c.data();
     for (int x = 0; x < kFrameWidth; ++x) {
         auto resample = x + 1 < kFrameWidth ? Resample<3, kRowBytes, 4> : Resample<3, kRowBytes, 3>;
         resample(transposed + x * kLineBytes, &picture[x * 3], kFrameHeight, s + x * max_y, t + x * max_y,
@@ -168,12 +156,7 @@ inline void DissolveBlock(uint8_t* __restrict a, const uint8_t* __restrict b, ui
 }  // namespace
 
 Renderer::Renderer()
-    : first(kFrameBytes + 1),
-      second(kFrameBytes + 1),
-      transposed(kFrameBytes + 1),
-      source(kMaxTableValues),
-      target(kMaxTableValues),
-      frame(kFrameBytes) {}
+    : first(kFrameBytes + 1), second(kFrameBytes + 1), transposed(kFrameBytes + 1), frame(kFrameBytes) {}
 
 void ResampleLine(const uint8_t* in, uint8_t* out, int n, const uint16_t* s, const uint16_t* t, int k,
                   RunView& view) {
@@ -189,8 +172,8 @@ void Dissolve(uint8_t* a, const uint8_t* b, size_t count, int w) {
     for (; i < count; ++i) a[i] = Mix(a[i], b[i], wa, wb);
 }
 
-void MORPHASM(Renderer& r, const RenderJob& job, const char* fname, int w, Histogram& hist, RunView& view,
-              FailureTally& failures) {
+void MORPHASM(Renderer& r, const RenderJob& job, const WarpTables& tables, const char* fname, int w,
+              Histogram& hist, RunView& view, FailureTally& failures) {
     std::vector<uint8_t>& first = r.first;
     std::vector<uint8_t>& second = r.second;
     std::memcpy(first.data(), job.first.data(), kFrameBytes);
@@ -198,14 +181,10 @@ void MORPHASM(Renderer& r, const RenderJob& job, const char* fname, int w, Histo
     // Counts outside 2..32 match no table this program writes: no warp then.
     const int max_x = job.max_x, max_y = job.max_y;
     const bool warp = max_x >= 2 && max_x <= kMaxLines && max_y >= 2 && max_y <= kMaxLines;
-    if (warp)
-        WarpPicture(r, first, job.scratch + "MTX1.DAT", job.tables + "MTX3.DAT", job.tables + "MTX4.DAT",
-                    max_x, max_y, view);
+    if (warp) WarpPicture(r, first, tables.mtx[1], tables.mtx[3], tables.mtx[4], max_x, max_y, view);
     if (job.mode == MorphMode::Morph) {
         std::memcpy(second.data(), job.second.data(), kFrameBytes);
-        if (warp)
-            WarpPicture(r, second, job.scratch + "MTX2.DAT", job.tables + "MTX5.DAT", job.tables + "MTX6.DAT",
-                        max_x, max_y, view);
+        if (warp) WarpPicture(r, second, tables.mtx[2], tables.mtx[5], tables.mtx[6], max_x, max_y, view);
         Dissolve(first.data(), second.data(), kFrameBytes, w);
     }
     std::memcpy(r.frame.data(), first.data(), kFrameBytes);
@@ -213,7 +192,10 @@ void MORPHASM(Renderer& r, const RenderJob& job, const char* fname, int w, Histo
     if (job.format == OutputFormat::Tga) failures.note(WriteTga(fname, r.frame, job.scratch), view);
     if (IsAnimation(job.format)) {
         // A temporary frame the user never asked for: what fails is the animation.
-        const Result written = WriteTga(job.scratch + fname, r.frame);
+        const Result written = job.frames != nullptr
+                                   ? PutTempFrame(*job.frames, fname, r.frame)
+                                   : Result::Fail(std::string("Unable to write ") + fname, Access::Write,
+                                                  fname, "Nowhere to keep it");
         if (!written)
             failures.note(Result::Fail(std::string("Unable to write ") + fname, Access::Write,
                                        AnimationName(job.format), written.reason()),

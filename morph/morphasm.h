@@ -9,7 +9,9 @@
 #include "core/matrix.h"
 #include "core/picture.h"
 #include "encode/histogram.h"
+#include "encode/tempframes.h"
 #include "morph/runview.h"
+#include "morph/warptables.h"
 
 // What stays the same for every frame of a run.
 struct RenderJob {
@@ -18,29 +20,28 @@ struct RenderJob {
     MorphMode mode = MorphMode::Morph;
     OutputFormat format = OutputFormat::Tga;
     int max_x = 2, max_y = 2;
-    std::string tables;   // where the frame's tables MTX3.DAT to MTX6.DAT lie ("" or a directory and "/")
-    std::string scratch;  // the run's own directory: the pictures' tables MTX1.DAT and MTX2.DAT, the
-                          // temporary frames of FLI output and the files not yet complete
+    std::string scratch;  // the run's own directory ("" or a directory and "/"): the files not yet complete
+    TempFrames* frames = nullptr;  // where an animation's temporary frames go
 };
 
-// The working pictures and tables of one renderer, kept from frame to frame
-// so that a run does not take and give back fresh pages for every frame.
-// Each working picture has one byte to spare at its end for the four-byte
-// move of its last pixel.
+// The working pictures of one renderer, kept from frame to frame so that a
+// run does not take and give back fresh pages for every frame. Each working
+// picture has one byte to spare at its end for the four-byte move of its
+// last pixel.
 struct Renderer {
     std::vector<uint8_t> first, second, transposed;
-    std::vector<uint16_t> source, target;
     Picture frame;  // the finished frame
     Renderer();
 };
 
-// Renders frame `fname` of weight w into r.frame, adds it to `hist` for GIF
-// output and animations, writes it (a frame file for TGA output, a GIF with the
-// palette of `hist` for GIF output, a temporary frame in the scratch
-// directory for an animation) and shows it. A file that cannot be written is
-// counted in `failures`.
-void MORPHASM(Renderer& r, const RenderJob& job, const char* fname, int w, Histogram& hist, RunView& view,
-              FailureTally& failures);
+// Renders frame `fname` of weight w into r.frame with the tables of both
+// pictures and of the frame, adds it to `hist` for GIF output and
+// animations, writes it (a frame file for TGA output, a GIF with the
+// palette of `hist` for GIF output) or, for an animation, keeps it among
+// the job's temporary frames, and shows it. A file or temporary frame that
+// cannot be written is counted in `failures`.
+void MORPHASM(Renderer& r, const RenderJob& job, const WarpTables& tables, const char* fname, int w,
+              Histogram& hist, RunView& view, FailureTally& failures);
 
 // ---- Pieces of the frame, also used by the tests ----
 

@@ -236,19 +236,38 @@ Result WriteTable(const std::string& name, const Matrices& mx, int Matrix, Table
     return Result::Ok();
 }
 
-void WarpMatrix(Matrices& mx, int p1, const std::string& dir, RunView& view, FailureTally& failures) {
+namespace {
+
+void MakeTable(const Matrices& mx, int Matrix, TableParts include, RunView& view,
+               std::vector<uint16_t>& table) {
+    const bool fits = mx.max_x >= 2 && mx.max_x <= kMaxLines && mx.max_y >= 2 && mx.max_y <= kMaxLines;
+    table.resize(!fits ? 0
+                       : (include != TableParts::RowsOnly ? size_t{kPictureHeight} * mx.max_x : 0) +
+                             (include != TableParts::ColumnsOnly ? size_t{kPictureWidth} * mx.max_y : 0));
+    if (fits) CreateMatrices(mx, Matrix, include, view, table.data());
+}
+
+}  // namespace
+
+void PictureTables(const Matrices& mx, WarpTables& tables, RunView& view) {
+    view.restore();
+    MakeTable(mx, 1, TableParts::Both, view, tables.mtx[1]);
+    view.restore();
+    MakeTable(mx, 2, TableParts::Both, view, tables.mtx[2]);
+}
+
+void WarpMatrix(Matrices& mx, int p1, WarpTables& tables, RunView& view) {
     const int p2 = 256 - p1;
-    // WriteTable replaces the tables of the frame before.
     view.restore();
     NewMatrix(mx, 0, 1, p1, p2);
-    failures.note(WriteTable(dir + "MTX3.DAT", mx, 0, TableParts::ColumnsOnly, view), view);
+    MakeTable(mx, 0, TableParts::ColumnsOnly, view, tables.mtx[3]);
     view.restore();
     NewMatrix(mx, 1, 0, p1, p2);
-    failures.note(WriteTable(dir + "MTX4.DAT", mx, 0, TableParts::RowsOnly, view), view);
+    MakeTable(mx, 0, TableParts::RowsOnly, view, tables.mtx[4]);
     view.restore();
     NewMatrix(mx, 0, 2, p1, p2);
-    failures.note(WriteTable(dir + "MTX5.DAT", mx, 0, TableParts::ColumnsOnly, view), view);
+    MakeTable(mx, 0, TableParts::ColumnsOnly, view, tables.mtx[5]);
     view.restore();
     NewMatrix(mx, 2, 0, p1, p2);
-    failures.note(WriteTable(dir + "MTX6.DAT", mx, 0, TableParts::RowsOnly, view), view);
+    MakeTable(mx, 0, TableParts::RowsOnly, view, tables.mtx[6]);
 }

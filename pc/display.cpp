@@ -115,8 +115,14 @@ void present_if_due() {
     const Backend& b = backend();
     if (!d.open || !b.present) return;
     Presented& shown = d.presented;
-    const uint64_t now = now_us();
-    if (!shown.forced && now - shown.at_us < 1000000 / kRetraceHz) return;
+    const uint64_t now = b.now_us();
+    constexpr uint64_t kFrameUs = 1000000 / kRetraceHz;
+    if (!shown.forced && now - shown.at_us < kFrameUs) {
+        // Too soon after the last frame: a waiting poll comes back when the
+        // next may go out, in case this one had something new.
+        clock_read(shown.at_us + kFrameUs);
+        return;
+    }
     const size_t n = static_cast<size_t>(d.width) * d.height;
     const bool pointer = pointer_drawn();
     const int px = mouse_reported_x(), py = mouse_reported_y();
@@ -254,6 +260,7 @@ bool save_png(const std::string& path) {
 }
 
 void pump() {
+    detail::program_busy();
     detail::pump_events();
     detail::present_if_due();
 }

@@ -8,11 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace pc {
 namespace {
@@ -45,8 +49,11 @@ std::string join(const std::string& dir, std::string_view leaf) {
     return out;
 }
 
+std::atomic<long> listings{0};
+
 // Names in a host directory, sorted, without "." and "..".
 std::vector<std::string> list_dir(const std::string& dir) {
+    ++listings;
     std::vector<std::string> names;
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return names;
@@ -70,13 +77,82 @@ bool is_directory(const std::string& path) {
     return stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A hash of a name that all its spellings in other cases share.
+uint64_t blind_hash(std::string_view name) {
+    uint64_t h = 14695981039346656037ull;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(fold(c))) * 1099511628211ull;
+    return h;
+}
+
+// The listings kept while a CaseBlindListings lives, for each directory (by
+// device and inode, whatever name it was reached by): every name in one
+// buffer, and their case-blind hashes in order with where each name
+// starts. A folder of thousands of names takes a few allocations, not
+// thousands.
+struct Listing {
+    std::string names;                                 // each followed by a NUL
+    std::vector<std::pair<uint64_t, uint32_t>> index;  // hash, offset in `names`; sorted
+};
+std::mutex kept_lock;
+int keepers = 0;
+std::map<std::pair<dev_t, ino_t>, Listing> kept;
+
+Listing make_listing(const std::string& dir) {
+    ++listings;
+    Listing l;
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return l;
+    while (const dirent* e = readdir(d)) {
+        const std::string_view n = e->d_name;
+        if (n == "." || n == ".." || l.names.size() > UINT32_MAX - n.size() - 1) continue;
+        l.index.emplace_back(blind_hash(n), static_cast<uint32_t>(l.names.size()));
+        l.names.append(n);
+        l.names.push_back('\0');
+    }
+    closedir(d);
+    std::sort(l.index.begin(), l.index.end());
+    return l;
+}
+
+// The names in `dir` that equal `leaf` but for case, in sorted order.
+std::vector<std::string> blind_matches(const std::string& dir, std::string_view leaf) {
+    struct stat st;
+    {
+        std::lock_guard lock(kept_lock);
+        if (keepers > 0 && stat(dir.empty() ? "." : dir.c_str(), &st) == 0) {
+            const auto key = std::make_pair(st.st_dev, st.st_ino);
+            const uint64_t h = blind_hash(leaf);
+            for (int round = 0; round < 2; ++round) {
+                auto at = kept.find(key);
+                if (at == kept.end()) at = kept.emplace(key, make_listing(dir)).first;
+                const Listing& l = at->second;
+                std::vector<std::string> out;
+                for (auto i =
+                         std::lower_bound(l.index.begin(), l.index.end(), std::make_pair(h, uint32_t{0}));
+                     i != l.index.end() && i->first == h; ++i) {
+                    const char* n = l.names.data() + i->second;
+                    if (same_blind(n, leaf)) out.emplace_back(n);
+                }
+                std::sort(out.begin(), out.end());
+                bool all_there = true;
+                for (const std::string& n : out) all_there = all_there && entry_exists(join(dir, n));
+                if (all_there) return out;
+                kept.erase(at);  // changed since it was listed: once more
+            }
+        }
+    }
+    std::vector<std::string> out;
+    for (std::string& n : list_dir(dir))
+        if (same_blind(n, leaf)) out.push_back(std::move(n));
+    return out;
+}
+
 // The entry of `dir` that `leaf` names: as written when it exists, else the
 // first case-blind match in sorted order. Empty when there is none.
 std::string match_entry(const std::string& dir, std::string_view leaf, bool want_directory) {
     std::string exact = join(dir, leaf);
     if (entry_exists(exact) && (!want_directory || is_directory(exact))) return std::string(leaf);
-    for (const std::string& n : list_dir(dir)) {
-        if (!same_blind(n, leaf)) continue;
+    for (const std::string& n : blind_matches(dir, leaf)) {
         if (want_directory && !is_directory(join(dir, n))) continue;
         return n;
     }
@@ -125,6 +201,18 @@ bool same_file(const std::string& a, const char* b) {
 }
 
 }  // namespace
+
+CaseBlindListings::CaseBlindListings() {
+    std::lock_guard lock(kept_lock);
+    ++keepers;
+}
+
+CaseBlindListings::~CaseBlindListings() {
+    std::lock_guard lock(kept_lock);
+    if (--keepers == 0) kept.clear();
+}
+
+long dos_directory_listings() { return listings.load(); }
 
 bool dos_resolve(std::string_view name, std::string& host, bool for_create) {
     host.clear();

@@ -17,6 +17,24 @@ namespace pc {
 // (another drive, a missing directory, an empty name).
 bool dos_resolve(std::string_view name, std::string& host, bool for_create = false);
 
+// While one of these lives, the case-blind search lists a directory once
+// and answers from that listing afterwards, instead of listing it for every
+// name that does not exist as written: a run that makes hundreds of new
+// files in a folder of thousands would otherwise read the folder for each.
+// A name found in the listing that has gone since lists the directory
+// again; a file another program adds meanwhile under another case is not
+// seen until the last of these ends. Safe to use from several threads.
+class CaseBlindListings {
+  public:
+    CaseBlindListings();
+    ~CaseBlindListings();
+    CaseBlindListings(const CaseBlindListings&) = delete;
+    CaseBlindListings& operator=(const CaseBlindListings&) = delete;
+};
+// How often a directory has been listed by these services in this process:
+// what CaseBlindListings saves can be counted.
+long dos_directory_listings();
+
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };

@@ -21,6 +21,7 @@ namespace pc {
 namespace {
 
 constexpr uint64_t kScriptIdleLimitUs = 60ull * 1000000;
+constexpr uint64_t kLookUs = 1000;      // the virtual time a poll that does not rest takes
 constexpr int64_t kEpoch = 1767225600;  // the virtual calendar starts on 1 January 2026
 
 namespace script {
@@ -184,11 +185,20 @@ bool headless_pump() {
     return true;
 }
 
-// Idle polls let virtual time run; a program still waiting a minute after the
-// script ran out would wait forever.
-void headless_idle() {
+// A poll that rests lets virtual time run to the moment it rests until, or
+// to the next scripted input if that comes first; one that does not lets a
+// millisecond run, the moment of looking, so that input scripted to come
+// while a program works between its looks arrives. A program still waiting
+// a minute after the script ran out would wait forever.
+void headless_idle(uint64_t until_us) {
     Headless& h = headless_state();
-    h.virtual_us += 1000;
+    if (until_us <= h.virtual_us) {
+        h.virtual_us += kLookUs;
+    } else {
+        if (!h.script.empty() && h.hold_until_us > h.virtual_us)
+            until_us = std::min(until_us, h.hold_until_us);
+        h.virtual_us = until_us;
+    }
     if (h.script.empty() && h.virtual_us - h.last_event_us > kScriptIdleLimitUs) {
         h.last_event_us = h.virtual_us;  // a caller that catches it may go on waiting
         throw headless::ScriptEnded();
@@ -200,8 +210,8 @@ void headless_sleep(uint64_t us) { headless_state().virtual_us += std::min<uint6
 
 uint64_t headless_now_us() { return headless_state().virtual_us; }
 
-int64_t headless_calendar_seconds() {
-    return kEpoch + static_cast<int64_t>(headless_state().virtual_us / 1000000);
+int64_t headless_calendar_us() {
+    return kEpoch * 1000000 + static_cast<int64_t>(headless_state().virtual_us);
 }
 
 // The scripted device goes where the driver puts it.
@@ -219,7 +229,7 @@ const detail::Backend detail::kHeadlessBackend = {
     .idle = headless_idle,
     .sleep = headless_sleep,
     .now_us = headless_now_us,
-    .calendar_seconds = headless_calendar_seconds,
+    .calendar_us = headless_calendar_us,
     .place_pointer = headless_place_pointer,
 };
 

@@ -16,7 +16,9 @@ struct MouseState {
     int x = 0, y = 0;  // screen pixels, inside the ranges
     int buttons = 0;   // bit 0 left, bit 1 right, bit 2 middle
 };
-MouseState mouse_state();  // function 3; pumps, and sleeps briefly when nothing is new
+// Function 3; pumps. Polled again with nothing new, it rests until input
+// arrives or a clock the program read changes (see idle_poll).
+MouseState mouse_state();
 // Function 3 as the events already taken in left it, taking in no more. A
 // program that reads the keyboard and the mouse in one poll lets only the
 // keyboard read take in events, so that no button goes down and up again
@@ -32,7 +34,7 @@ void mouse_motion(int& dx, int& dy);
 
 // ---- BIOS keyboard ----
 // Key words: scan code in the high byte, character in the low byte.
-bool kb_hit();       // INT 16h AH=01h: a key is waiting (pumps; sleeps briefly when not)
+bool kb_hit();       // INT 16h AH=01h: a key is waiting (pumps; rests as mouse_state does)
 uint16_t kb_peek();  // the waiting key without taking it, 0 when none
 uint16_t kb_read();  // INT 16h AH=00h: waits for a key and takes it
 // INT 16h AH=02h: bit 0/1 shift, bit 2 Ctrl, bit 3 Alt. After kb_read, the

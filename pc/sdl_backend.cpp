@@ -19,8 +19,6 @@
 namespace pc::detail {
 namespace {
 
-constexpr uint64_t kBusyUs = 250000;  // this soon after input, idle polls answer quickly
-
 struct DestroyWindow {
     void operator()(SDL_Window* w) const { sdl().DestroyWindow(w); }
 };
@@ -64,8 +62,7 @@ struct Window {
 
 struct SdlBackend {
     std::unique_ptr<Window> window;
-    std::vector<SDL_Event> queue;  // taken from SDL, not yet delivered
-    uint64_t last_input_us = 0;
+    std::vector<SDL_Event> queue;   // taken from SDL, not yet delivered
     std::thread::id window_thread;  // the thread that talks to the window system
     bool closing = false;           // the window is being destroyed
 };
@@ -299,22 +296,39 @@ bool sdl_pump() {
     bool any = false;
     for (size_t i = 0; i < n; ++i) any = deliver(*w, queue[i]) || any;
     queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(n));
-    if (any) state().last_input_us = sdl_now_us();
     // Events still queued make the next poll come without a rest.
     return any || !queue.empty();
 }
 
-// Quick answers while the user is busy, fewer wake-ups once things are quiet.
-void sdl_idle() {
-    const uint64_t quiet = sdl_now_us() - state().last_input_us;
-    std::this_thread::sleep_for(std::chrono::microseconds(quiet < kBusyUs ? 1000 : 4000));
+// Rests until the clock reaches `until` or the window system has an event,
+// which waits in the pump's queue. SDL counts its timeout in milliseconds:
+// the part of a millisecond left over is slept without a window to watch.
+void rest_until(uint64_t until) {
+    SdlBackend& s = state();
+    for (uint64_t now = sdl_now_us(); now < until; now = sdl_now_us()) {
+        const uint64_t left = until - now;
+        if (!s.window || !s.queue.empty() || left < 1000) {
+            std::this_thread::sleep_for(std::chrono::microseconds(left));
+            return;
+        }
+        SDL_Event e;
+        if (sdl().WaitEventTimeout(&e, static_cast<int>(left / 1000)) != 0) {
+            // The wait may have found the display gone, and its window let go.
+            if (s.window) s.queue.push_back(e);
+            return;
+        }
+    }
 }
 
-void sdl_sleep(uint64_t us) {
-    std::this_thread::sleep_for(std::chrono::microseconds(std::min<uint64_t>(us, 2000)));
-}
+void sdl_idle(uint64_t until_us) { rest_until(until_us); }
 
-int64_t sdl_calendar_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+void sdl_sleep(uint64_t us) { rest_until(sdl_now_us() + us); }
+
+int64_t sdl_calendar_us() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
 
 // The user's mouse stays under the user's hand. A program counts motion
 // from the top-left corner after a reset, so the device's distance from
@@ -337,7 +351,7 @@ const Backend kSdlBackend = {
     .idle = sdl_idle,
     .sleep = sdl_sleep,
     .now_us = sdl_now_us,
-    .calendar_seconds = sdl_calendar_seconds,
+    .calendar_us = sdl_calendar_us,
     .place_pointer = sdl_place_pointer,
 };
 

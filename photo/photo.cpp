@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace photo {
 
@@ -26,6 +27,31 @@ Decoded ImportPhoto(const uint8_t* data, size_t size, const Target& target) {
                 d.error = size == 0 ? "The file is empty" : "Not a PNG or JPEG picture";
                 return d;
         }
+    } catch (const std::bad_alloc&) {
+        d = Decoded{};
+        d.error = kNoMemory;
+    }
+    return d;
+}
+
+Decoded ImportPhotoFile(std::FILE* file, size_t size, const Target& target) {
+    Decoded d;
+    try {
+        uint8_t start[8] = {};
+        const size_t got = std::fread(start, 1, sizeof start, file);
+        if (std::fseek(file, 0, SEEK_SET) != 0) {
+            d.error = "The file could not be read to its end";
+            return d;
+        }
+        // Only a PNG is read as it is decoded; anything else is small enough
+        // to read whole (a JPEG shrinks as it is decoded).
+        if (KindOf(start, got) == Kind::Png) return DecodePngFile(file, size, &target);
+        std::vector<uint8_t> bytes(size);
+        if (std::fread(bytes.data(), 1, size, file) != size) {
+            d.error = "The file could not be read to its end";
+            return d;
+        }
+        return ImportPhoto(bytes.data(), bytes.size(), target);
     } catch (const std::bad_alloc&) {
         d = Decoded{};
         d.error = kNoMemory;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ Kind KindOf(const uint8_t* data, size_t size);
 // is not interlaced go straight into the scaling, so the whole picture is
 // never held.
 Decoded DecodePng(const uint8_t* data, size_t size, const Target* target = nullptr);
+// The same from an open file of `size` bytes, read from where it stands a
+// piece at a time as the decoding needs it: with a target and a file that
+// is not interlaced, neither the file nor the picture is ever held whole.
+Decoded DecodePngFile(std::FILE* file, size_t size, const Target* target = nullptr);
 
 // The picture of a JPEG file, baseline or progressive, colour or grey,
 // turned as its EXIF orientation says. With a target the decoder may
@@ -121,5 +126,9 @@ Image FitImage(const Image& in, const Target& target);
 
 // A PNG or JPEG file's picture fitted to the target.
 Decoded ImportPhoto(const uint8_t* data, size_t size, const Target& target);
+// The same from an open file of `size` bytes, read from its start: a PNG is
+// streamed (DecodePngFile); a JPEG, a few megabytes even from a camera, is
+// read whole and shrunk as it is decoded. ImportPhoto's result, byte for byte.
+Decoded ImportPhotoFile(std::FILE* file, size_t size, const Target& target);
 
 }  // namespace photo

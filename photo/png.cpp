@@ -1,5 +1,5 @@
-// PNG through libpng's own transformations, to blue, green, red and alpha,
-// then alpha composited on black here. libpng reports errors by longjmp:
+// PNG through libpng's own transformations, to blue, green, red (and alpha
+// where the file has any, then composited on black here). libpng reports errors by longjmp:
 // the functions that call it hold nothing with a destructor, and every
 // buffer belongs to the caller, so a jump back frees or skips nothing.
 #include <png.h>
@@ -17,9 +17,11 @@ namespace photo {
 
 namespace {
 
+// The file's bytes in memory, or an open file read as libpng asks for them.
 struct PngSource {
     const uint8_t* data;
     size_t size, at;
+    std::FILE* file;
     char message[200];
     bool no_memory;
 };
@@ -28,6 +30,10 @@ constexpr const char* kEnds = "The file ends before its last pixel";
 
 void ReadBytes(png_structp png, png_bytep out, size_t n) {
     auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (src->file != nullptr) {
+        if (std::fread(out, 1, n, src->file) != n) png_error(png, kEnds);
+        return;
+    }
     if (n > src->size - src->at) png_error(png, kEnds);
     std::memcpy(out, src->data + src->at, n);
     src->at += n;
@@ -65,12 +71,16 @@ bool ReadHeader(png_structp png, png_infop info, PngSource* src) {
     return true;
 }
 
-bool SetTransforms(png_structp png, png_infop info, int* passes) {
+// To 8-bit blue, green, red, and alpha after them when the file has any
+// (`*channels` 4, else 3: an opaque picture needs no compositing).
+bool SetTransforms(png_structp png, png_infop info, int* passes, int* channels) {
     if (setjmp(png_jmpbuf(png))) return false;
+    const bool alpha = (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0 ||
+                       png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
-    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // opaque where the file has no alpha
+    *channels = alpha ? 4 : 3;
     png_set_bgr(png);
     *passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -86,13 +96,19 @@ bool ReadRows(png_structp png, uint8_t* pixels, size_t stride, uint32_t height, 
     return true;
 }
 
-// Row by row into the scaling, each row composited on black on the way:
-// only one row of the picture is ever held. Every buffer is the caller's.
-bool ScaleRows(png_structp png, uint8_t* bgra, uint8_t* bgr, uint32_t width, uint32_t height, RowScaling* s) {
+// Row by row into the scaling, each row with alpha composited on black on
+// the way: only one row of the picture is ever held. Every buffer is the
+// caller's; `bgra` is used only with alpha.
+bool ScaleRows(png_structp png, uint8_t* bgra, uint8_t* bgr, uint32_t width, uint32_t height, int channels,
+               RowScaling* s) {
     if (setjmp(png_jmpbuf(png))) return false;
     for (uint32_t y = 0; y < height; ++y) {
-        png_read_row(png, bgra, nullptr);
-        OnBlack(bgra, bgr, width);
+        if (channels == 4) {
+            png_read_row(png, bgra, nullptr);
+            OnBlack(bgra, bgr, width);
+        } else {
+            png_read_row(png, bgr, nullptr);
+        }
         ScaleRow(*s, static_cast<int>(y), bgr);
     }
     return true;
@@ -111,9 +127,11 @@ struct PngStructs {
 
 }  // namespace
 
-Decoded DecodePng(const uint8_t* data, size_t size, const Target* target) {
+namespace {
+
+// `size` is the whole file's, from wherever the bytes come.
+Decoded DecodePngFrom(PngSource& src, size_t size, const Target* target) {
     Decoded d;
-    PngSource src{data, size, 0, "", false};
     PngStructs s;
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, OnError, OnWarning);
     if (s.png) s.info = png_create_info_struct(s.png);
@@ -145,9 +163,9 @@ Decoded DecodePng(const uint8_t* data, size_t size, const Target* target) {
         d.error = "The file is too small to hold a picture of " + size_text;
         return d;
     }
-    int passes = 1;
-    if (!SetTransforms(s.png, s.info, &passes)) return damaged();
-    const size_t stride = static_cast<size_t>(width) * 4;
+    int passes = 1, channels = 4;
+    if (!SetTransforms(s.png, s.info, &passes, &channels)) return damaged();
+    const size_t stride = static_cast<size_t>(width) * channels;
     if (png_get_rowbytes(s.png, s.info) != stride) {
         d.error = "The file is damaged: an unexpected row layout";
         return d;
@@ -156,8 +174,8 @@ Decoded DecodePng(const uint8_t* data, size_t size, const Target* target) {
         const FitPlan plan = PlanFit(static_cast<int>(width), static_cast<int>(height), *target);
         RowScaling scaling = StartRowScaling(static_cast<int>(width), static_cast<int>(height), plan.x,
                                              plan.y, plan.w, plan.h, plan.out_width, plan.out_height);
-        std::vector<uint8_t> bgra(stride), bgr(static_cast<size_t>(width) * 3);
-        if (!ScaleRows(s.png, bgra.data(), bgr.data(), width, height, &scaling)) return damaged();
+        std::vector<uint8_t> bgra(channels == 4 ? stride : 0), bgr(static_cast<size_t>(width) * 3);
+        if (!ScaleRows(s.png, bgra.data(), bgr.data(), width, height, channels, &scaling)) return damaged();
         d.image = PlaceFitted(FinishRowScaling(scaling), *target);
         return d;
     }
@@ -167,13 +185,25 @@ Decoded DecodePng(const uint8_t* data, size_t size, const Target* target) {
     if (!ReadRows(s.png, bgra.data(), stride, height, passes)) return damaged();
     // Composited in place, front to back: no second buffer.
     const size_t n = static_cast<size_t>(width) * height;
-    OnBlack(bgra.data(), bgra.data(), n);
+    if (channels == 4) OnBlack(bgra.data(), bgra.data(), n);
     bgra.resize(n * 3);
     d.image.width = static_cast<int>(width);
     d.image.height = static_cast<int>(height);
     d.image.bgr = std::move(bgra);
     if (target) d.image = FitImage(d.image, *target);
     return d;
+}
+
+}  // namespace
+
+Decoded DecodePng(const uint8_t* data, size_t size, const Target* target) {
+    PngSource src{data, size, 0, nullptr, "", false};
+    return DecodePngFrom(src, size, target);
+}
+
+Decoded DecodePngFile(std::FILE* file, size_t size, const Target* target) {
+    PngSource src{nullptr, size, 0, file, "", false};
+    return DecodePngFrom(src, size, target);
 }
 
 }  // namespace photo

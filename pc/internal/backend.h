@@ -22,14 +22,18 @@ struct Backend {
     void (*toggle_full_screen)();
     // Delivers waiting input to the devices. True when something arrived.
     bool (*pump)();
-    // A poll found nothing new: rests a moment (or lets time run).
-    void (*idle)();
-    // Rests for at most `us` microseconds of a longer wait.
+    // A poll found nothing new: rests until the clock reaches `until_us` or
+    // input arrives, whichever comes first (input that arrives is kept for
+    // the next pump). A moment already reached is no rest; a virtual clock
+    // lets the moment a poll takes run.
+    void (*idle)(uint64_t until_us);
+    // Rests for at most `us` microseconds of a longer wait; input arriving
+    // may end the rest early.
     void (*sleep)(uint64_t us);
     // Microseconds since the layer started.
     uint64_t (*now_us)();
-    // Seconds since 1970.
-    int64_t (*calendar_seconds)();
+    // Microseconds since 1970 (the time of day).
+    int64_t (*calendar_us)();
     // The mouse driver puts its pointer at a screen pixel. A device the
     // program cannot move (the user's own mouse) stays where it is.
     void (*place_pointer)(int x, int y);

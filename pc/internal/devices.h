@@ -6,10 +6,22 @@
 namespace pc::detail {
 
 // ---- Events (events.cpp) ----
+// The longest rest of a waiting poll: a signal's request, marked while the
+// program rests, is taken within this time.
+constexpr uint64_t kLongestRestUs = 100000;
 // Asks the back end for waiting input. True when something arrived.
 bool pump_events();
-// A poll of the program: pumps and presents, and rests when nothing was new.
+// A poll of the program: pumps and presents. A poll that finds nothing new
+// right after another that found nothing is a program waiting for input:
+// it rests until input arrives, a clock the program read changes, or a
+// frame is due to be shown, and never longer than kLongestRestUs.
 void idle_poll();
+// The program read a clock whose reading changes next at `at_us` (on the
+// back end's clock): a rest ends by then.
+void clock_read(uint64_t at_us);
+// The program did something besides polling (worked, drew and pumped,
+// waited on the clock): its next poll that finds nothing does not rest.
+void program_busy();
 void window_close_requested();
 void reset_events();
 

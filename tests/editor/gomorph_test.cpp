@@ -122,7 +122,7 @@ TEST_F(GoButton, MissingFramesAreToldAtTheEndWithTheirNamesAndWhy) {
          {"Some frames could not be written.", "MORPH002.TGA: Not a regular file"}},
         {"no animation fits",
          OutputFormat::Fli,
-         100000,
+         20000,
          {},
          {"MORPH.FLI could not be written.", "MORPH.FLI: " + too_large}},
     };

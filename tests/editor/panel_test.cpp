@@ -1,8 +1,10 @@
 // Clicks on the panel and the pictures, the small buttons, and quitting.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
 #include "editor_harness.h"
+#include "pc/clock.h"
 
 namespace {
 
@@ -185,6 +187,29 @@ TEST_F(Quit, AfterAChangeTheQuestionGuardsTheWork) {
     EXPECT_FALSE(r.script_ended);
     EXPECT_EQ(r.out, kThanks);
     EXPECT_EQ(hl::pending(), 0u);
+}
+
+TEST_F(Quit, WaitingForTheMouseAndInTheQuestionTheEditorWakesAtMostTwentyTimesASecond) {
+    std::vector<uint64_t> pumps;
+    hl::on_pump([&] { pumps.push_back(pc::now_us()); });
+    ChangeTheMatrix();
+    hl::wait(4000);
+    Click(kQuit);
+    hl::wait(4000);
+    hl::type("y");
+    const RunResult r = RunEditor({"A.TGA", "A.TGA"});
+    hl::on_pump({});
+    EXPECT_FALSE(r.script_ended);
+    EXPECT_EQ(r.out, kThanks);
+    ASSERT_FALSE(pumps.empty());
+    // The last three seconds of each wait: the main loop, then the quit question.
+    const uint64_t end = pumps.back();
+    for (const uint64_t from : {end - 7000000, end - 3000000}) {
+        const auto n = std::count_if(pumps.begin(), pumps.end(),
+                                     [&](uint64_t t) { return t >= from && t < from + 3000000; });
+        EXPECT_LE(n, 60) << "from " << from;
+        EXPECT_GE(n, 15) << "from " << from;
+    }
 }
 
 TEST_F(Quit, TheQuestionIsClearedAfterNo) {

@@ -2,6 +2,7 @@
 // of the file, whole runs through ConvertAnimatedGif and their failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -60,7 +61,9 @@ TEST(AnimatedGifRect, BoundsEveryChangedIndex) {
     }
 }
 
-// Frames of noise indices with a block, a repeat and a whole change.
+// Frames of noise indices with a block, a repeat, a whole change, one pixel
+// and two pixels far apart. The block and the whole change show all 256
+// indices.
 std::vector<Bytes> IndexFrames() {
     std::vector<Bytes> frames;
     const Frame base = NoiseFrame(5, kPicturePixels);
@@ -74,6 +77,9 @@ std::vector<Bytes> IndexFrames() {
     for (uint8_t& v : f) v = static_cast<uint8_t>(v + 1);
     frames.push_back(f);
     f[kPicturePixels - 1] ^= 1;  // the bottom-right pixel alone
+    frames.push_back(f);
+    f[10 * kPictureWidth + 10] ^= 0x80;  // two pixels far apart: a box of unchanged ones between
+    f[150 * kPictureWidth + 300] ^= 0x80;
     frames.push_back(f);
     return frames;
 }
@@ -92,20 +98,65 @@ TEST(AnimatedGifFile, FramesAreTheChangedRectanglesOverTheFrameBefore) {
     EXPECT_EQ(seen.header, (Bytes{'G', 'I', 'F', '8', '9', 'a', 0x40, 0x01, 0xC8, 0x00, 0xFF, 0x00, 0x00}));
     EXPECT_EQ(seen.palette, Bytes(pal.begin(), pal.end()));
     EXPECT_EQ(seen.loops, 0);
-    const GifRect rects[] = {
-        {0, 0, 320, 200}, {200, 30, 50, 40}, {0, 0, 1, 1}, {0, 0, 320, 200}, {319, 199, 1, 1}};
+    const GifRect rects[] = {{0, 0, 320, 200}, {200, 30, 50, 40}, {0, 0, 1, 1},
+                             {0, 0, 320, 200}, {319, 199, 1, 1},  {10, 10, 291, 141}};
+    // Transparent when some index is free of changed pixels, never the first.
+    const bool transparent[] = {false, false, true, false, true, true};
     ASSERT_EQ(seen.frames.size(), frames.size());
     EXPECT_EQ(gif.frames, static_cast<int>(frames.size()));
     for (size_t k = 0; k < frames.size(); ++k) {
         const GifFrameSeen& s = seen.frames[k];
         EXPECT_EQ(s.disposal, 1) << "frame " << k;
         EXPECT_EQ(s.delay, 13) << "frame " << k;
-        EXPECT_FALSE(s.transparent) << "frame " << k;
+        EXPECT_EQ(s.transparent, transparent[k]) << "frame " << k;
         EXPECT_TRUE((GifRect{s.left, s.top, s.width, s.height} == rects[k]))
             << "frame " << k << ": " << s.left << "," << s.top << " " << s.width << "x" << s.height;
         EXPECT_TRUE(s.screen == frames[k]) << "frame " << k;
     }
-    EXPECT_EQ(seen.frames[2].indices, Bytes{frames[1][0]});
+    EXPECT_EQ(seen.frames[2].indices, Bytes{static_cast<uint8_t>(seen.frames[2].transparent_index)});
+    // Between the two changed pixels every one is the transparent index.
+    const GifFrameSeen& box = seen.frames[5];
+    EXPECT_EQ(std::count(box.indices.begin(), box.indices.end(), box.transparent_index),
+              static_cast<ptrdiff_t>(box.indices.size() - 2));
+}
+
+// Frames whose changed pixels use some or all of the 256 indices, among
+// unchanged pixels of every index, the chosen one too.
+TEST(AnimatedGifTransparency, UnchangedPixelsTakeAnIndexNoChangedPixelUses) {
+    struct Case {
+        const char* name;
+        int used;         // the changed pixels show 255, 254, ... down to 256 - used
+        int transparent;  // expected
+    } cases[] = {
+        {"few colours: the last entry free", 3, 252},
+        {"the last 40 entries shown", 40, 215},
+        {"all but index 0", 255, 0},
+        {"all 256: no transparency", 256, -1},
+    };
+    const GifRect r{0, 10, kPictureWidth, 20};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes prev(kPicturePixels);
+        for (int i = 0; i < kPicturePixels; ++i) prev[i] = static_cast<uint8_t>(i * 31 + (i >> 9));
+        Bytes frame = prev;
+        for (int n = 0; n < c.used; ++n) {
+            const size_t at =
+                static_cast<size_t>(r.top + n % r.height) * kPictureWidth + 2 * (n / r.height) + 1;
+            frame[at] = static_cast<uint8_t>(255 - n);
+            prev[at] = static_cast<uint8_t>(frame[at] + 1);
+        }
+        Bytes rect(frame.begin() + r.top * kPictureWidth, frame.begin() + (r.top + r.height) * kPictureWidth);
+        const Bytes before = rect;
+        const int transparent = MarkUnchanged(rect.data(), prev.data(), frame.data(), r);
+        EXPECT_EQ(transparent, c.transparent);
+        for (size_t i = 0; i < rect.size(); ++i) {
+            const size_t at = r.top * kPictureWidth + i;
+            if (transparent < 0 || frame[at] != prev[at])
+                ASSERT_EQ(rect[i], before[i]) << "pixel " << i << " drawn as it is";
+            else
+                ASSERT_EQ(rect[i], transparent) << "pixel " << i << " left as before";
+        }
+    }
 }
 
 // ---- Whole runs ----

@@ -74,10 +74,30 @@ int main(int argc, char** argv) {
              for (const Frame& f : frames) AddPixels(h, f.data(), kPicturePixels);
          }),
          n);
+    // The palette work as often as a GIF run does it, beside the plain
+    // passes it replaced, on copies of the run's histogram.
     Palette pal;
     RemapTable table;
-    Line("PICKPAL", Seconds([&] { PICKPAL(h, pal); }), 1);
-    Line("MAKEREMAP", Seconds([&] { MAKEREMAP(pal, table); }), 1);
+    std::vector<Histogram> copies(n, h);
+    const double pick = Seconds([&] {
+        for (Histogram& c : copies) PICKPAL(c, pal);
+    });
+    copies.assign(n, h);
+    const double plain_pick = Seconds([&] {
+        for (Histogram& c : copies) PlainPICKPAL(c, pal);
+    });
+    Line("PICKPAL", pick, n);
+    Line("PICKPAL, the plain passes", plain_pick, n);
+    const double remap = Seconds([&] {
+        for (int k = 0; k < n; ++k) MAKEREMAP(pal, table);
+    });
+    const double plain_remap = Seconds([&] {
+        for (int k = 0; k < n; ++k) PlainMAKEREMAP(pal, table);
+    });
+    Line("MAKEREMAP", remap, n);
+    Line("MAKEREMAP, the plain passes", plain_remap, n);
+    std::printf("plain passes / sorted searches: PICKPAL %.1fx, MAKEREMAP %.1fx\n", plain_pick / pick,
+                plain_remap / remap);
     std::vector<std::vector<uint8_t>> idx(n, std::vector<uint8_t>(kPicturePixels));
     Line("RemapPixels", Seconds([&] {
              for (int k = 0; k < n; ++k) RemapPixels(table, frames[k].data(), kPicturePixels, idx[k].data());

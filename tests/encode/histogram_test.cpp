@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <numeric>
+#include <random>
+
 #include "encode/encode.h"
 #include "support.h"
 
@@ -123,6 +127,61 @@ TEST(Palette, AddhistIgnoresWhatIsNotAPicture) {
         Histogram hist{};
         ADDHIST(hist, piece);
         EXPECT_EQ(std::count(hist.begin(), hist.end(), 0u), kHistCells) << piece.size() << " bytes";
+    }
+}
+
+// ---- The sorted searches against the plain passes they replace ----
+
+// Histograms of `cells` counted cells at random places, counts 1..`most`:
+// few cells leave the palette to (240, 240, 240), small counts make ties.
+TEST(PaletteSearch, PickpalAndMakeremapAsThePlainPasses) {
+    struct Case {
+        int cells;
+        uint32_t most;
+    } cases[] = {{0, 1},      {1, 5},    {37, 2},       {255, 3},     {256, 1},  {257, 2},
+                 {300, 1},    {1000, 4}, {1000, 60000}, {4000, 2},    {4096, 1}, {4096, 16320000},
+                 {2500, 100}, {4096, 7}, {600, 1000},   {128, 100000}};
+    std::mt19937 random(21);
+    for (const Case& c : cases) {
+        for (int round = 0; round < 8; ++round) {
+            Histogram hist{};
+            std::vector<int> cells(kHistCells);
+            std::iota(cells.begin(), cells.end(), 0);
+            std::shuffle(cells.begin(), cells.end(), random);
+            for (int i = 0; i < c.cells; ++i) hist[cells[i]] = 1 + static_cast<uint32_t>(random() % c.most);
+            Histogram plain_hist = hist;
+            Palette fast, plain;
+            PICKPAL(hist, fast);
+            PlainPICKPAL(plain_hist, plain);
+            ASSERT_EQ(fast, plain) << c.cells << " cells up to " << c.most << ", round " << round;
+            ASSERT_EQ(hist, plain_hist) << "the consumed cells, " << c.cells << " cells";
+            RemapTable fast_table, plain_table;
+            MAKEREMAP(fast, fast_table);
+            PlainMAKEREMAP(plain, plain_table);
+            ASSERT_EQ(fast_table, plain_table) << c.cells << " cells up to " << c.most << ", round " << round;
+        }
+    }
+}
+
+// Palettes that no histogram gives: any 8-bit values, few distinct values
+// (many equal distances), repeated entries, and one colour everywhere.
+TEST(PaletteSearch, MakeremapOfAnyPaletteAsThePlainPass) {
+    std::mt19937 random(3);
+    auto any = [&](int) { return static_cast<uint8_t>(random()); };
+    auto coarse = [&](int) { return static_cast<uint8_t>((random() % 4) * 80); };
+    auto odd = [&](int) { return static_cast<uint8_t>(8 + (random() % 15) * 16); };
+    auto repeated = [&](int i) { return static_cast<uint8_t>((i / 3) % 7 * 37); };
+    auto one = [&](int i) { return static_cast<uint8_t>(i % 3 == 1 ? 255 : 0); };
+    const std::function<uint8_t(int)> makers[] = {any, coarse, odd, repeated, one};
+    for (size_t m = 0; m < std::size(makers); ++m) {
+        for (int round = 0; round < 20; ++round) {
+            Palette pal;
+            for (int i = 0; i < 768; ++i) pal[i] = makers[m](i + round * 3);
+            RemapTable fast, plain;
+            MAKEREMAP(pal, fast);
+            PlainMAKEREMAP(pal, plain);
+            ASSERT_EQ(fast, plain) << "palette kind " << m << ", round " << round;
+        }
     }
 }
 

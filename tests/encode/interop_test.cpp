@@ -163,9 +163,11 @@ void ExpectGiflibReads(const std::string& name, const Palette& pal, const Bytes&
 // ---- Animated GIFs: every frame as shown, the loop count and the delays ----
 struct AnimationRead {
     std::vector<Bytes> frames;  // red, green, blue, each frame drawn over the ones before
-    int loops = -1;             // -1: no loop count found
+    int loops = -1;             // -1: no loop count found; kLoopsNotShown: the decoder shows none
     std::vector<int> delays;    // hundredths of a second
 };
+
+constexpr int kLoopsNotShown = -2;
 
 std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -211,18 +213,20 @@ AnimationRead ImageMagickReads(const std::string& name) {
     return read;
 }
 
-// giflib's dump of the blocks, each image drawn over the screen by the test.
+// giflib's dump of the blocks, each image drawn over the screen by the test,
+// leaving the pixels of its transparent index as they were.
 AnimationRead GiflibReads(const std::string& name) {
     AnimationRead read;
     EXPECT_EQ(Shell("gifbuild -d " + name + " > gifbuild.txt"), 0);
     std::istringstream text(Text(ReadFile("gifbuild.txt")));
     Bytes map, screen(kPictureBytes, 0);
-    int left = 0, top = 0, width = 0, height = 0, row = -1, value;
+    int left = 0, top = 0, width = 0, height = 0, row = -1, value, transparent = -1;
     for (std::string line; std::getline(text, line);) {
         int r, g, b;
         if (row >= 0) {
             for (int x = 0; x < width && 2 * x + 1 < static_cast<int>(line.size()); ++x) {
                 const int index = std::stoi(line.substr(2 * x, 2), nullptr, 16);
+                if (index == transparent) continue;
                 const size_t at = (static_cast<size_t>(top + row) * kPictureWidth + left + x) * 3;
                 std::copy_n(map.begin() + index * 3, 3, screen.begin() + static_cast<ptrdiff_t>(at));
             }
@@ -235,6 +239,8 @@ AnimationRead GiflibReads(const std::string& name) {
                        {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)});
         } else if (std::sscanf(line.c_str(), "netscape loop %d", &value) == 1) {
             read.loops = value;
+        } else if (std::sscanf(line.c_str(), " transparent index %d", &value) == 1) {
+            transparent = value;  // -1: none
         } else if (std::sscanf(line.c_str(), " delay %d", &value) == 1) {
             read.delays.push_back(value);
         } else if (std::sscanf(line.c_str(), "image left %d", &value) == 1) {
@@ -249,12 +255,28 @@ AnimationRead GiflibReads(const std::string& name) {
     return read;
 }
 
+// ffmpeg: the pictures it composes and, from ffprobe, each frame's time; it
+// shows no loop count.
+AnimationRead FfmpegReads(const std::string& name) {
+    AnimationRead read;
+    read.frames = FfmpegFrames(name);
+    read.loops = kLoopsNotShown;
+    EXPECT_EQ(Shell("ffprobe -v error -select_streams v -show_entries packet=duration -of csv=p=0 " + name +
+                    " > ffprobe.txt"),
+              0);
+    std::istringstream text(Text(ReadFile("ffprobe.txt")));
+    for (int d; text >> d;) read.delays.push_back(d);  // in the GIF's own hundredths
+    return read;
+}
+
 struct GifDecoder {
     const char* name;
     AnimationRead (*read)(const std::string& name);
 };
-constexpr GifDecoder kGifDecoders[] = {
-    {"Pillow", PillowReads}, {"ImageMagick", ImageMagickReads}, {"giflib", GiflibReads}};
+constexpr GifDecoder kGifDecoders[] = {{"Pillow", PillowReads},
+                                       {"ImageMagick", ImageMagickReads},
+                                       {"giflib", GiflibReads},
+                                       {"ffmpeg", FfmpegReads}};
 
 #define REQUIRE_GIF_DECODERS()                                                                         \
     REQUIRE_TOOL("ffmpeg", "ffmpeg");                                                                  \
@@ -273,7 +295,9 @@ void ExpectGifShowsFli(const std::string& gif, const std::string& fli, size_t co
     for (const GifDecoder& decoder : kGifDecoders) {
         SCOPED_TRACE(decoder.name);
         const AnimationRead read = decoder.read(gif);
-        EXPECT_EQ(read.loops, 0);
+        if (read.loops != kLoopsNotShown) {
+            EXPECT_EQ(read.loops, 0);
+        }
         EXPECT_EQ(read.delays, std::vector<int>(count, delay));
         ASSERT_EQ(read.frames.size(), count);
         for (size_t k = 0; k < count; ++k)
@@ -461,6 +485,7 @@ TEST_F(OwnFrames, AnimatedGifRectanglesShowTheFli) {
     ASSERT_TRUE(own.ok) << own.error;
     ASSERT_EQ(own.frames.size(), 5u);
     EXPECT_EQ(own.frames[2].width * own.frames[2].height, 60 * 30);
+    EXPECT_TRUE(own.frames[2].transparent) << "the box's unchanged middle is left as before";
     EXPECT_EQ(own.frames[3].width * own.frames[3].height, 1);
     EXPECT_EQ(own.frames[4].left, 319);
     ExpectGifShowsFli(kAnimatedGifName, kFliName, 5, kDefaultGifDelay);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -206,11 +207,53 @@ inline GifImage DecodeGif(const std::vector<uint8_t>& f) {
     return g;
 }
 
+// ---- The palette choice and the remap table as plain passes: the twins
+// that the sorted searches are proved against and timed beside ----
+// 256 passes over the cells, blue outermost, red innermost, the later cell
+// winning a tie; the chosen cell is zeroed.
+inline void PlainPICKPAL(Histogram& hist, Palette& pal) {
+    for (int i = 0; i < 256; ++i) {
+        uint32_t best = 0;
+        int cell = 0;
+        for (int b = 0; b < 16; ++b)
+            for (int g = 0; g < 16; ++g)
+                for (int r = 0; r < 16; ++r) {
+                    const int k = (r << 8) | (g << 4) | b;
+                    if (hist[k] >= best) {
+                        best = hist[k];
+                        cell = k;
+                    }
+                }
+        pal[i * 3 + 0] = static_cast<uint8_t>((cell >> 8) << 4);
+        pal[i * 3 + 1] = static_cast<uint8_t>(((cell >> 4) & 15) << 4);
+        pal[i * 3 + 2] = static_cast<uint8_t>((cell & 15) << 4);
+        hist[cell] = 0;
+    }
+}
+
+// Every cell against every entry; the highest index wins among equals.
+inline void PlainMAKEREMAP(const Palette& pal, RemapTable& table) {
+    for (int k = 0; k < kHistCells; ++k) {
+        const int red = (k >> 8) << 4, green = ((k >> 4) & 15) << 4, blue = (k & 15) << 4;
+        int best = 0, nearest = 1 << 30;
+        for (int p = 0; p < 256; ++p) {
+            const int d = std::abs(red - pal[p * 3]) + std::abs(green - pal[p * 3 + 1]) +
+                          std::abs(blue - pal[p * 3 + 2]);
+            if (d <= nearest) {
+                nearest = d;
+                best = p;
+            }
+        }
+        table[k] = static_cast<uint8_t>(best);
+    }
+}
+
 // ---- Animated GIF reading: the blocks in any order, each image drawn over
-// the screen the frame before left ----
+// the screen the frame before left, its transparent pixels not drawn ----
 struct GifFrameSeen {
     int disposal = -1, delay = -1;  // from the frame's graphic control extension; -1 without one
     bool transparent = false;
+    int transparent_index = -1;  // when `transparent`: the index that leaves the pixel before
     int left = 0, top = 0, width = 0, height = 0;
     std::vector<uint8_t> indices;  // the image's own pixels
     std::vector<uint8_t> screen;   // 64000 indices: the picture shown with this frame
@@ -268,6 +311,7 @@ inline AnimatedGifSeen DecodeAnimatedGif(const std::vector<uint8_t>& f) {
                 if (f[first_block] != 4 || data.size() != 4) return fail("graphic control not 4 bytes");
                 next.disposal = (data[0] >> 2) & 7;
                 next.transparent = data[0] & 1;
+                next.transparent_index = next.transparent ? data[3] : -1;
                 next.delay = data[1] | (data[2] << 8);
             } else if (label == 0xFF && data.size() >= 14 &&
                        std::string(data.begin(), data.begin() + 11) == "NETSCAPE2.0" && data[11] == 1) {
@@ -293,8 +337,11 @@ inline AnimatedGifSeen DecodeAnimatedGif(const std::vector<uint8_t>& f) {
         at = g.data_end + 1;
         next.indices = g.indices;
         for (int y = 0; y < next.height; ++y)
-            std::copy_n(g.indices.begin() + static_cast<ptrdiff_t>(y) * next.width, next.width,
-                        screen.begin() + (next.top + y) * kPictureWidth + next.left);
+            for (int x = 0; x < next.width; ++x) {
+                const uint8_t index = g.indices[static_cast<size_t>(y) * next.width + x];
+                if (index != next.transparent_index)
+                    screen[(next.top + y) * kPictureWidth + next.left + x] = index;
+            }
         next.screen = screen;
         a.frames.push_back(next);
         next = GifFrameSeen{};

@@ -29,7 +29,8 @@ const std::map<std::string, std::set<std::string>> kLayers = {
     {"encode", {"encode", "core", "fli", "pc"}},
     {"morph", {"morph", "encode", "core", "fli", "pc"}},
     {"editor", {"editor", "morph", "encode", "core", "fli", "pc"}},
-    {"batch", {"batch", "morph", "encode", "core", "fli", "pc"}},
+    // Full-size runs fit the pictures at their own size, never through 320x200.
+    {"batch", {"batch", "morph", "encode", "core", "fli", "pc", "photo"}},
     {"programs", {"editor", "batch", "core", "pc"}},
     // The player's main: the player's libraries and the platform layer, none of the editor's.
     {"programs/player_main.cpp", {"player/core", "player/ui", "pc"}},

@@ -1,5 +1,7 @@
 #include "morph/frameloop.h"
 
+#include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -306,6 +308,76 @@ TEST_F(Run, UserFilesNamedLikeTheTablesAreLeftAloneAndChangeNothing) {
         for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(".")) ++entries;
         EXPECT_EQ(entries, 6u + 6u);
         std::filesystem::current_path(dir());
+    }
+}
+
+// An animation is the same file whether its frames were all kept in
+// memory, some or none of them (the rest in the run's own directory), with
+// one worker or several; nothing of them is left.
+TEST_F(Run, AnimationsAreTheSameWhereverTheFramesWereKept) {
+    const Matrices moved = MovedLines();
+    frames = FrameSettings{8, 1, 8};
+    settings.home.clear();
+    for (const OutputFormat format : {OutputFormat::Fli, OutputFormat::AnimatedGif}) {
+        SCOPED_TRACE(AnimationName(format));
+        settings.format = format;
+        std::vector<uint8_t> expected;
+        for (const size_t budget : {kTempFrameBudget, 3 * kHeldFrameBytes, size_t{0}}) {
+            for (const int workers : {1, 3}) {
+                SCOPED_TRACE(testing::Message() << "budget " << budget << ", workers " << workers);
+                settings.frame_budget = budget;
+                settings.workers = workers;
+                QuietRecordingView quiet;
+                const RunResult result = RunMorph(moved, settings, first, second, quiet);
+                EXPECT_EQ(result.frames, 8);
+                EXPECT_EQ(result.failures, 0);
+                EXPECT_EQ(Files(), std::set<std::string>{AnimationName(format)});
+                const std::vector<uint8_t> file = ReadFile(AnimationName(format));
+                std::filesystem::remove(AnimationName(format));
+                if (expected.empty()) expected = file;
+                EXPECT_TRUE(file == expected);
+            }
+        }
+    }
+}
+
+// The output folder is listed at most once for a run, however many new
+// frames it makes and whatever else the folder holds; an old frame under
+// another case is still the one replaced.
+TEST_F(Run, TheFolderIsListedOnceAndOldFramesUnderAnyCaseAreReplaced) {
+    frames = FrameSettings{12, 1, 12};
+    settings.home.clear();
+    for (const OutputFormat format : {OutputFormat::Tga, OutputFormat::Gif}) {
+        for (const int workers : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << FrameName(3, format) << ", workers " << workers);
+            settings.format = format;
+            settings.workers = workers;
+            const std::filesystem::path place =
+                dir() / ("run" + std::to_string(workers) + FrameName(3, format));
+            std::filesystem::create_directories(place / "alone");
+            std::filesystem::create_directories(place / "crowded");
+
+            std::filesystem::current_path(place / "alone");
+            QuietRecordingView alone_view;
+            ASSERT_EQ(RunMorph(matrices, settings, first, second, alone_view).failures, 0);
+
+            std::filesystem::current_path(place / "crowded");
+            for (int i = 0; i < 300; ++i) WriteFile("unrelated" + std::to_string(i) + ".dat", {1});
+            std::string old = FrameName(3, format);
+            for (char& c : old) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            WriteFile(old, {'o', 'l', 'd'});
+            QuietRecordingView crowded_view;
+            const long before = pc::dos_directory_listings();
+            ASSERT_EQ(RunMorph(matrices, settings, first, second, crowded_view).failures, 0);
+            EXPECT_LE(pc::dos_directory_listings() - before, 1);
+
+            EXPECT_FALSE(Exists(FrameName(3, format)));
+            for (int a = 1; a <= 12; ++a) {
+                const std::string name = a == 3 ? old : FrameName(a, format);
+                EXPECT_TRUE(ReadFile(name) == ReadFile(place / "alone" / FrameName(a, format))) << name;
+            }
+            std::filesystem::current_path(dir());
+        }
     }
 }
 

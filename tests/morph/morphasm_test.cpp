@@ -160,33 +160,40 @@ TEST(Dissolve, HalfWeightHalvesTheSumRoundingDown) {
 
 // ---- Frames ----
 
-// A frame at a time, through the tables in the current directory.
+// A frame at a time, through the tables in `tables`. Temporary frames of
+// an animation go to the current directory, as beyond the budget.
 class Morphasm : public MorphTest {
   protected:
     // The frames of `first` and `second` with the counts of `matrices`.
     RenderJob Job(const Picture& first, const Picture& second, MorphMode mode = MorphMode::Warp,
-                  OutputFormat format = OutputFormat::Tga) const {
-        return RenderJob{first, second, mode, format, matrices.max_x, matrices.max_y, "", ""};
+                  OutputFormat format = OutputFormat::Tga) {
+        return RenderJob{first, second, mode, format, matrices.max_x, matrices.max_y, "", &temp_frames};
     }
     // Frame `name` of weight w into renderer.frame.
     void Render(const RenderJob& job, const char* name, int w) {
-        MORPHASM(renderer, job, name, w, hist, view, frame_failures);
+        MORPHASM(renderer, job, tables, name, w, hist, view, frame_failures);
     }
     // The tables of both pictures and those of the frame of weight w.
-    void WriteRunTables(int w) {
-        EXPECT_TRUE(WriteTable("MTX1.DAT", matrices, 1, TableParts::Both, view));
-        EXPECT_TRUE(WriteTable("MTX2.DAT", matrices, 2, TableParts::Both, view));
-        WarpMatrix(matrices, w, "", view, table_failures);
+    void MakeRunTables(int w) {
+        PictureTables(matrices, tables, view);
+        WarpMatrix(matrices, w, tables, view);
+    }
+
+    void SetUp() override {
+        MorphTest::SetUp();
+        temp_frames.budget = 0;
     }
 
     Renderer renderer;
+    WarpTables tables;
+    TempFrames temp_frames;
     Histogram hist{};
-    FailureTally table_failures, frame_failures;
+    FailureTally frame_failures;
 };
 
 TEST_F(Morphasm, BorderTablesGiveThePictureOrThePureDissolve) {
     const Picture first = Gradient(0), second = Gradient(90);
-    WriteRunTables(128);
+    MakeRunTables(128);
     const std::vector<uint8_t> header = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x01, 0xC8, 0, 24, 0x20};
     struct Case {
         MorphMode mode;
@@ -305,10 +312,10 @@ TEST_F(Morphasm, WarpModeReadsNeitherTheSecondPictureNorItsTables) {
     GridPair::SetMatrices(matrices);
     const Picture first = GridPair::Grid({80, 160, 240}, {50, 100, 150});
     const Picture second = GridPair::Grid({100, 200, 260}, {70, 140, 170}), other = Gradient(3);
-    WriteRunTables(128);
+    MakeRunTables(128);
     Render(Job(first, second), "MORPH001.TGA", 128);
     const Picture frame = renderer.frame;
-    for (const char* name : {"MTX2.DAT", "MTX5.DAT", "MTX6.DAT"}) std::filesystem::remove(name);
+    for (int n : {2, 5, 6}) tables.mtx[n].clear();
     Render(Job(first, other), "MORPH002.TGA", 128);
     EXPECT_TRUE(renderer.frame == frame);
     EXPECT_EQ(ReadFile("MORPH002.TGA"), ReadFile("MORPH001.TGA"));
@@ -348,20 +355,14 @@ TEST_F(Morphasm, WarpFollowsTheErrorLoopOnEveryLine) {
         append(source, crossings(200, kRows));
         append(down, crossings(200, kRows));
     }
-    auto write = [](const char* name, const std::vector<uint16_t>& values) {
-        std::vector<uint8_t> bytes;
-        for (uint16_t v : values)
-            bytes.insert(bytes.end(), {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)});
-        WriteFile(name, bytes);
-    };
-    write("MTX1.DAT", source);
-    write("MTX3.DAT", across);
-    write("MTX4.DAT", down);
+    tables.mtx[1] = source;
+    tables.mtx[3] = across;
+    tables.mtx[4] = down;
     // Every pixel tells where it stands.
     const Picture where = MakePicture([](int x, int y) {
         return Pixel{static_cast<uint8_t>(x & 0xFF), static_cast<uint8_t>(y), static_cast<uint8_t>(x >> 8)};
     });
-    Render(RenderJob{where, where, MorphMode::Warp, OutputFormat::Tga, kColumns, kRows, "", ""},
+    Render(RenderJob{where, where, MorphMode::Warp, OutputFormat::Tga, kColumns, kRows, "", nullptr},
            "MORPH001.TGA", 128);
     const Picture frame = renderer.frame;
 
@@ -383,25 +384,23 @@ TEST_F(Morphasm, WarpFollowsTheErrorLoopOnEveryLine) {
 TEST_F(Morphasm, MissingTablesLeaveThePictureUnwarpedOrWarpedAcrossOnly) {
     GridPair::SetMatrices(matrices);
     const Picture first = GridPair::Grid({80, 160, 240}, {50, 100, 150});
-    WriteRunTables(128);  // the middle lines move to x 180, y 120
+    MakeRunTables(128);  // the middle lines move to x 180, y 120
 
-    std::filesystem::remove("MTX4.DAT");
+    tables.mtx[4].clear();
     Render(Job(first, first), "MORPH001.TGA", 128);
     Picture frame = renderer.frame;
     EXPECT_TRUE(ColumnBlack(frame, 180));
     EXPECT_TRUE(RowBlack(frame, 100));
     EXPECT_FALSE(RowBlack(frame, 120));
 
-    std::filesystem::remove("MTX3.DAT");
+    tables.mtx[3].clear();
     Render(Job(first, first), "MORPH002.TGA", 128);
     EXPECT_TRUE(renderer.frame == first);
     EXPECT_EQ(ReadFile("MORPH002.TGA").size(), 192018u);
 
     // A short table is taken as a missing one.
-    std::vector<uint8_t> table = ReadFile("MTX1.DAT");
-    table.resize(table.size() - 2);
-    WriteFile("MTX1.DAT", table);
-    WarpMatrix(matrices, 128, "", view, table_failures);
+    tables.mtx[1].pop_back();
+    WarpMatrix(matrices, 128, tables, view);
     Render(Job(first, first), "MORPH003.TGA", 128);
     frame = renderer.frame;
     EXPECT_TRUE(ColumnBlack(frame, 180));
@@ -410,7 +409,7 @@ TEST_F(Morphasm, MissingTablesLeaveThePictureUnwarpedOrWarpedAcrossOnly) {
 
 TEST_F(Morphasm, FrameFileThatCannotBeCreatedIsReportedAndTheFrameStillShown) {
     const Picture first = Gradient(1), second = Gradient(2);
-    WriteRunTables(9);
+    MakeRunTables(9);
     std::filesystem::create_directory("MORPH001.TGA");
     Render(Job(first, second, MorphMode::Morph), "MORPH001.TGA", 9);
     Render(Job(first, second, MorphMode::Morph), "MORPH001.TGA", 9);

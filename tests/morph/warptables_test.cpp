@@ -21,10 +21,14 @@ class WarpTables : public MorphTest {
     Result Table(const std::string& name, int m, TableParts parts = TableParts::Both) {
         return WriteTable(name, matrices, m, parts, view);
     }
-    // The four tables of the frame of weight p1, in the current directory.
-    void Warp(int p1) { WarpMatrix(matrices, p1, "", view, table_failures); }
+    // The four tables of the frame of weight p1.
+    void Warp(int p1) { WarpMatrix(matrices, p1, tables, view); }
+    // Table n of `tables`.
+    std::vector<int> Values(int n) const {
+        return std::vector<int>(tables.mtx[n].begin(), tables.mtx[n].end());
+    }
 
-    FailureTally table_failures;
+    ::WarpTables tables;
 };
 
 // A grid of straight lines: column c at x = (c - 1) * 319 / (max_x - 1),
@@ -43,17 +47,16 @@ void StraightGrid(Matrices& mx, int max_x, int max_y) {
 }
 
 TEST_F(WarpTables, TwoByTwoTablesDescribeTheBorder) {
-    EXPECT_TRUE(Table("MTX1.DAT", 1));
-    EXPECT_TRUE(Table("MTX2.DAT", 2));
+    PictureTables(matrices, tables, view);
     Warp(77);
     struct Case {
-        const char* name;
+        int table;
         int column_lines, row_lines;
     };
-    for (const Case& c : {Case{"MTX1.DAT", 200, 320}, Case{"MTX2.DAT", 200, 320}, Case{"MTX3.DAT", 200, 0},
-                          Case{"MTX4.DAT", 0, 320}, Case{"MTX5.DAT", 200, 0}, Case{"MTX6.DAT", 0, 320}}) {
-        SCOPED_TRACE(c.name);
-        const std::vector<int> v = ReadTable(c.name);
+    for (const Case& c : {Case{1, 200, 320}, Case{2, 200, 320}, Case{3, 200, 0}, Case{4, 0, 320},
+                          Case{5, 200, 0}, Case{6, 0, 320}}) {
+        SCOPED_TRACE(c.table);
+        const std::vector<int> v = Values(c.table);
         ASSERT_EQ(v.size(), static_cast<size_t>(2 * (c.column_lines + c.row_lines)));
         for (int i = 0; i < c.column_lines; ++i) {
             ASSERT_EQ(v[2 * i], 0);
@@ -64,7 +67,7 @@ TEST_F(WarpTables, TwoByTwoTablesDescribeTheBorder) {
             ASSERT_EQ(v[2 * i + 1], 199);
         }
     }
-    EXPECT_EQ(view.restores, 4);
+    EXPECT_EQ(view.restores, 6);
 }
 
 TEST_F(WarpTables, FullMatrixTableHasRowCrossingsAtByte12800) {
@@ -250,13 +253,13 @@ TEST_F(WarpTables, FrameTablesHoldTheInBetweenLines) {
     }
     Warp(64);  // x 170 = (160 * 192 + 200 * 64) / 256, y 110 likewise
     struct Case {
-        const char* name;
+        int table;
         int lines, middle, last;
     };
-    for (const Case& c : {Case{"MTX3.DAT", 200, 170, 319}, Case{"MTX4.DAT", 320, 110, 199},
-                          Case{"MTX5.DAT", 200, 170, 319}, Case{"MTX6.DAT", 320, 110, 199}}) {
-        SCOPED_TRACE(c.name);
-        const std::vector<int> v = ReadTable(c.name);
+    for (const Case& c :
+         {Case{3, 200, 170, 319}, Case{4, 320, 110, 199}, Case{5, 200, 170, 319}, Case{6, 320, 110, 199}}) {
+        SCOPED_TRACE(c.table);
+        const std::vector<int> v = Values(c.table);
         ASSERT_EQ(v.size(), static_cast<size_t>(3 * c.lines));
         for (int i = 0; i < c.lines; ++i) {
             ASSERT_EQ(v[3 * i], 0);
@@ -266,15 +269,34 @@ TEST_F(WarpTables, FrameTablesHoldTheInBetweenLines) {
     }
 }
 
-TEST_F(WarpTables, TableThatCannotBeCreatedIsReportedOnceAndTheRestWritten) {
-    std::filesystem::create_directory("MTX3.DAT");
-    std::filesystem::create_directory("MTX5.DAT");
+// The file form of a table holds the values the warp is given, low byte first.
+TEST_F(WarpTables, TableFilesHoldTheTablesInMemory) {
+    StraightGrid(matrices, 5, 4);
+    matrices.x[2][3][2] = 500;
+    matrices.y[1][2][3] = 140;
+    PictureTables(matrices, tables, view);
     Warp(100);
-    EXPECT_EQ(table_failures.count, 2);
-    ASSERT_EQ(view.failures.size(), 1u);
-    EXPECT_EQ(view.failures[0], "Unable to write MTX3.DAT");
-    EXPECT_EQ(std::filesystem::file_size("MTX4.DAT"), 1280u);
-    EXPECT_EQ(std::filesystem::file_size("MTX6.DAT"), 1280u);
+    struct Case {
+        int table;
+        int m;
+        TableParts parts;
+    };
+    for (const Case& c : {Case{1, 1, TableParts::Both}, Case{2, 2, TableParts::Both}}) {
+        SCOPED_TRACE(c.table);
+        ASSERT_TRUE(Table("TABLE.DAT", c.m, c.parts));
+        EXPECT_EQ(ReadTable("TABLE.DAT"), Values(c.table));
+    }
+    // The frame's tables are those of matrix 0 as WarpMatrix left it for the last one.
+    ASSERT_TRUE(Table("TABLE.DAT", 0, TableParts::RowsOnly));
+    EXPECT_EQ(ReadTable("TABLE.DAT"), Values(6));
+}
+
+TEST_F(WarpTables, TableThatCannotBeCreatedIsReported) {
+    std::filesystem::create_directory("MTX3.DAT");
+    const Result written = Table("MTX3.DAT", 1, TableParts::ColumnsOnly);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.why(), "Unable to write MTX3.DAT");
+    EXPECT_TRUE(std::filesystem::is_directory("MTX3.DAT"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -100,6 +101,55 @@ TEST_F(DosFs, ResolvesNamesWithoutRegardToCase) {
     std::string host;
     ASSERT_TRUE(pc::dos_resolve(dos_name(root_) + "\\SUB\\FILE.TXT", host));
     EXPECT_EQ(host, root_ + "/Sub/file.txt");
+}
+
+// The kept listings answer as a fresh listing would, name for name, and
+// list a directory once however many new names are looked up in it.
+TEST_F(DosFs, KeptListingsAnswerAsFreshOnesAndListOnce) {
+    std::vector<std::string> names = {"MESH.MTX",     "Mesh.Mtx",      "sub\\DUP.TXT", "sub\\dup.txt",
+                                      "SUB\\dUp.txt", "sub\\FILE.TXT", "other.fli",    "OTHER.fli",
+                                      "sub",          "SUB\\",         "README",       "nothing.txt"};
+    for (int i = 0; i < 40; ++i) names.push_back("sub\\NEW" + std::to_string(i) + ".TXT");
+    for (const bool for_create : {false, true}) {
+        std::vector<std::pair<bool, std::string>> fresh;
+        const long before = pc::dos_directory_listings();
+        for (const std::string& n : names) {
+            std::string host;
+            const bool ok = pc::dos_resolve(n, host, for_create);
+            fresh.emplace_back(ok, host);
+        }
+        EXPECT_GE(pc::dos_directory_listings() - before, 40);
+        const pc::CaseBlindListings listings;
+        const long kept_before = pc::dos_directory_listings();
+        for (size_t i = 0; i < names.size(); ++i) {
+            std::string host;
+            const bool ok = pc::dos_resolve(names[i], host, for_create);
+            EXPECT_EQ(std::make_pair(ok, host), fresh[i]) << names[i];
+        }
+        EXPECT_EQ(pc::dos_directory_listings() - kept_before, 2)
+            << "the current directory and Sub, once each";
+    }
+}
+
+// A name found in a kept listing that has gone since lists the directory
+// again; the listings go with the last keeper.
+TEST_F(DosFs, KeptListingsFollowNamesThatChanged) {
+    std::string host;
+    {
+        const pc::CaseBlindListings listings;
+        ASSERT_TRUE(pc::dos_resolve("SUB\\FILE.TXT", host));
+        EXPECT_EQ(host, "Sub/file.txt");
+        fs::rename("Sub/file.txt", "Sub/FILE.txt");
+        ASSERT_TRUE(pc::dos_resolve("sub\\File.Txt", host));
+        EXPECT_EQ(host, "Sub/FILE.txt");
+        fs::remove("Sub/FILE.txt");
+        EXPECT_FALSE(pc::dos_resolve("sub\\File.Txt", host));
+        // Added meanwhile under another case: not seen while the listing is kept.
+        write_file("Sub/fiLe.txt", "again");
+        EXPECT_FALSE(pc::dos_resolve("sub\\File.Txt", host));
+    }
+    ASSERT_TRUE(pc::dos_resolve("sub\\File.Txt", host));
+    EXPECT_EQ(host, "Sub/fiLe.txt");
 }
 
 TEST_F(DosFs, OddNamesFailWithoutHarm) {

@@ -5,11 +5,13 @@
 // pull-down or a dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "interactive_fixture.h"
+#include "pc/clock.h"
 
 namespace interactive_test {
 namespace {
@@ -300,6 +302,29 @@ TEST_F(Loop, WithoutAMouseTheKeyboardDoesEverything) {
     EXPECT_EQ(r.frame_at_quit, 5);
     EXPECT_EQ(r.questions, 1);
     EXPECT_EQ(hl::pending(), 0u);
+}
+
+TEST_F(Loop, WaitingInTheLoopAndInAQuestionTheProgramWakesAtMostTwentyTimesASecond) {
+    std::vector<uint64_t> pumps;
+    hl::on_pump([&] { pumps.push_back(pc::now_us()); });
+    hl::wait(5000);
+    hl::type("q");
+    hl::wait(5000);
+    hl::type("y");
+    std::string name = "player";
+    char* argv[] = {name.data(), nullptr};
+    EXPECT_EQ(player_main(1, argv), 0);
+    hl::on_pump({});
+    ASSERT_FALSE(pumps.empty());
+    const uint64_t start = pumps.front();
+    // Three quiet seconds of each: the strip with nothing loaded, then the quit question.
+    for (const uint64_t from : {start + 2000000, start + 7000000}) {
+        const auto n = std::count_if(pumps.begin(), pumps.end(),
+                                     [&](uint64_t t) { return t >= from && t < from + 3000000; });
+        EXPECT_LE(n, 60) << "from " << from;
+        EXPECT_GE(n, 15) << "from " << from;  // yet it looks often enough to take a signal
+    }
+    EXPECT_GE(pumps.back() - start, 10000000u);
 }
 
 }  // namespace

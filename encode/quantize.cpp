@@ -1,0 +1,209 @@
+#include "encode/quantize.h"
+
+#include <libimagequant.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "encode/gifmake.h"
+#include "pc/dosfs.h"
+
+struct GifPaletteMaker {
+    liq_attr* attr = nullptr;
+    liq_histogram* histogram = nullptr;
+    std::vector<uint8_t> rgba;
+};
+
+struct QuantisedGif {
+    std::FILE* file = nullptr;
+    std::string name;
+    int width = 0, height = 0;
+    uint16_t delay = 0;
+    liq_attr* attr = nullptr;
+    liq_result* result = nullptr;
+    std::vector<uint8_t> rgba, indices, prev, bytes;
+    int frames = 0;
+    int write_error = 0;
+};
+
+namespace {
+
+void ToRgba(const uint8_t* bgr, size_t pixels, std::vector<uint8_t>& rgba) {
+    rgba.resize(pixels * 4);
+    for (size_t i = 0; i < pixels; ++i) {
+        rgba[i * 4] = bgr[i * 3 + 2];
+        rgba[i * 4 + 1] = bgr[i * 3 + 1];
+        rgba[i * 4 + 2] = bgr[i * 3];
+        rgba[i * 4 + 3] = 255;
+    }
+}
+
+void Put16(std::vector<uint8_t>& out, int v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+Result Flush(QuantisedGif& g) {
+    if (g.write_error == 0 && !g.bytes.empty()) {
+        errno = 0;
+        if (std::fwrite(g.bytes.data(), 1, g.bytes.size(), g.file) != g.bytes.size())
+            g.write_error = errno != 0 ? errno : EIO;
+    }
+    g.bytes.clear();
+    if (g.write_error != 0)
+        return Result::Fail("Unable to write " + g.name, Access::Write, g.name,
+                            pc::dos_error_text(g.write_error));
+    return Result::Ok();
+}
+
+// The rectangle in which `frame` differs from `prev`; the top-left pixel
+// when nothing does (an image has at least one pixel).
+void Changed(const QuantisedGif& g, int& left, int& top, int& width, int& height) {
+    const int w = g.width, h = g.height;
+    auto row = [&](int y) {
+        return std::memcmp(&g.prev[static_cast<size_t>(y) * w], &g.indices[static_cast<size_t>(y) * w], w) !=
+               0;
+    };
+    top = 0;
+    while (top < h && !row(top)) ++top;
+    if (top == h) {
+        left = top = 0;
+        width = height = 1;
+        return;
+    }
+    int bottom = h - 1;
+    while (!row(bottom)) --bottom;
+    int lo = w, hi = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const uint8_t* p = &g.prev[static_cast<size_t>(y) * w];
+        const uint8_t* f = &g.indices[static_cast<size_t>(y) * w];
+        int x = 0;
+        while (x < lo && p[x] == f[x]) ++x;
+        lo = std::min(lo, x);
+        x = w - 1;
+        while (x > hi && p[x] == f[x]) --x;
+        hi = std::max(hi, x);
+    }
+    left = lo;
+    width = hi - lo + 1;
+    height = bottom - top + 1;
+}
+
+}  // namespace
+
+void GifPaletteMakerDelete::operator()(GifPaletteMaker* m) const {
+    if (!m) return;
+    if (m->histogram) liq_histogram_destroy(m->histogram);
+    if (m->attr) liq_attr_destroy(m->attr);
+    delete m;
+}
+
+void QuantisedGifDelete::operator()(QuantisedGif* g) const {
+    if (!g) return;
+    if (g->result) liq_result_destroy(g->result);
+    if (g->attr) liq_attr_destroy(g->attr);
+    delete g;
+}
+
+GifPaletteMakerPtr StartGifPalette() {
+    GifPaletteMakerPtr m(new GifPaletteMaker);
+    m->attr = liq_attr_create();
+    liq_set_max_colors(m->attr, 256);
+    // Remapping every frame of a run at full size is the slow part: the
+    // quickest setting, whose palettes differ little from the slower ones.
+    liq_set_speed(m->attr, 10);
+    m->histogram = liq_histogram_create(m->attr);
+    return m;
+}
+
+void AddToGifPalette(GifPaletteMaker& m, const uint8_t* bgr, int width, int height) {
+    ToRgba(bgr, static_cast<size_t>(width) * height, m.rgba);
+    liq_image* image = liq_image_create_rgba(m.attr, m.rgba.data(), width, height, 0);
+    if (!image) return;
+    liq_histogram_add_image(m.histogram, m.attr, image);
+    liq_image_destroy(image);
+}
+
+Result BeginQuantisedGif(std::FILE* file, const char* name, int width, int height, uint16_t delay,
+                         bool dither, GifPaletteMaker& maker, QuantisedGifPtr& out) {
+    QuantisedGifPtr g(new QuantisedGif);
+    g->file = file;
+    g->name = name;
+    g->width = width;
+    g->height = height;
+    g->delay = delay;
+    g->attr = liq_attr_copy(maker.attr);
+    if (liq_histogram_quantize(maker.histogram, g->attr, &g->result) != LIQ_OK)
+        return Result::Fail("Unable to write " + g->name, Access::Write, g->name,
+                            "no palette could be chosen");
+    liq_set_dithering_level(g->result, dither ? 1.0f : 0.0f);
+    const liq_palette* pal = liq_get_palette(g->result);
+
+    std::vector<uint8_t>& b = g->bytes;
+    const char* head = "GIF89a";
+    b.insert(b.end(), head, head + 6);
+    Put16(b, width);
+    Put16(b, height);
+    b.push_back(0xF7);  // a global table of 256 colours of 8 bits
+    b.push_back(0);
+    b.push_back(0);
+    for (unsigned i = 0; i < 256; ++i) {
+        const bool used = i < pal->count;
+        b.push_back(used ? pal->entries[i].r : 0);
+        b.push_back(used ? pal->entries[i].g : 0);
+        b.push_back(used ? pal->entries[i].b : 0);
+    }
+    // Loop for ever.
+    const uint8_t loop[] = {0x21, 0xFF, 0x0B, 'N', 'E',  'T',  'S',  'C',  'A', 'P',
+                            'E',  '2',  '.',  '0', 0x03, 0x01, 0x00, 0x00, 0x00};
+    b.insert(b.end(), loop, loop + sizeof loop);
+    if (Result r = Flush(*g); !r) return r;
+    out = std::move(g);
+    return Result::Ok();
+}
+
+Result AddQuantisedGifFrame(QuantisedGif& g, const uint8_t* bgr) {
+    const size_t pixels = static_cast<size_t>(g.width) * g.height;
+    ToRgba(bgr, pixels, g.rgba);
+    liq_image* image = liq_image_create_rgba(g.attr, g.rgba.data(), g.width, g.height, 0);
+    g.indices.resize(pixels);
+    const bool mapped =
+        image && liq_write_remapped_image(g.result, image, g.indices.data(), pixels) == LIQ_OK;
+    if (image) liq_image_destroy(image);
+    if (!mapped)
+        return Result::Fail("Unable to write " + g.name, Access::Write, g.name,
+                            "a frame could not be mapped");
+
+    int left = 0, top = 0, width = g.width, height = g.height;
+    if (g.frames > 0) Changed(g, left, top, width, height);
+    std::vector<uint8_t>& b = g.bytes;
+    // Each frame is drawn over the one before, which stays.
+    const uint8_t control[] = {
+        0x21, 0xF9, 0x04, 0x04, static_cast<uint8_t>(g.delay), static_cast<uint8_t>(g.delay >> 8),
+        0x00, 0x00};
+    b.insert(b.end(), control, control + sizeof control);
+    b.push_back(0x2C);
+    Put16(b, left);
+    Put16(b, top);
+    Put16(b, width);
+    Put16(b, height);
+    b.push_back(0);
+    if (g.frames > 0 && (width != g.width || height != g.height)) {
+        std::vector<uint8_t> rect(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&rect[static_cast<size_t>(y) * width],
+                        &g.indices[static_cast<size_t>(top + y) * g.width + left], width);
+        AppendGifImageData(b, rect.data(), rect.size());
+    } else {
+        AppendGifImageData(b, g.indices.data(), pixels);
+    }
+    g.prev.swap(g.indices);
+    ++g.frames;
+    return Flush(g);
+}
+
+Result EndQuantisedGif(QuantisedGif& g) {
+    g.bytes.push_back(0x3B);
+    return Flush(g);
+}

@@ -1,0 +1,217 @@
+#include "encode/video.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+}
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "pc/dosfs.h"
+
+struct VideoWriter {
+    std::FILE* file = nullptr;
+    std::string name;
+    int write_error = 0;  // the first failed write's errno
+    AVFormatContext* format = nullptr;
+    AVIOContext* io = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    int64_t next_pts = 0;
+    bool header_written = false;
+};
+
+namespace {
+
+int WritePacket(void* opaque, uint8_t* data, int size) {
+    auto* v = static_cast<VideoWriter*>(opaque);
+    if (v->write_error != 0) return AVERROR(v->write_error);
+    errno = 0;
+    if (std::fwrite(data, 1, static_cast<size_t>(size), v->file) != static_cast<size_t>(size)) {
+        v->write_error = errno != 0 ? errno : EIO;
+        return AVERROR(v->write_error);
+    }
+    return size;
+}
+
+int64_t SeekFile(void* opaque, int64_t offset, int whence) {
+    auto* v = static_cast<VideoWriter*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        const long here = std::ftell(v->file);
+        if (std::fseek(v->file, 0, SEEK_END) != 0) return -1;
+        const long size = std::ftell(v->file);
+        std::fseek(v->file, here, SEEK_SET);
+        return size;
+    }
+    if (std::fseek(v->file, static_cast<long>(offset), whence & ~AVSEEK_FORCE) != 0) return AVERROR(errno);
+    return std::ftell(v->file);
+}
+
+Result Failed(const VideoWriter& v, int error) {
+    std::string reason;
+    if (v.write_error != 0) {
+        reason = pc::dos_error_text(v.write_error);
+    } else {
+        char text[AV_ERROR_MAX_STRING_SIZE] = "";
+        av_strerror(error, text, sizeof text);
+        reason = text;
+    }
+    return Result::Fail("Unable to write " + v.name, Access::Write, v.name, reason);
+}
+
+// Every packet the encoder has ready, into the file.
+int Drain(VideoWriter& v) {
+    for (;;) {
+        int got = avcodec_receive_packet(v.codec, v.packet);
+        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return 0;
+        if (got < 0) return got;
+        av_packet_rescale_ts(v.packet, v.codec->time_base, v.stream->time_base);
+        v.packet->stream_index = v.stream->index;
+        got = av_interleaved_write_frame(v.format, v.packet);
+        if (got < 0) return got;
+    }
+}
+
+}  // namespace
+
+void VideoWriterDelete::operator()(VideoWriter* v) const {
+    if (!v) return;
+    av_frame_free(&v->frame);
+    av_packet_free(&v->packet);
+    avcodec_free_context(&v->codec);
+    if (v->io) {
+        av_freep(&v->io->buffer);
+        avio_context_free(&v->io);
+    }
+    if (v->format) avformat_free_context(v->format);
+    delete v;
+}
+
+void BgrToYuv420(const uint8_t* bgr, int width, int height, uint8_t* y, int y_stride, uint8_t* cb,
+                 uint8_t* cr, int c_stride) {
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* p = bgr + static_cast<size_t>(row) * width * 3;
+        uint8_t* out = y + static_cast<size_t>(row) * y_stride;
+        for (int x = 0; x < width; ++x, p += 3)
+            out[x] = static_cast<uint8_t>(((66 * p[2] + 129 * p[1] + 25 * p[0] + 128) >> 8) + 16);
+    }
+    for (int row = 0; row + 1 < height; row += 2) {
+        const uint8_t* top = bgr + static_cast<size_t>(row) * width * 3;
+        const uint8_t* low = top + static_cast<size_t>(width) * 3;
+        uint8_t* u = cb + static_cast<size_t>(row / 2) * c_stride;
+        uint8_t* v = cr + static_cast<size_t>(row / 2) * c_stride;
+        for (int x = 0; x + 1 < width; x += 2) {
+            const int i = x * 3;
+            // The block's sums, four times the average.
+            const int b = top[i] + top[i + 3] + low[i] + low[i + 3];
+            const int g = top[i + 1] + top[i + 4] + low[i + 1] + low[i + 4];
+            const int r = top[i + 2] + top[i + 5] + low[i + 2] + low[i + 5];
+            u[x / 2] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 512) >> 10) + 128);
+            v[x / 2] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 512) >> 10) + 128);
+        }
+    }
+}
+
+Result OpenVideo(std::FILE* file, const char* name, const VideoSettings& s, VideoWriterPtr& out) {
+    // The libraries' own chatter would bury the progress line; failures are told in our words.
+    av_log_set_level(AV_LOG_QUIET);
+    VideoWriterPtr v(new VideoWriter);
+    v->file = file;
+    v->name = name;
+    const bool h264 = s.codec == VideoCodec::H264;
+    const auto fail = [&](int error) { return Failed(*v, error); };
+    int got = avformat_alloc_output_context2(&v->format, nullptr, h264 ? "mp4" : "webm", nullptr);
+    if (got < 0) return fail(got);
+    const AVCodec* codec = avcodec_find_encoder_by_name(h264 ? "libx264" : "libvpx-vp9");
+    if (!codec)
+        return Result::Fail(
+            "Unable to write " + v->name, Access::Write, v->name,
+            std::string("this machine's FFmpeg libraries have no ") + (h264 ? "libx264" : "libvpx-vp9"));
+    v->codec = avcodec_alloc_context3(codec);
+    v->frame = av_frame_alloc();
+    v->packet = av_packet_alloc();
+    if (!v->codec || !v->frame || !v->packet) return fail(AVERROR(ENOMEM));
+    AVCodecContext* c = v->codec;
+    c->width = s.width;
+    c->height = s.height;
+    c->time_base = AVRational{1, s.fps};
+    c->framerate = AVRational{s.fps, 1};
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->gop_size = s.fps * 2;
+    c->color_range = AVCOL_RANGE_MPEG;
+    c->colorspace = AVCOL_SPC_SMPTE170M;
+    c->color_primaries = AVCOL_PRI_SMPTE170M;
+    c->color_trc = AVCOL_TRC_SMPTE170M;
+    c->thread_count = 0;  // as many as the machine has
+    if (v->format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    av_dict_set_int(&options, "crf", s.quality, 0);
+    if (h264) {
+        // Fast enough to keep up with the renderer; crf holds the quality.
+        av_dict_set(&options, "preset", "superfast", 0);
+    } else {
+        av_dict_set(&options, "b", "0", 0);  // crf alone decides
+        av_dict_set(&options, "deadline", "good", 0);
+        av_dict_set(&options, "cpu-used", "5", 0);
+        av_dict_set(&options, "row-mt", "1", 0);
+    }
+    got = avcodec_open2(c, codec, &options);
+    av_dict_free(&options);
+    if (got < 0) return fail(got);
+
+    v->stream = avformat_new_stream(v->format, nullptr);
+    if (!v->stream) return fail(AVERROR(ENOMEM));
+    v->stream->time_base = c->time_base;
+    v->stream->avg_frame_rate = c->framerate;
+    got = avcodec_parameters_from_context(v->stream->codecpar, c);
+    if (got < 0) return fail(got);
+
+    constexpr int kBuffer = 1 << 16;
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kBuffer));
+    if (!buffer) return fail(AVERROR(ENOMEM));
+    v->io = avio_alloc_context(buffer, kBuffer, 1, v.get(), nullptr, WritePacket, SeekFile);
+    if (!v->io) {
+        av_free(buffer);
+        return fail(AVERROR(ENOMEM));
+    }
+    v->format->pb = v->io;
+    got = avformat_write_header(v->format, nullptr);
+    if (got < 0) return fail(got);
+    v->header_written = true;
+
+    v->frame->format = c->pix_fmt;
+    v->frame->width = c->width;
+    v->frame->height = c->height;
+    got = av_frame_get_buffer(v->frame, 0);
+    if (got < 0) return fail(got);
+    out = std::move(v);
+    return Result::Ok();
+}
+
+Result AddVideoFrame(VideoWriter& v, const uint8_t* bgr) {
+    int got = av_frame_make_writable(v.frame);
+    if (got < 0) return Failed(v, got);
+    AVFrame* f = v.frame;
+    BgrToYuv420(bgr, f->width, f->height, f->data[0], f->linesize[0], f->data[1], f->data[2], f->linesize[1]);
+    f->pts = v.next_pts++;
+    got = avcodec_send_frame(v.codec, f);
+    if (got >= 0) got = Drain(v);
+    if (got < 0 || v.write_error != 0) return Failed(v, got);
+    return Result::Ok();
+}
+
+Result FinishVideo(VideoWriter& v) {
+    int got = avcodec_send_frame(v.codec, nullptr);
+    if (got >= 0) got = Drain(v);
+    if (got >= 0) got = av_write_trailer(v.format);
+    if (got >= 0) avio_flush(v.io);
+    if (got < 0 || v.write_error != 0 || v.io->error < 0) return Failed(v, got < 0 ? got : v.io->error);
+    return Result::Ok();
+}

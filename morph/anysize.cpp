@@ -1,0 +1,268 @@
+#include "morph/anysize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/picture.h"
+
+namespace {
+
+// Crossings that run forwards and stay on a line of n pixels.
+void Normalise(const float* in, int k, int n, float* out) {
+    float low = 0;
+    for (int j = 0; j < k; ++j) {
+        low = std::max(low, std::clamp(in[j], 0.0f, static_cast<float>(n - 1)));
+        out[j] = low;
+    }
+}
+
+// The integral of the source line, as steps of one pixel's value from -0.5
+// to n - 0.5, up to position u - 0.5: whole pixels from the running sums,
+// the part of the pixel u falls in by its fraction.
+struct Integral {
+    const int32_t* sums;
+    const uint8_t* in;
+    int n;
+    void at(double u, double out[3]) const {
+        int m = static_cast<int>(u);  // u >= 0
+        if (m > n - 1) m = n - 1;
+        const double f = u - m;
+        const int32_t* p = sums + m * 3;
+        const uint8_t* v = in + m * 3;
+        out[0] = p[0] + f * v[0];
+        out[1] = p[1] + f * v[1];
+        out[2] = p[2] + f * v[2];
+    }
+};
+
+// An average of bytes lies in 0..255 but for the last bits of rounding.
+inline uint8_t Round(double v) { return static_cast<uint8_t>(std::min(static_cast<int>(v + 0.5), 255)); }
+
+}  // namespace
+
+void ResampleFilteredLine(const uint8_t* in, uint8_t* out, ptrdiff_t out_step, int n, const float* s_in,
+                          const float* t_in, int k, std::vector<int32_t>& sums, std::vector<double>& map) {
+    if (n <= 0) return;
+    float s[kMaxLines], t[kMaxLines];
+    k = std::clamp(k, 1, kMaxLines);
+    Normalise(s_in, k, n, s);
+    Normalise(t_in, k, n, t);
+
+    // Running sums of the line, so that any span's average costs the same.
+    sums.resize(static_cast<size_t>(n + 1) * 3);
+    int32_t* sum = sums.data();
+    int32_t sb = 0, sg = 0, sr = 0;
+    sum[0] = sum[1] = sum[2] = 0;
+    for (int i = 0; i < n; ++i) {
+        sb += in[i * 3];
+        sg += in[i * 3 + 1];
+        sr += in[i * 3 + 2];
+        sum[i * 3 + 3] = sb;
+        sum[i * 3 + 4] = sg;
+        sum[i * 3 + 5] = sr;
+    }
+
+    // M at every half pixel h / 2 - 0.5, h = 0..2n, walking the segments
+    // forwards: positions only grow. Within a segment M grows by its
+    // slope, found once.
+    map.resize(static_cast<size_t>(2 * n + 1));
+    double* m = map.data();
+    // Half pixel h lies before crossing c while h < 2c + 1, exactly so
+    // (2c + 1 is exact for a float c): each stretch is a plain loop.
+    const int halves = 2 * n + 1;
+    const auto before = [halves](float c) {
+        return std::clamp(static_cast<int>(std::ceil(2.0 * c + 1.0)), 0, halves);
+    };
+    int h = 0;
+    for (const int stop = before(t[0]); h < stop; ++h) m[h] = s[0] + (h * 0.5 - 0.5 - t[0]);
+    for (int j = 0; j + 1 < k; ++j) {
+        if (!(t[j + 1] > t[j])) continue;
+        const double slope = (static_cast<double>(s[j + 1]) - s[j]) / (static_cast<double>(t[j + 1]) - t[j]);
+        const double from = s[j], at = t[j];
+        for (const int stop = before(t[j + 1]); h < stop; ++h) m[h] = from + (h * 0.5 - 0.5 - at) * slope;
+    }
+    for (; h < halves; ++h) m[h] = s[k - 1] + (h * 0.5 - 0.5 - t[k - 1]);
+
+    const Integral integral{sums.data(), in, n};
+    const double low = -0.5, high = n - 0.5;
+    double fa[3] = {}, fb[3] = {};
+    double reached = -1;  // the end of the last averaged span, whose integral is in fb
+    for (int i = 0; i < n; ++i, out += out_step) {
+        const double a = std::max(m[2 * i], low);
+        const double b = std::min(m[2 * i + 2], high);
+        if (!(b - a >= 1.0)) {
+            // Stretching: the linear interpolation between the two nearest
+            // centres (what a window of one pixel about M(i) averages).
+            const double c = std::clamp(m[2 * i + 1], 0.0, static_cast<double>(n - 1));
+            const int left = std::min(static_cast<int>(c), n - 2 < 0 ? 0 : n - 2);
+            const double f = c - left;
+            const uint8_t* p = in + left * 3;
+            const uint8_t* q = n > 1 ? p + 3 : p;
+            out[0] = Round(p[0] + f * (q[0] - p[0]));
+            out[1] = Round(p[1] + f * (q[1] - p[1]));
+            out[2] = Round(p[2] + f * (q[2] - p[2]));
+            reached = -1;
+            continue;
+        }
+        // Shrinking: the average over the span. Spans of neighbouring
+        // pixels meet, so the integral at the start is usually the last end.
+        if (a == reached) {
+            fa[0] = fb[0];
+            fa[1] = fb[1];
+            fa[2] = fb[2];
+        } else {
+            integral.at(a + 0.5, fa);
+        }
+        integral.at(b + 0.5, fb);
+        reached = b;
+        const double scale = 1.0 / (b - a);
+        out[0] = Round((fb[0] - fa[0]) * scale);
+        out[1] = Round((fb[1] - fa[1]) * scale);
+        out[2] = Round((fb[2] - fa[2]) * scale);
+    }
+}
+
+ScaledMatrices ScaleMatrices(const Matrices& m, int width, int height) {
+    ScaledMatrices s;
+    const bool usable = m.max_x >= 2 && m.max_x <= kMaxLines && m.max_y >= 2 && m.max_y <= kMaxLines;
+    const Matrices border = StartingMatrixSet();
+    const Matrices& from = usable ? m : border;
+    s.max_x = from.max_x;
+    s.max_y = from.max_y;
+    const double sx = (width - 1) / static_cast<double>(kPictureWidth - 1);
+    const double sy = (height - 1) / static_cast<double>(kPictureHeight - 1);
+    for (int k = 1; k <= 2; ++k) {
+        const int left = k == 2 ? kPictureWidth : 0;
+        for (int c = 1; c <= s.max_x; ++c) {
+            for (int r = 1; r <= s.max_y; ++r) {
+                s.x[k][c][r] = static_cast<float>((from.x[k][c][r] - left) * sx);
+                s.y[k][c][r] = static_cast<float>(from.y[k][c][r] * sy);
+            }
+        }
+    }
+    return s;
+}
+
+double FullSizeWeight(int a, int total) { return static_cast<double>(a) / (total + 1); }
+
+namespace {
+
+using Plane = float[kMaxLines + 1][kMaxLines + 1];
+
+// The crossings of one polyline (points (along[k], across[k]), k = 1..count)
+// with every line a = 0..length-1 into out[a * stride].
+void PolylineCrossings(const float* along, const float* across, int count, int length, float* out,
+                       int stride) {
+    for (int a = 0; a < length; ++a) {
+        bool found = false;
+        float value = 0;
+        for (int k = 1; k < count; ++k) {
+            const float a1 = along[k], a2 = along[k + 1];
+            if (a1 <= a && a <= a2) {
+                value =
+                    a2 > a1 ? across[k] + (a - a1) * (across[k + 1] - across[k]) / (a2 - a1) : across[k + 1];
+                found = true;  // the last segment holding a wins
+            }
+        }
+        if (!found) {
+            int best = 1;
+            for (int k = 2; k <= count; ++k) {
+                if (std::abs(along[k] - a) < std::abs(along[best] - a)) best = k;
+            }
+            value = across[best];
+        }
+        out[static_cast<size_t>(a) * stride] = value;
+    }
+}
+
+// The tables of one picture's warp: the crossings of its own matrix
+// (source) and of the target matrix (target), columns with scanlines first,
+// then rows with pixel columns.
+void Crossings(const Plane& xs, const Plane& ys, int max_x, int max_y, int width, int height, float* columns,
+               float* rows) {
+    FullColumnCrossings(xs, ys, max_x, max_y, height, columns);
+    FullRowCrossings(xs, ys, max_x, max_y, width, rows);
+}
+
+// Warps `picture` from its own matrix (own_x, own_y) towards the in-between
+// one: across to (between_x, own_y), then down to (own_x, between_y), each
+// pass described against the picture's own matrix.
+void WarpFull(const FullSizeJob& job, const Plane& own_x, const Plane& own_y, const Plane& between_x,
+              const Plane& between_y, FullSizeScratch& sc, std::vector<uint8_t>& picture) {
+    const int w = job.width, h = job.height, mx = job.matrices.max_x, my = job.matrices.max_y;
+    const size_t columns = static_cast<size_t>(h) * mx, rows = static_cast<size_t>(w) * my;
+    sc.source.resize(columns + rows);
+    sc.target.resize(columns + rows);
+    Crossings(own_x, own_y, mx, my, w, h, sc.source.data(), sc.source.data() + columns);
+    FullColumnCrossings(between_x, own_y, mx, my, h, sc.target.data());
+    FullRowCrossings(own_x, between_y, mx, my, w, sc.target.data() + columns);
+    sc.transposed.resize(static_cast<size_t>(w) * h * 3);
+    // Across, each scanline written as a column of the transposed picture;
+    // then down its lines, each written back as a column of the picture.
+    for (int y = 0; y < h; ++y) {
+        ResampleFilteredLine(&picture[static_cast<size_t>(y) * w * 3],
+                             &sc.transposed[static_cast<size_t>(y) * 3], static_cast<ptrdiff_t>(h) * 3, w,
+                             &sc.source[static_cast<size_t>(y) * mx], &sc.target[static_cast<size_t>(y) * mx],
+                             mx, sc.sums, sc.map);
+    }
+    const float* s = sc.source.data() + columns;
+    const float* t = sc.target.data() + columns;
+    for (int x = 0; x < w; ++x) {
+        ResampleFilteredLine(&sc.transposed[static_cast<size_t>(x) * h * 3],
+                             &picture[static_cast<size_t>(x) * 3], static_cast<ptrdiff_t>(w) * 3, h,
+                             s + static_cast<size_t>(x) * my, t + static_cast<size_t>(x) * my, my, sc.sums,
+                             sc.map);
+    }
+}
+
+}  // namespace
+
+void FullColumnCrossings(const Plane& xs, const Plane& ys, int max_x, int max_y, int height, float* out) {
+    float along[kMaxLines + 1], across[kMaxLines + 1];
+    for (int c = 1; c <= max_x; ++c) {
+        for (int r = 1; r <= max_y; ++r) {
+            along[r] = ys[c][r];
+            across[r] = xs[c][r];
+        }
+        PolylineCrossings(along, across, max_y, height, out + (c - 1), max_x);
+    }
+}
+
+void FullRowCrossings(const Plane& xs, const Plane& ys, int max_x, int max_y, int width, float* out) {
+    float along[kMaxLines + 1], across[kMaxLines + 1];
+    for (int r = 1; r <= max_y; ++r) {
+        for (int c = 1; c <= max_x; ++c) {
+            along[c] = xs[c][r];
+            across[c] = ys[c][r];
+        }
+        PolylineCrossings(along, across, max_x, width, out + (r - 1), max_y);
+    }
+}
+
+void FullDissolve(uint8_t* a, const uint8_t* b, size_t count, double f) {
+    // In 16-bit fixed point: the sum of both weights is exactly one.
+    const uint32_t wb = static_cast<uint32_t>(std::lround(std::clamp(f, 0.0, 1.0) * 65536));
+    const uint32_t wa = 65536 - wb;
+    for (size_t i = 0; i < count; ++i) a[i] = static_cast<uint8_t>((a[i] * wa + b[i] * wb + 32768) >> 16);
+}
+
+void RenderFullSizeFrame(const FullSizeJob& job, double f, FullSizeScratch& sc, std::vector<uint8_t>& frame) {
+    const size_t bytes = static_cast<size_t>(job.width) * job.height * 3;
+    const ScaledMatrices& m = job.matrices;
+    Plane between_x{}, between_y{};
+    for (int c = 1; c <= m.max_x; ++c) {
+        for (int r = 1; r <= m.max_y; ++r) {
+            between_x[c][r] = static_cast<float>(m.x[1][c][r] * (1 - f) + m.x[2][c][r] * f);
+            between_y[c][r] = static_cast<float>(m.y[1][c][r] * (1 - f) + m.y[2][c][r] * f);
+        }
+    }
+    sc.first.assign(job.first, job.first + bytes);
+    WarpFull(job, m.x[1], m.y[1], between_x, between_y, sc, sc.first);
+    if (job.mode == MorphMode::Morph) {
+        sc.second.assign(job.second, job.second + bytes);
+        WarpFull(job, m.x[2], m.y[2], between_x, between_y, sc, sc.second);
+        FullDissolve(sc.first.data(), sc.second.data(), bytes, f);
+    }
+    frame.swap(sc.first);
+}

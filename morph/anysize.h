@@ -1,0 +1,92 @@
+// The renderer at any size: the same matrices, in-between matrices and
+// two-pass scanline warp as the 320x200 renderer, for pictures of W by H
+// pixels, filtered. The matrices stay in the 320x200 picture space the
+// editor shows; each point is scaled so that the picture border stays on
+// the border: x * (W - 1) / 319, y * (H - 1) / 199. Every output sample of a
+// pass is the area average of the source span it covers where the line
+// shrinks, and a linear interpolation between pixel centres where it
+// stretches, so there are no nearest-pixel steps and no seams at mesh lines.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/matrix.h"
+
+// Sizes a full-size run accepts, each side.
+constexpr int kMinFullSide = 16;
+constexpr int kMaxFullSide = 8192;
+
+// One filtered line: `n` three-byte pixels from `in` (contiguous) to `out`,
+// `out_step` bytes from one output pixel to the next, so that the source
+// crossings s[0..k-1] move to the target crossings t[0..k-1] (pixel
+// positions along the line, pixel centres at whole numbers). The crossings
+// are first made to run forwards and stay on the line: each is clamped to
+// 0..n-1 and taken no lower than the one before it. Target position x maps
+// to source position M(x), linear between crossings (the segment that
+// starts at or before x and ends after it) and moving one for one before
+// the first crossing and after the last. Output pixel i covers the source
+// span [M(i - 0.5), M(i + 0.5)], kept inside [-0.5, n - 0.5]: a span of at
+// least one pixel gives the average of the source over it, a shorter one
+// the linear interpolation at M(i), kept inside 0..n-1. Values round to
+// the nearest whole number. `sums` is working space.
+void ResampleFilteredLine(const uint8_t* in, uint8_t* out, ptrdiff_t out_step, int n, const float* s,
+                          const float* t, int k, std::vector<int32_t>& sums, std::vector<double>& map);
+
+// The matrices of a run scaled to a picture of `width` by `height`: point
+// (c, r) of matrix m (1 or 2) at x[m][c][r], y[m][c][r], the second
+// picture's x made picture coordinates. Counts outside 2..32 become 2 by 2
+// along the border.
+struct ScaledMatrices {
+    float x[3][kMaxLines + 1][kMaxLines + 1]{}, y[3][kMaxLines + 1][kMaxLines + 1]{};
+    int max_x = 2, max_y = 2;
+};
+ScaledMatrices ScaleMatrices(const Matrices& m, int width, int height);
+
+// What stays the same for every frame of a full-size run: both pictures
+// fitted to width by height (blue, green, red, top row first), the scaled
+// matrices and the mode.
+struct FullSizeJob {
+    int width = 0, height = 0;
+    const uint8_t* first = nullptr;
+    const uint8_t* second = nullptr;
+    ScaledMatrices matrices;
+    MorphMode mode = MorphMode::Morph;
+};
+
+// The working pictures and crossing tables of one renderer, kept from frame
+// to frame.
+struct FullSizeScratch {
+    std::vector<uint8_t> first, second, transposed;
+    std::vector<float> source, target;
+    std::vector<int32_t> sums;
+    std::vector<double> map;
+};
+
+// The weight of frame a of `total`: how far it lies from the first picture
+// to the second, a / (total + 1), as a fraction.
+double FullSizeWeight(int a, int total);
+
+// Renders the frame of weight f (0: the first picture, 1: the second) into
+// `frame` (width * height * 3 bytes): each picture warped across then down
+// to the in-between matrix, then in Morph mode the two dissolved, each byte
+// a * (1 - f) + b * f rounded to the nearest.
+void RenderFullSizeFrame(const FullSizeJob& job, double f, FullSizeScratch& scratch,
+                         std::vector<uint8_t>& frame);
+
+// ---- Pieces of the frame, also used by the tests ----
+
+// For every scanline y = 0..height-1, the x at which each column of the
+// matrix (xs, ys) crosses it: out[y * max_x + c - 1]. Linear along each
+// segment of the column; the last segment holding y gives it; a scanline
+// that no segment holds takes the x of the nearest point.
+void FullColumnCrossings(const float (&xs)[kMaxLines + 1][kMaxLines + 1],
+                         const float (&ys)[kMaxLines + 1][kMaxLines + 1], int max_x, int max_y, int height,
+                         float* out);
+// For every pixel column x, the y at which each row crosses it: out[x * max_y + r - 1].
+void FullRowCrossings(const float (&xs)[kMaxLines + 1][kMaxLines + 1],
+                      const float (&ys)[kMaxLines + 1][kMaxLines + 1], int max_x, int max_y, int width,
+                      float* out);
+
+// Every byte of a becomes a * (1 - f) + b * f, rounded.
+void FullDissolve(uint8_t* a, const uint8_t* b, size_t count, double f);

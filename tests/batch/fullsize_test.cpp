@@ -1,0 +1,335 @@
+// Full-size runs of the program itself: options, frame files, videos and
+// animated GIFs read back by other tools, and runs that fail or are stopped.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
+#include "support/tga.h"
+#include "support/tools.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kProgram = ZENTX_PROGRAM;
+
+// Pictures of other sizes than 320x200, smooth with some detail.
+void WritePictures() {
+    support::TgaOptions first;
+    first.width = 150;
+    first.height = 100;
+    support::WriteTga(
+        "first.tga",
+        [](int x, int y) {
+            return support::Pixel{static_cast<uint8_t>(x), static_cast<uint8_t>(y * 2),
+                                  static_cast<uint8_t>(x + y)};
+        },
+        first);
+    support::TgaOptions second;
+    second.width = 90;
+    second.height = 120;
+    second.descriptor = 0;  // bottom row first
+    support::WriteTga(
+        "second.tga",
+        [](int x, int y) {
+            return support::Pixel{static_cast<uint8_t>(255 - 2 * y), static_cast<uint8_t>(x * 2),
+                                  static_cast<uint8_t>(128 + (x - y) / 2)};
+        },
+        second);
+}
+
+struct RunEnd {
+    int status = -1;  // 128 and the signal when one ended it
+    std::string err;
+};
+
+RunEnd Render(std::vector<std::string> args, const support::ChildOptions& options = {}) {
+    args.insert(args.begin(), {kProgram, "--render"});
+    const support::ChildEnd end = support::RunChild(kProgram, args, options, 120);
+    EXPECT_FALSE(end.hung);
+    return RunEnd{end.exited ? end.code : 128 + end.signal, end.err};
+}
+
+std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator("."))
+        names.push_back(e.path().lexically_relative(".").string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Capture(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, got);
+    pclose(p);
+    return out;
+}
+
+// Every frame of a file as raw RGB, read by ffmpeg.
+std::vector<uint8_t> DecodedFrames(const std::string& input) {
+    const std::string raw =
+        Capture("ffmpeg -v error -i " + input + " -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+    return std::vector<uint8_t>(raw.begin(), raw.end());
+}
+
+double Psnr(const uint8_t* a, const uint8_t* b, size_t n) {
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += (a[i] - b[i]) * double(a[i] - b[i]);
+    if (sum == 0) return 99;
+    return 10 * std::log10(255.0 * 255.0 / (sum / n));
+}
+
+using FullSize = support::ScratchDirTest;
+
+TEST_F(FullSize, WrongCommandLinesAreRefusedBeforeAnythingIsWritten) {
+    WritePictures();
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {{"--size", "15x100"}, "--size needs WIDTHxHEIGHT, each from 16 to 8192, not \"15x100\""},
+        {{"--size", "100x8193"}, "not \"100x8193\""},
+        {{"--size", "big"}, "not \"big\""},
+        {{"--size=64x"}, "not \"64x\""},
+        {{"--size", "65x64", "--format", "mp4"}, "--size 65x64: mp4 needs an even width and height"},
+        {{"--size", "64x41", "--format", "webm"}, "--size 64x41: webm needs an even width and height"},
+        {{"--size", "64x64", "--format", "fli"}, "--format with --size needs png, tga, mp4, webm or agif"},
+        {{"--size", "64x64", "--total", "10000"}, "--total needs a number from 1 to 9999"},
+        {{"--size", "64x64", "--fps", "30"}, "--fps is for mp4 and webm only"},
+        {{"--size", "64x64", "--format", "mp4", "--quality", "52"},
+         "--quality for mp4 needs a number from 0 to 51"},
+        {{"--size", "64x64", "--dither"}, "--dither is for --format agif only"},
+        {{"--size", "64x64", "--fit", "stretch"}, "--fit needs crop or pad"},
+        {{"--size", "64x64", "--start", "30", "--end", "20", "--total", "40"},
+         "--start 30 is after --end 20"},
+    };
+    const std::vector<std::string> before = Names();
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"first.tga", "second.tga"});
+        const RunEnd run = Render(args);
+        EXPECT_EQ(run.status, 2) << c.says;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(Names(), before) << c.says;
+    }
+}
+
+TEST_F(FullSize, UnreadablePicturesAreNamedAndNothingIsWritten) {
+    WritePictures();
+    support::WriteFile("broken.png", std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0});
+    support::WriteFile("short.tga",
+                       std::vector<uint8_t>{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 10, 0, 24, 0, 1, 2});
+    struct Case {
+        const char* picture;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"missing.tga", "ZENTX: Cannot read missing.tga: No such file or directory"},
+        {"broken.png", "ZENTX: Cannot read broken.png: "},
+        {"short.tga", "ZENTX: Cannot read short.tga: The file ends before its last pixel"},
+        {".", "ZENTX: Cannot read .: "},
+    };
+    const std::vector<std::string> before = Names();
+    for (const Case& c : cases) {
+        for (const char* format : {"png", "mp4"}) {
+            const RunEnd run = Render({"--size", "64x48", "--format", format, "first.tga", c.picture});
+            EXPECT_EQ(run.status, 1) << c.picture;
+            EXPECT_EQ(run.err.find(c.says), 0u) << run.err;
+            EXPECT_EQ(Names(), before) << c.picture;
+        }
+    }
+}
+
+TEST_F(FullSize, FramesAreNamedInOrderAndBounceBack) {
+    WritePictures();
+    fs::create_directory("out");
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> files;
+        const char* same_as_second;  // a frame the bounce repeats, or ""
+    };
+    const std::vector<Case> cases = {
+        {{"--total", "3"}, {"MORPH0001.PNG", "MORPH0002.PNG", "MORPH0003.PNG"}, ""},
+        {{"--total", "3", "--bounce"},
+         {"MORPH0001.PNG", "MORPH0002.PNG", "MORPH0003.PNG", "MORPH0004.PNG"},
+         "MORPH0004.PNG"},
+        {{"--total", "12", "--start", "11", "--format", "tga", "--output", "out/shot"},
+         {"out/shot0001.TGA", "out/shot0002.TGA"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        for (const auto& e : fs::directory_iterator(".")) {
+            if (e.path().extension() == ".PNG") fs::remove(e.path());
+        }
+        std::vector<std::string> args = {"--size", "72x40"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"first.tga", "second.tga"});
+        const RunEnd run = Render(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const std::string& f : c.files) {
+            ASSERT_TRUE(fs::exists(f)) << f;
+            const std::vector<uint8_t> bytes = support::ReadFile(f);
+            if (f.ends_with(".TGA")) {
+                EXPECT_EQ(bytes.size(), 18u + 72 * 40 * 3) << f;
+            } else {
+                // The width and height of the PNG's header.
+                ASSERT_GT(bytes.size(), 24u);
+                EXPECT_EQ(bytes[19], 72) << f;
+                EXPECT_EQ(bytes[23], 40) << f;
+            }
+        }
+        if (*c.same_as_second) {
+            EXPECT_EQ(support::ReadFile(c.same_as_second), support::ReadFile("MORPH0002.PNG"));
+        }
+        EXPECT_NE(support::ReadFile(c.files[0]), support::ReadFile(c.files[1]));
+        const std::string last = "Wrote " + c.files.front() + " to " + c.files.back() + ": 72x40, " +
+                                 std::to_string(c.files.size()) + " frames\n";
+        EXPECT_EQ(run.err, last);
+    }
+}
+
+TEST_F(FullSize, VideosHaveTheSizeFramesRateAndPictureAsked) {
+    WritePictures();
+    SKIP_UNLESS_INSTALLED(support::HaveTool("ffprobe"), "ffmpeg", "ffmpeg");
+    struct Case {
+        const char* format;
+        const char* name;
+        const char* fps;
+    };
+    const std::vector<Case> cases = {{"mp4", "MORPH.MP4", "12"}, {"webm", "MORPH.WEBM", "30"}};
+    const int w = 96, h = 64, total = 8;
+    for (const Case& c : cases) {
+        const std::vector<std::string> common = {"--size", "96x64",     "--total",
+                                                 "8",      "first.tga", "second.tga"};
+        std::vector<std::string> video = {"--format", c.format, "--fps", c.fps};
+        video.insert(video.end(), common.begin(), common.end());
+        const RunEnd run = Render(video);
+        ASSERT_EQ(run.status, 0) << run.err;
+        char seconds[16];
+        std::snprintf(seconds, sizeof seconds, "%.1f s", (total + 2) / std::stod(c.fps));
+        EXPECT_EQ(run.err, std::string("Wrote ") + c.name + ": 96x64, 10 frames, " + seconds + "\n");
+        const std::string probe =
+            Capture(std::string("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                "stream=width,height,nb_read_frames,r_frame_rate,pix_fmt -of csv=p=0 ") +
+                    c.name);
+        EXPECT_EQ(probe, std::string("96,64,yuv420p,") + c.fps + "/1,10\n") << c.format;
+
+        // Against the PNG frames of the same run: the video holds the first
+        // picture, the frames, the second picture.
+        ASSERT_EQ(Render(common).status, 0);
+        const std::vector<uint8_t> decoded = DecodedFrames(c.name);
+        const std::vector<uint8_t> frames = DecodedFrames("MORPH%04d.PNG");
+        const size_t bytes = static_cast<size_t>(w) * h * 3;
+        ASSERT_EQ(decoded.size(), bytes * (total + 2));
+        ASSERT_EQ(frames.size(), bytes * total);
+        for (int f = 0; f < total; ++f) {
+            EXPECT_GE(Psnr(&decoded[(f + 1) * bytes], &frames[f * bytes], bytes), 35.0)
+                << c.format << " frame " << f + 1;
+        }
+        // And not just any picture: the frames differ enough that a shifted one fails.
+        EXPECT_LT(Psnr(&decoded[2 * bytes], &frames[6 * bytes], bytes), 35.0);
+    }
+}
+
+TEST_F(FullSize, AnimatedGifHoldsTheFramesInOrderWithItsDelayAndLoop) {
+    WritePictures();
+    SKIP_UNLESS_INSTALLED(support::HavePillow(), "Pillow", "python3-pil");
+    for (const bool dither : {false, true}) {
+        std::vector<std::string> args = {"--size",   "80x50",   "--total",   "5",
+                                         "--format", "agif",    "--delay",   "7",
+                                         "--output", "out.gif", "first.tga", "second.tga"};
+        if (dither) args.insert(args.begin(), "--dither");
+        const RunEnd run = Render(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(Render({"--size", "80x50", "--total", "5", "first.tga", "second.tga"}).status, 0);
+        // For each GIF frame: its delay, and for the frames between the two
+        // pictures which PNG frame of the same run it is clearly closest to.
+        std::ofstream("check.py") << R"(
+from PIL import Image, ImageChops, ImageStat
+gif = Image.open("out.gif")
+pngs = [Image.open("MORPH%04d.PNG" % i).convert("RGB") for i in range(1, 6)]
+print(gif.n_frames, gif.info.get("loop"))
+for i in range(gif.n_frames):
+    gif.seek(i)
+    frame = gif.convert("RGB")
+    diffs = [sum(ImageStat.Stat(ImageChops.difference(frame, p)).mean) for p in pngs]
+    best = min(range(5), key=lambda k: diffs[k])
+    inner = 0 < i < gif.n_frames - 1
+    clear = diffs[best] < 0.5 * sorted(diffs)[1]
+    print(gif.info.get("duration"), (best if clear else "unclear") if inner else "end")
+)";
+        const std::string out = Capture(support::Python() + " check.py");
+        EXPECT_EQ(out, "7 0\n70 end\n70 0\n70 1\n70 2\n70 3\n70 4\n70 end\n")
+            << (dither ? "dithered" : "plain");
+    }
+}
+
+TEST_F(FullSize, AFullDiskLeavesNoPartialVideoAndTheOldOneWhole) {
+    WritePictures();
+    constexpr rlim_t kLimit = 1500;
+    for (const char* format : {"mp4", "webm", "agif"}) {
+        for (const auto& e : fs::directory_iterator(".")) {
+            if (e.path().string().find("MORPH") != std::string::npos) fs::remove_all(e.path());
+        }
+        const std::string name = format == std::string("mp4")    ? "MORPH.MP4"
+                                 : format == std::string("webm") ? "MORPH.WEBM"
+                                                                 : "MORPH.GIF";
+        support::WriteFile(name, std::vector<uint8_t>{'o', 'l', 'd'});
+        // Unlimited, the same run writes more than the limit: the disk fills in the middle.
+        const std::vector<std::string> args = {"--size", "320x240",  "--total", "30",        "--format",
+                                               format,   "--output", "whole",   "first.tga", "second.tga"};
+        ASSERT_EQ(Render(args).status, 0);
+        EXPECT_GT(fs::file_size("whole"), 3 * kLimit) << format;
+        fs::remove("whole");
+        const std::vector<std::string> before = Names();
+        std::vector<std::string> limited = args;
+        limited.erase(limited.begin() + 6, limited.begin() + 8);
+        const RunEnd run = Render(limited, {.file_size_limit = kLimit});
+        EXPECT_EQ(run.status, 1) << format;
+        EXPECT_NE(run.err.find("ZENTX: Cannot write " + name + ": File too large"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(support::ReadFile(name), (std::vector<uint8_t>{'o', 'l', 'd'})) << format;
+        EXPECT_EQ(Names(), before) << format;
+    }
+}
+
+TEST_F(FullSize, CtrlCLeavesNoPartialVideoAndTheOldOneWhole) {
+    WritePictures();
+    support::WriteFile("MORPH.MP4", std::vector<uint8_t>{'o', 'l', 'd'});
+    const std::vector<std::string> before = Names();
+    support::ChildProcess child(kProgram, {kProgram, "--render", "--size", "640x480", "--total", "9999",
+                                           "--format", "mp4", "first.tga", "second.tga"});
+    ASSERT_TRUE(child.started());
+    // Stopped once the video is under way.
+    bool started = false;
+    for (int wait = 0; wait < 600 && !started; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (const std::string& n : Names()) started = started || n.find(".$$$") != std::string::npos;
+    }
+    EXPECT_TRUE(started);
+    child.Signal(SIGINT);
+    const support::ChildEnd end = child.Wait(60);
+    EXPECT_FALSE(end.hung);
+    EXPECT_EQ(end.signal, SIGINT) << end.err;
+    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(support::ReadFile("MORPH.MP4"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
+
+}  // namespace

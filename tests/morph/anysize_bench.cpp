@@ -1,0 +1,54 @@
+// Frames a second of the full-size renderer alone: 1920x1080, a 16 by 16
+// matrix whose inner points are moved, Morph mode, on every processor.
+// A program for bench/, not a test.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "morph/anysize.h"
+
+int main(int argc, char** argv) {
+    const int width = 1920, height = 1080, frames = argc > 1 ? std::atoi(argv[1]) : 40;
+    std::vector<uint8_t> first(static_cast<size_t>(width) * height * 3), second(first.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        first[i] = static_cast<uint8_t>(i * 7 + i / 5760);
+        second[i] = static_cast<uint8_t>(i * 13 + i / 3000);
+    }
+    Matrices m = StartingMatrixSet();
+    m.max_x = m.max_y = 16;
+    for (int k = 1; k <= 2; ++k) {
+        for (int c = 1; c <= 16; ++c) {
+            for (int r = 1; r <= 16; ++r) {
+                int x = (c - 1) * 319 / 15, y = (r - 1) * 199 / 15;
+                if (c > 1 && c < 16) x += (c * 7 + r * 3 * k) % 5 - 2;
+                if (r > 1 && r < 16) y += (c * 3 * k + r * 5) % 5 - 2;
+                m.x[k][c][r] = static_cast<int16_t>(x + 320 * (k - 1));
+                m.y[k][c][r] = static_cast<int16_t>(y);
+            }
+        }
+    }
+    FullSizeJob job;
+    job.width = width;
+    job.height = height;
+    job.first = first.data();
+    job.second = second.data();
+    job.matrices = ScaleMatrices(m, width, height);
+    std::atomic<int> next{1};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> workers;
+    for (unsigned w = 0; w < std::max(1u, std::thread::hardware_concurrency()); ++w) {
+        workers.emplace_back([&] {
+            FullSizeScratch scratch;
+            std::vector<uint8_t> frame;
+            for (int a; (a = next++) <= frames;)
+                RenderFullSizeFrame(job, FullSizeWeight(a, frames), scratch, frame);
+        });
+    }
+    for (std::thread& t : workers) t.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.2f\n", frames / seconds);
+}
