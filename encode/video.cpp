@@ -1,17 +1,10 @@
 #include "encode/video.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/error.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
-}
-
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "internal/av.h"
 #include "pc/dosfs.h"
 
 struct VideoWriter {
@@ -29,6 +22,8 @@ struct VideoWriter {
 };
 
 namespace {
+
+using encode::detail::av;
 
 int WritePacket(void* opaque, uint8_t* data, int size) {
     auto* v = static_cast<VideoWriter*>(opaque);
@@ -60,7 +55,7 @@ Result Failed(const VideoWriter& v, int error) {
         reason = pc::dos_error_text(v.write_error);
     } else {
         char text[AV_ERROR_MAX_STRING_SIZE] = "";
-        av_strerror(error, text, sizeof text);
+        av().av_strerror(error, text, sizeof text);
         reason = text;
     }
     return Result::Fail("Unable to write " + v.name, Access::Write, v.name, reason);
@@ -69,12 +64,12 @@ Result Failed(const VideoWriter& v, int error) {
 // Every packet the encoder has ready, into the file.
 int Drain(VideoWriter& v) {
     for (;;) {
-        int got = avcodec_receive_packet(v.codec, v.packet);
+        int got = av().avcodec_receive_packet(v.codec, v.packet);
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return 0;
         if (got < 0) return got;
-        av_packet_rescale_ts(v.packet, v.codec->time_base, v.stream->time_base);
+        av().av_packet_rescale_ts(v.packet, v.codec->time_base, v.stream->time_base);
         v.packet->stream_index = v.stream->index;
-        got = av_interleaved_write_frame(v.format, v.packet);
+        got = av().av_interleaved_write_frame(v.format, v.packet);
         if (got < 0) return got;
     }
 }
@@ -83,14 +78,14 @@ int Drain(VideoWriter& v) {
 
 void VideoWriterDelete::operator()(VideoWriter* v) const {
     if (!v) return;
-    av_frame_free(&v->frame);
-    av_packet_free(&v->packet);
-    avcodec_free_context(&v->codec);
+    av().av_frame_free(&v->frame);
+    av().av_packet_free(&v->packet);
+    av().avcodec_free_context(&v->codec);
     if (v->io) {
-        av_freep(&v->io->buffer);
-        avio_context_free(&v->io);
+        av().av_freep(&v->io->buffer);
+        av().avio_context_free(&v->io);
     }
-    if (v->format) avformat_free_context(v->format);
+    if (v->format) av().avformat_free_context(v->format);
     delete v;
 }
 
@@ -120,23 +115,25 @@ void BgrToYuv420(const uint8_t* bgr, int width, int height, uint8_t* y, int y_st
 }
 
 Result OpenVideo(std::FILE* file, const char* name, const VideoSettings& s, VideoWriterPtr& out) {
+    if (std::string why; !encode::detail::av_load(why))
+        return Result::Fail("Unable to write " + std::string(name), Access::Write, name, why);
     // The libraries' own chatter would bury the progress line; failures are told in our words.
-    av_log_set_level(AV_LOG_QUIET);
+    av().av_log_set_level(AV_LOG_QUIET);
     VideoWriterPtr v(new VideoWriter);
     v->file = file;
     v->name = name;
     const bool h264 = s.codec == VideoCodec::H264;
     const auto fail = [&](int error) { return Failed(*v, error); };
-    int got = avformat_alloc_output_context2(&v->format, nullptr, h264 ? "mp4" : "webm", nullptr);
+    int got = av().avformat_alloc_output_context2(&v->format, nullptr, h264 ? "mp4" : "webm", nullptr);
     if (got < 0) return fail(got);
-    const AVCodec* codec = avcodec_find_encoder_by_name(h264 ? "libx264" : "libvpx-vp9");
+    const AVCodec* codec = av().avcodec_find_encoder_by_name(h264 ? "libx264" : "libvpx-vp9");
     if (!codec)
         return Result::Fail(
             "Unable to write " + v->name, Access::Write, v->name,
             std::string("this machine's FFmpeg libraries have no ") + (h264 ? "libx264" : "libvpx-vp9"));
-    v->codec = avcodec_alloc_context3(codec);
-    v->frame = av_frame_alloc();
-    v->packet = av_packet_alloc();
+    v->codec = av().avcodec_alloc_context3(codec);
+    v->frame = av().av_frame_alloc();
+    v->packet = av().av_packet_alloc();
     if (!v->codec || !v->frame || !v->packet) return fail(AVERROR(ENOMEM));
     AVCodecContext* c = v->codec;
     c->width = s.width;
@@ -152,66 +149,66 @@ Result OpenVideo(std::FILE* file, const char* name, const VideoSettings& s, Vide
     c->thread_count = 0;  // as many as the machine has
     if (v->format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
-    av_dict_set_int(&options, "crf", s.quality, 0);
+    av().av_dict_set_int(&options, "crf", s.quality, 0);
     if (h264) {
         // Fast enough to keep up with the renderer; crf holds the quality.
-        av_dict_set(&options, "preset", "superfast", 0);
+        av().av_dict_set(&options, "preset", "superfast", 0);
     } else {
-        av_dict_set(&options, "b", "0", 0);  // crf alone decides
-        av_dict_set(&options, "deadline", "good", 0);
-        av_dict_set(&options, "cpu-used", "5", 0);
-        av_dict_set(&options, "row-mt", "1", 0);
+        av().av_dict_set(&options, "b", "0", 0);  // crf alone decides
+        av().av_dict_set(&options, "deadline", "good", 0);
+        av().av_dict_set(&options, "cpu-used", "5", 0);
+        av().av_dict_set(&options, "row-mt", "1", 0);
     }
-    got = avcodec_open2(c, codec, &options);
-    av_dict_free(&options);
+    got = av().avcodec_open2(c, codec, &options);
+    av().av_dict_free(&options);
     if (got < 0) return fail(got);
 
-    v->stream = avformat_new_stream(v->format, nullptr);
+    v->stream = av().avformat_new_stream(v->format, nullptr);
     if (!v->stream) return fail(AVERROR(ENOMEM));
     v->stream->time_base = c->time_base;
     v->stream->avg_frame_rate = c->framerate;
-    got = avcodec_parameters_from_context(v->stream->codecpar, c);
+    got = av().avcodec_parameters_from_context(v->stream->codecpar, c);
     if (got < 0) return fail(got);
 
     constexpr int kBuffer = 1 << 16;
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kBuffer));
+    auto* buffer = static_cast<uint8_t*>(av().av_malloc(kBuffer));
     if (!buffer) return fail(AVERROR(ENOMEM));
-    v->io = avio_alloc_context(buffer, kBuffer, 1, v.get(), nullptr, WritePacket, SeekFile);
+    v->io = av().avio_alloc_context(buffer, kBuffer, 1, v.get(), nullptr, WritePacket, SeekFile);
     if (!v->io) {
-        av_free(buffer);
+        av().av_free(buffer);
         return fail(AVERROR(ENOMEM));
     }
     v->format->pb = v->io;
-    got = avformat_write_header(v->format, nullptr);
+    got = av().avformat_write_header(v->format, nullptr);
     if (got < 0) return fail(got);
     v->header_written = true;
 
     v->frame->format = c->pix_fmt;
     v->frame->width = c->width;
     v->frame->height = c->height;
-    got = av_frame_get_buffer(v->frame, 0);
+    got = av().av_frame_get_buffer(v->frame, 0);
     if (got < 0) return fail(got);
     out = std::move(v);
     return Result::Ok();
 }
 
 Result AddVideoFrame(VideoWriter& v, const uint8_t* bgr) {
-    int got = av_frame_make_writable(v.frame);
+    int got = av().av_frame_make_writable(v.frame);
     if (got < 0) return Failed(v, got);
     AVFrame* f = v.frame;
     BgrToYuv420(bgr, f->width, f->height, f->data[0], f->linesize[0], f->data[1], f->data[2], f->linesize[1]);
     f->pts = v.next_pts++;
-    got = avcodec_send_frame(v.codec, f);
+    got = av().avcodec_send_frame(v.codec, f);
     if (got >= 0) got = Drain(v);
     if (got < 0 || v.write_error != 0) return Failed(v, got);
     return Result::Ok();
 }
 
 Result FinishVideo(VideoWriter& v) {
-    int got = avcodec_send_frame(v.codec, nullptr);
+    int got = av().avcodec_send_frame(v.codec, nullptr);
     if (got >= 0) got = Drain(v);
-    if (got >= 0) got = av_write_trailer(v.format);
-    if (got >= 0) avio_flush(v.io);
+    if (got >= 0) got = av().av_write_trailer(v.format);
+    if (got >= 0) av().avio_flush(v.io);
     if (got < 0 || v.write_error != 0 || v.io->error < 0) return Failed(v, got < 0 ? got : v.io->error);
     return Result::Ok();
 }
