@@ -13,6 +13,7 @@ int16_t Change;
 std::string loadfilename1, loadfilename2;
 std::string curdir;
 bool CloseAsked = false;
+std::vector<uint16_t> KeysBeforePreview;
 
 void ResetGlobals() {
     std::memset(Matrix_X, 0, sizeof Matrix_X);
@@ -27,6 +28,7 @@ void ResetGlobals() {
     loadfilename2.clear();
     curdir.clear();
     CloseAsked = false;
+    KeysBeforePreview.clear();
 }
 
 void FillFormat() {

@@ -153,6 +153,8 @@ class ScreenView : public RunView {
 
 bool message_left = false;  // an end text stands in the message area
 
+}  // namespace
+
 void ShowEndText(const std::vector<std::string>& lines) {
     setfillstyle(SOLID_FILL, 14);
     bar(kStatusX, kEndTextBand, kFailureRight, kBandBottom);
@@ -163,6 +165,8 @@ void ShowEndText(const std::vector<std::string>& lines) {
                   lines[i].substr(0, kLineChars).c_str());
     message_left = true;
 }
+
+namespace {
 
 // What a run that could not write everything says at its end: which files
 // and why, under a line that says how much is missing.

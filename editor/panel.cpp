@@ -1,6 +1,9 @@
 // The menu panel below the pictures and the turning of mouse clicks into
 // action codes for the main loop.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "editor/graph.h"
 #include "editor/zentx.h"
@@ -120,6 +123,23 @@ void RightButtonZones(int x, int y) {
     MouseOn();
 }
 
+bool IsPreviewKey(uint16_t word) { return (word & 0xFF) == 'p' || (word & 0xFF) == 'P'; }
+
+// One poll of the keyboard, which also takes in the mouse's events. A P
+// waiting among the keys is taken, the keys before it held aside for the
+// preview to queue again; every other key stays queued in its order, for
+// the quit question and the runs that read them later.
+bool TakePreviewKey() {
+    if (!pc::kb_hit()) return false;
+    std::vector<uint16_t> waiting;
+    while (pc::kb_hit()) waiting.push_back(pc::kb_read());
+    const auto p = std::find_if(waiting.begin(), waiting.end(), IsPreviewKey);
+    const bool found = p != waiting.end();
+    if (found) KeysBeforePreview.assign(waiting.begin(), p);
+    for (auto k = found ? p + 1 : waiting.begin(); k != waiting.end(); ++k) pc::kb_push(*k);
+    return found;
+}
+
 }  // namespace
 
 void MouseOff() { pc::mouse_hide(); }
@@ -200,7 +220,8 @@ Action GetMouseAction() {
     } while (m.buttons != 0);
     do {
         if (pc::take_close_requests() > 0) return Action::Quit;
-        m = pc::mouse_state();
+        if (TakePreviewKey()) return Action::Preview;
+        m = pc::mouse_state_unpolled();
     } while (m.buttons == 0);
 
     Action result = Action::None;

@@ -165,6 +165,9 @@ int Edit() {
             case Action::Format:
                 IncFormat();
                 break;
+            case Action::Preview:
+                Preview();
+                break;
             case Action::None:
                 break;
         }
@@ -178,6 +181,8 @@ int Edit() {
 }
 
 }  // namespace
+
+void LeaveWithoutScreen() { throw EndedFromOutside{pc::OutsideEnd{pc::OutsideCause::DisplayLost, 0}}; }
 
 int zentx_main(int argc, char** argv) {
     ResetGlobals();

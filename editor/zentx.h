@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/matrix.h"
 #include "core/matrixfile.h"
@@ -25,6 +26,9 @@ extern std::string curdir;                        // the start-up directory, as 
 // The window was closed while the editor waited for a key: the main loop's
 // next action is Quit.
 extern bool CloseAsked;
+// The keys that waited before the P that opened the preview: held aside
+// from it and queued again in front of any others when it ends.
+extern std::vector<uint16_t> KeysBeforePreview;
 
 // Sets every value above to its state before start-up (the program may run
 // more than once in one process, as the tests do).
@@ -83,7 +87,8 @@ enum class Action : int {
     NewPointFirst = 7,  // the right button over the first picture
     NewPointSecond = 8,
     Format = 9,
-    None = 255,  // handled already (Mode, Flip), or nothing there
+    Preview = 10,  // the P key: the morph shown without writing it
+    None = 255,    // handled already (Mode, Flip), or nothing there
 };
 Action GetMouseAction();
 // The face of a value box (TotalFrames, StartFrame or EndFrame) and where the
@@ -147,6 +152,19 @@ bool FlickerShownNow(unsigned before, unsigned after);
 // Clears a text a run left in the message area, before anything else is
 // written there.
 void ClearLeftMessage();
+// Writes up to six lines in the message area, left there until the next
+// run or question clears them.
+void ShowEndText(const std::vector<std::string>& lines);
+
+// ---- Preview ----
+// The frames MORPH.FLI would hold for the matrices and frame settings,
+// played in colour on a 320x200 screen until Escape, P or a click; then the
+// editing screen comes back as it was. A close of the window meanwhile
+// sets CloseAsked.
+void Preview();
 
 // ---- Entry ----
 int zentx_main(int argc, char** argv);
+// The editing screen could not be opened again: the editor ends as it does
+// when its display is lost.
+[[noreturn]] void LeaveWithoutScreen();

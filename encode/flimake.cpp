@@ -150,6 +150,11 @@ void RemapPicture(const RemapTable& table, const Picture& picture, uint8_t* indi
         RemapPixels(table, picture.data() + at, kStripBytes / 3, indices + at / 3);
 }
 
+void FlicPalette(Histogram& hist, Palette& pal, RemapTable& remap) {
+    PICKPAL(hist, pal);
+    MAKEREMAP(pal, remap);
+}
+
 void FLISEGMENTS(FliWriter& fli, RunBlock& block) {
     if (block.size() < kRunBlockBytes) block.resize(kRunBlockBytes);
     for (int i = 0; i < 3; ++i) fli.seg[i] = block.data() + i * kSegmentBytes;
@@ -158,8 +163,7 @@ void FLISEGMENTS(FliWriter& fli, RunBlock& block) {
 Result FLICINIT(FliWriter& fli, Histogram& hist, const Picture& first) {
     Abandon(fli);
     // The run's histogram is consumed here; palette and remap table stay fixed to FLICDONE.
-    PICKPAL(hist, fli.pal);
-    MAKEREMAP(fli.pal, fli.remap);
+    FlicPalette(hist, fli.pal, fli.remap);
     const std::string cannot_create = std::string("Can't create ") + kFliName;
     if (!fli.seg[0] || first.size() != kPictureBytes)
         return Result::Fail(cannot_create, Access::Write, kFliName, "No first picture");
@@ -324,4 +328,17 @@ Result ConvertFlic(RunBlock& block, Histogram& hist, const FlicSources& sources,
     Result result = ConvertFrames(fli, hist, sources, progress);
     if (sources.frames == nullptr) DeleteTempFrames(sources.scratch, sources.start, sources.end);
     return result;
+}
+
+Result FlicInMemory(Histogram& hist, const FlicSources& sources, FlicPictures& out) {
+    RemapTable remap{};
+    FlicPalette(hist, out.pal, remap);
+    out.pictures.clear();
+    return ForEachAnimationPicture(sources, nullptr, [&](const AnimationPicture& picture) {
+        std::vector<uint8_t> indices(kPicturePixels);
+        if (!RemapAnimationPicture(remap, picture, indices.data()))
+            return Result::Fail("Not a whole picture", Access::Read, kFliName, "Not a whole picture");
+        out.pictures.push_back(std::move(indices));
+        return Result::Ok();
+    });
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/picture.h"
 #include "core/result.h"
@@ -31,6 +32,17 @@ struct FliWriter {
     RemapTable remap{};
 };
 
+// The palette FLICINIT chooses from `hist` (consumed) and the remap table
+// every picture of the animation goes through.
+void FlicPalette(Histogram& hist, Palette& pal, RemapTable& remap);
+
+// The pictures an FLI holds before its closing frame, as palette indices, and
+// its palette (8-bit values, as chosen).
+struct FlicPictures {
+    Palette pal{};
+    std::vector<std::vector<uint8_t>> pictures;  // kPicturePixels indices each
+};
+
 // Records the run block whose three segments the writer works in (grown to
 // kRunBlockBytes if it is shorter).
 void FLISEGMENTS(FliWriter& fli, RunBlock& block);
@@ -45,3 +57,8 @@ Result FLICDELTA(FliWriter& fli, const Picture& picture);
 Result FlicDeltaOfCurrent(FliWriter& fli);
 // The closing frame and the header; the file takes its name.
 Result FLICDONE(FliWriter& fli);
+
+// The pictures of the MORPH.FLI that `sources` and the run's histogram
+// (consumed) make, kept in memory instead of written: the same palette and
+// the same indices, in the same order, without the closing frame.
+Result FlicInMemory(Histogram& hist, const FlicSources& sources, FlicPictures& out);

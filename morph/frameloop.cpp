@@ -197,14 +197,18 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
     // Frames are rendered side by side only where nobody watches them one by
     // one: a view that draws the dots shows each frame being made.
     const int workers = view.draws_dots() ? 1 : std::min(settings.workers, f.end - f.start + 1);
-    std::optional<ScratchDir> scratch(std::in_place);
-    if (!scratch->made()) {
-        result.no_scratch = true;
-        view.failure(scratch->made(), Told::First);
-        view.finished();
-        return result;
+    const bool in_memory = settings.keep != nullptr && settings.format == OutputFormat::Fli;
+    std::optional<ScratchDir> scratch;
+    if (!in_memory) {
+        scratch.emplace();
+        if (!scratch->made()) {
+            result.no_scratch = true;
+            view.failure(scratch->made(), Told::First);
+            view.finished();
+            return result;
+        }
     }
-    const std::string at = scratch->prefix();
+    const std::string at = scratch ? scratch->prefix() : std::string();
 
     WarpTables warp_tables;
     PictureTables(m, warp_tables, view);
@@ -219,7 +223,8 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
 
     TempFrames temp_frames;
     temp_frames.scratch = at;
-    temp_frames.budget = settings.frame_budget;
+    // Kept in memory, the frames have nowhere else to go.
+    temp_frames.budget = in_memory ? SIZE_MAX : settings.frame_budget;
     RenderJob job{first, second, settings.mode, settings.format, m.max_x, m.max_y, at, &temp_frames};
     Histogram hist{};
     if (IsAnimation(settings.format)) CLEARHIST(hist);
@@ -250,10 +255,13 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
             const Picture* second_picture = settings.mode == MorphMode::Morph ? &second : nullptr;
             const FlicSources sources{first, second_picture, f.start, f.end, at, &temp_frames};
             const ConvertProgress progress = [&view](int b) { view.converting(b); };
-            frames.tell(settings.format == OutputFormat::Fli
-                            ? ConvertFlic(block, hist, sources, progress)
-                            : ConvertAnimatedGif(hist, sources, settings.gif_delay, progress),
-                        view);
+            if (in_memory)
+                frames.tell(FlicInMemory(hist, sources, *settings.keep), view);
+            else
+                frames.tell(settings.format == OutputFormat::Fli
+                                ? ConvertFlic(block, hist, sources, progress)
+                                : ConvertAnimatedGif(hist, sources, settings.gif_delay, progress),
+                            view);
         }
         // Also after Esc or with a frame missing, when no animation read
         // them; frames rendered side by side may lie beyond the last one told.

@@ -10,6 +10,7 @@
 #include "core/matrix.h"
 #include "core/picture.h"
 #include "encode/agifmake.h"
+#include "encode/flimake.h"
 #include "encode/tempframes.h"
 #include "morph/runview.h"
 
@@ -27,6 +28,9 @@ struct RunSettings {
     // Memory the temporary frames of an animation may take; frames beyond
     // it go to the run's own directory and are read back from there.
     size_t frame_budget = kTempFrameBudget;
+    // An FLI run that hands its pictures here instead of writing MORPH.FLI:
+    // every frame is held in memory and no file or directory is made.
+    FlicPictures* keep = nullptr;
 };
 
 struct RunResult {

@@ -142,6 +142,9 @@ void present_if_due() {
 
 void redraw_window() { display().presented.forced = true; }
 
+// A screen of width x height with its pages, its DAC black, in the window just made or resized.
+void screen_made(int width, int height, int pages);
+
 void take_screenshot() {
     DisplayDevice& d = display();
     const std::string where = screenshot_directory.empty() ? "the current directory" : screenshot_directory;
@@ -197,6 +200,28 @@ bool display_open(int width, int height, int pages, const char* title, std::stri
     }
     d.title = title ? title : "";
     if (!detail::backend().open_window(detail::shown_caption(), width, height, why)) return false;
+    detail::screen_made(width, height, pages);
+    return true;
+}
+
+bool display_switch(int width, int height, int pages, const char* title, std::string& why) {
+    auto& d = display();
+    const auto resize = detail::backend().resize_screen;
+    if (!d.open || resize == nullptr) return display_open(width, height, pages, title, why);
+    if (width <= 0 || height <= 0 || pages <= 0) {
+        why = "bad screen size";
+        return false;
+    }
+    if (!resize(width, height, why)) return false;
+    d.title = title ? title : "";
+    detail::screen_made(width, height, pages);
+    return true;
+}
+
+namespace detail {
+
+void screen_made(int width, int height, int pages) {
+    auto& d = display();
     d.width = width;
     d.height = height;
     d.pages = pages;
@@ -207,9 +232,10 @@ bool display_open(int width, int height, int pages, const char* title, std::stri
     detail::mouse_screen_opened(width, height);
     d.open = true;
     ++d.opens;
-    detail::present_if_due();
-    return true;
+    present_if_due();
 }
+
+}  // namespace detail
 
 void display_close() {
     auto& d = display();

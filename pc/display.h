@@ -15,6 +15,10 @@ namespace pc {
 // (page 0 is shown). All pages start at colour 0, the DAC at black.
 // Returns false and fills `why` when no display can be opened.
 bool display_open(int width, int height, int pages, const char* title, std::string& why);
+// As display_open, but a window already open stays where it is, as large
+// as it is and in full screen if it was, and shows the new screen; the
+// pages and the DAC start afresh. On failure the screen before stays open.
+bool display_switch(int width, int height, int pages, const char* title, std::string& why);
 void display_close();
 bool display_is_open();
 

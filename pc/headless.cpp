@@ -100,6 +100,13 @@ bool headless_open_window(const std::string& title, int, int, std::string& why) 
 
 void headless_close_window() { headless_state().window_open = false; }
 
+// A new screen in the window there is: it stays as it is, full screen or not.
+bool headless_resize_screen(int, int, std::string& why) {
+    if (headless_state().window_open) return true;
+    why = "no window";
+    return false;
+}
+
 void headless_set_caption(const std::string& caption) {
     Headless& h = headless_state();
     if (h.window_open) h.caption = caption;
@@ -222,6 +229,7 @@ void headless_place_pointer(int x, int y) { detail::mouse_placed(x, y); }
 const detail::Backend detail::kHeadlessBackend = {
     .open_window = headless_open_window,
     .close_window = headless_close_window,
+    .resize_screen = headless_resize_screen,
     .set_caption = headless_set_caption,
     .present = nullptr,
     .toggle_full_screen = headless_toggle_full_screen,

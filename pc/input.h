@@ -25,6 +25,9 @@ MouseState mouse_state();
 // between two reads of the buttons.
 MouseState mouse_state_unpolled();
 
+// Function 4: the pointer put at (x, y), kept inside the ranges. A device
+// the program cannot move (the user's own mouse) stays where it is.
+void mouse_set_position(int x, int y);
 // Functions 7 and 8: the position is kept inside the range; a minimum above
 // the maximum is swapped.
 void mouse_set_xrange(int lo, int hi);

@@ -108,6 +108,12 @@ MouseState mouse_state_unpolled() {
     return state;
 }
 
+void mouse_set_position(int x, int y) {
+    const auto& m = mouse();
+    if (!m.present) return;
+    detail::backend().place_pointer(std::clamp(x, m.xlo, m.xhi), std::clamp(y, m.ylo, m.yhi));
+}
+
 void mouse_set_xrange(int lo, int hi) {
     auto& m = mouse();
     if (lo > hi) std::swap(lo, hi);

@@ -161,6 +161,25 @@ bool sdl_open_window(const std::string& title, int width, int height, std::strin
 }
 
 // Events of a window that is gone end with it.
+bool sdl_resize_screen(int width, int height, std::string& why) {
+    Window* w = state().window.get();
+    if (!w) {
+        why = "no window";
+        return false;
+    }
+    SDL_Texture* texture = sdl().CreateTexture(w->renderer.get(), SDL_PIXELFORMAT_RGB24,
+                                               SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!texture) {
+        why = sdl().GetError();
+        return false;
+    }
+    w->texture.reset(texture);
+    w->screen_w = width;
+    w->screen_h = height;
+    fit(*w);
+    return true;
+}
+
 void sdl_close_window() {
     state().closing = true;
     state().window.reset();
@@ -344,6 +363,7 @@ void sdl_place_pointer(int, int) {
 const Backend kSdlBackend = {
     .open_window = sdl_open_window,
     .close_window = sdl_close_window,
+    .resize_screen = sdl_resize_screen,
     .set_caption = sdl_set_caption,
     .present = sdl_present,
     .toggle_full_screen = sdl_toggle_full_screen,

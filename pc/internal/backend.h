@@ -13,6 +13,10 @@ struct Backend {
     bool (*open_window)(const std::string& title, int width, int height, std::string& why);
     // Ends what open_window made; nothing when nothing is open.
     void (*close_window)();
+    // The open window takes a screen of width x height in place of the one
+    // it shows, keeping its place, size and full screen. Null for a back end
+    // that opens a new window instead; false with the reason on failure.
+    bool (*resize_screen)(int width, int height, std::string& why);
     // The window's caption (open_window's title until then).
     void (*set_caption)(const std::string& caption);
     // Shows a frame of width x height RGB pixels, 3 bytes a pixel. Null for a

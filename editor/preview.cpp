@@ -1,0 +1,195 @@
+// The P key: the morph of the matrices on show, rendered in memory by the
+// same run that makes MORPH.FLI and played in its colours on the 320x200
+// screen the player uses; then the editing screen comes back as it was.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor/zentx.h"
+#include "morph/frameloop.h"
+#include "pc/clock.h"
+#include "pc/display.h"
+#include "pc/input.h"
+
+namespace {
+
+constexpr int kPreviewWidth = 320, kPreviewHeight = 200;
+constexpr int kEditWidth = 640, kEditHeight = 350, kEditPages = 2;
+constexpr const char* kScreenTitle = "ZENTX";  // screenshots stay zentx001.png and on
+// Ticks of the 70 Hz clock between frames: the FLI's own speed, and the
+// limits the player keeps to for its + and - keys.
+constexpr int kFliSpeed = 3, kSlowest = 120;
+
+// Key words of the keys the preview answers (scan code, character).
+constexpr uint16_t kHome = 0x4700, kEnd = 0x4F00, kLeft = 0x4B00, kRight = 0x4D00;
+
+// What the editing screen is made of beyond the model: both pages, the DAC
+// and where the pointer is.
+struct EditingScreen {
+    std::vector<uint8_t> pages;
+    std::array<uint8_t, 768> dac{};
+    int pointer_x = 0, pointer_y = 0;
+};
+
+EditingScreen KeepEditingScreen() {
+    EditingScreen kept;
+    const size_t page_bytes = static_cast<size_t>(kEditWidth) * kEditHeight;
+    kept.pages.resize(page_bytes * kEditPages);
+    for (int p = 0; p < kEditPages; ++p)
+        if (const uint8_t* at = pc::page(p)) std::memcpy(kept.pages.data() + p * page_bytes, at, page_bytes);
+    for (int i = 0; i < 256; ++i) {
+        const std::array<uint8_t, 3> c = pc::get_dac(i);
+        std::copy(c.begin(), c.end(), kept.dac.begin() + i * 3);
+    }
+    const pc::MouseState m = pc::mouse_state_unpolled();
+    kept.pointer_x = m.x;
+    kept.pointer_y = m.y;
+    return kept;
+}
+
+// False when the editing screen cannot be had again.
+bool BringBackEditingScreen(const EditingScreen& kept) {
+    std::string why;
+    if (!pc::display_switch(kEditWidth, kEditHeight, kEditPages, kScreenTitle, why)) return false;
+    const size_t page_bytes = static_cast<size_t>(kEditWidth) * kEditHeight;
+    for (int p = 0; p < kEditPages; ++p)
+        std::memcpy(pc::page(p), kept.pages.data() + p * page_bytes, page_bytes);
+    pc::set_dac_block(0, 256, kept.dac.data());
+    pc::mouse_set_position(kept.pointer_x, kept.pointer_y);
+    return true;
+}
+
+// The run of the Go button for an FLI, kept in memory.
+struct Rendered {
+    FlicPictures fli;
+    RunResult result;
+    std::string failure;  // why the pictures are not whole
+};
+
+struct FailureView : QuietView {
+    std::string told;
+    void failure(const Result& failure, Told) override {
+        if (told.empty()) told = failure.reason().empty() ? failure.why() : failure.reason();
+    }
+};
+
+Rendered RenderPreview() {
+    Rendered r;
+    RunSettings settings;
+    settings.frames = GatherFrames();
+    settings.mode = Mode;
+    settings.format = OutputFormat::Fli;
+    settings.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    settings.keep = &r.fli;
+    FailureView view;
+    r.result = RunMorph(GatherMatrices(), settings, SlotPicture(3), SlotPicture(4), view);
+    r.failure = view.told;
+    return r;
+}
+
+enum class PreviewEnd { Back, WindowClosed };
+
+struct Playing {
+    int shown = 0;
+    int step = 1;  // forward, or -1 backward
+    bool running = true;
+    int speed = kFliSpeed;
+    uint32_t next = 0;  // tick at which the next frame is due
+};
+
+void Show(const FlicPictures& fli, int k) {
+    std::memcpy(pc::page(0), fli.pictures[static_cast<size_t>(k)].data(), kPicturePixels);
+}
+
+// Forward to the last picture, back to the first, and again.
+void Advance(Playing& p, int last) {
+    if (p.shown + p.step < 0 || p.shown + p.step > last) p.step = -p.step;
+    p.shown += p.step;
+}
+
+// Paced like the player: each frame `speed` ticks after the one before,
+// a late frame followed by the next at once.
+PreviewEnd Play(const FlicPictures& fli) {
+    const int last = static_cast<int>(fli.pictures.size()) - 1;
+    std::array<uint8_t, 768> dac{};
+    for (size_t i = 0; i < dac.size(); ++i) dac[i] = static_cast<uint8_t>(fli.pal[i] >> 2);
+    pc::set_dac_block(0, 256, dac.data());
+    Playing p;
+    Show(fli, p.shown);
+    p.next = pc::ticks() + static_cast<uint32_t>(p.speed);
+    int buttons = pc::mouse_state_unpolled().buttons;
+    for (;;) {
+        if (pc::take_close_requests() > 0) return PreviewEnd::WindowClosed;
+        const int shown_before = p.shown;
+        if (pc::kb_hit()) {
+            const uint16_t key = pc::kb_read();
+            const int ch = key & 0xFF;
+            if (ch == 27 || ch == 'p' || ch == 'P') return PreviewEnd::Back;
+            if (ch == 13 || ch == ' ') {
+                p.running = true;
+                p.next = pc::ticks() + static_cast<uint32_t>(p.speed);
+            } else if (ch == '+') {
+                p.speed = std::min(p.speed + 1, kSlowest);
+            } else if (ch == '-') {
+                p.speed = std::max(p.speed - 1, 0);
+            } else if (key == kLeft || key == kRight || key == kHome || key == kEnd) {
+                p.running = false;
+                if (key == kLeft) p.shown = std::max(p.shown - 1, 0);
+                if (key == kRight) p.shown = std::min(p.shown + 1, last);
+                if (key == kHome) p.shown = 0;
+                if (key == kEnd) p.shown = last;
+            }
+        }
+        const int now_buttons = pc::mouse_state_unpolled().buttons;
+        if ((now_buttons & ~buttons) != 0) return PreviewEnd::Back;
+        buttons = now_buttons;
+        if (p.running && static_cast<int32_t>(pc::ticks() - p.next) >= 0) {
+            Advance(p, last);
+            p.next += static_cast<uint32_t>(p.speed);
+        }
+        if (p.shown != shown_before) Show(fli, p.shown);
+    }
+}
+
+// The keys held aside when P was taken go back in front of those typed since.
+void QueueKeysBeforePreview() {
+    std::vector<uint16_t> since;
+    while (pc::kb_hit()) since.push_back(pc::kb_read());
+    for (const uint16_t word : KeysBeforePreview) pc::kb_push(word);
+    for (const uint16_t word : since) pc::kb_push(word);
+    KeysBeforePreview.clear();
+}
+
+void ShowPreview() {
+    MouseOff();
+    const Rendered r = RenderPreview();
+    if (r.result.bad_settings) {
+        ShowEndText({"Frame settings out of range."});
+        MouseOn();
+        return;
+    }
+    if (r.result.failures > 0 || r.fli.pictures.size() < 2) {
+        ShowEndText({"The preview could not be made.", r.failure});
+        MouseOn();
+        return;
+    }
+    const EditingScreen kept = KeepEditingScreen();
+    std::string why;
+    const bool opened = pc::display_switch(kPreviewWidth, kPreviewHeight, 1, kScreenTitle, why);
+    const PreviewEnd end = opened ? Play(r.fli) : PreviewEnd::Back;
+    if (!BringBackEditingScreen(kept)) LeaveWithoutScreen();
+    if (!opened) ShowEndText({"The preview could not be shown.", why});
+    if (end == PreviewEnd::WindowClosed) CloseAsked = true;
+    MouseOn();
+}
+
+}  // namespace
+
+void Preview() {
+    ShowPreview();
+    QueueKeysBeforePreview();
+}
