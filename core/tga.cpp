@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bytes.h"
 #include "core/import.h"
 #include "core/outfile.h"
 #include "pc/dosfs.h"
@@ -13,10 +14,8 @@
 std::array<uint8_t, kTgaHeaderBytes> TgaHeader(TgaRows rows) {
     std::array<uint8_t, kTgaHeaderBytes> h{};
     h[2] = 2;  // uncompressed true colour
-    h[12] = kPictureWidth & 0xFF;
-    h[13] = kPictureWidth >> 8;
-    h[14] = kPictureHeight & 0xFF;
-    h[15] = kPictureHeight >> 8;
+    put_le16(h.data() + 12, kPictureWidth);
+    put_le16(h.data() + 14, kPictureHeight);
     h[16] = 24;
     h[17] = rows == TgaRows::TopFirst ? 0x20 : 0;
     return h;
@@ -33,7 +32,7 @@ TgaRead ReadTga(std::string_view name, Picture& picture, std::string* reason) {
     const std::string not_picture = "Not a 320x200 24-bit uncompressed TGA picture";
     uint8_t h[kTgaHeaderBytes];
     if (std::fread(h, 1, sizeof h, f.get()) != sizeof h) return refuse(TgaRead::NotPicture, not_picture);
-    const int width = h[12] | (h[13] << 8), height = h[14] | (h[15] << 8);
+    const int width = get_le16(h + 12), height = get_le16(h + 14);
     if (h[1] != 0 || h[2] != 2 || width != kPictureWidth || height != kPictureHeight || h[16] != 24)
         return refuse(TgaRead::NotPicture, not_picture);
     const uint8_t descriptor = h[17];

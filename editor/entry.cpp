@@ -8,6 +8,7 @@
 
 #include "editor/graph.h"
 #include "editor/zentx.h"
+#include "pc/ascii_case.h"
 #include "pc/input.h"
 
 namespace {
@@ -49,7 +50,7 @@ bool EditLine(int x, int y, std::string& text, size_t limit, bool (*accept)(int)
         Cursor(x, y, 0);
         int ch = ReadKey();
         if (ch == kWindowClosed) return false;
-        if (letters == Letters::Capitals && ch >= 'a' && ch <= 'z') ch = ch - 'a' + 'A';
+        if (letters == Letters::Capitals) ch = pc::ascii_upper(ch);
         if (esc == Esc::Cancels && ch == 27) return false;
         if (accept(ch) && text.size() < limit) {
             Cursor(x, y, 14);

@@ -14,6 +14,7 @@
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/input.h"
+#include "pc/key_words.h"
 
 namespace {
 
@@ -23,9 +24,6 @@ constexpr const char* kScreenTitle = "ZENTX";  // screenshots stay zentx001.png 
 // Ticks of the 70 Hz clock between frames: the FLI's own speed, and the
 // limits the player keeps to for its + and - keys.
 constexpr int kFliSpeed = 3, kSlowest = 120;
-
-// Key words of the keys the preview answers (scan code, character).
-constexpr uint16_t kHome = 0x4700, kEnd = 0x4F00, kLeft = 0x4B00, kRight = 0x4D00;
 
 // What the editing screen is made of beyond the model: both pages, the DAC
 // and where the pointer is.
@@ -136,12 +134,13 @@ PreviewEnd Play(const FlicPictures& fli) {
                 p.speed = std::min(p.speed + 1, kSlowest);
             } else if (ch == '-') {
                 p.speed = std::max(p.speed - 1, 0);
-            } else if (key == kLeft || key == kRight || key == kHome || key == kEnd) {
+            } else if (key == pc::kKeyLeft || key == pc::kKeyRight || key == pc::kKeyHome ||
+                       key == pc::kKeyEnd) {
                 p.running = false;
-                if (key == kLeft) p.shown = std::max(p.shown - 1, 0);
-                if (key == kRight) p.shown = std::min(p.shown + 1, last);
-                if (key == kHome) p.shown = 0;
-                if (key == kEnd) p.shown = last;
+                if (key == pc::kKeyLeft) p.shown = std::max(p.shown - 1, 0);
+                if (key == pc::kKeyRight) p.shown = std::min(p.shown + 1, last);
+                if (key == pc::kKeyHome) p.shown = 0;
+                if (key == pc::kKeyEnd) p.shown = last;
             }
         }
         const int now_buttons = pc::mouse_state_unpolled().buttons;

@@ -4,19 +4,16 @@
 #include <cstring>
 #include <string>
 
+#include "core/bytes.h"
 #include "core/names.h"
 #include "core/outfile.h"
 #include "core/picture.h"
 #include "encode/encode.h"
 #include "encode/flimake.h"
 #include "encode/gifmake.h"
+#include "pc/display.h"
 
 namespace {
-
-void Put16(std::vector<uint8_t>& out, int v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
 
 void PutText(std::vector<uint8_t>& out, const char* text) {
     out.insert(out.end(), text, text + std::strlen(text));
@@ -52,10 +49,7 @@ int MarkUnchanged(uint8_t* rect, const uint8_t* prev, const uint8_t* frame, cons
 
 Palette FliShownPalette(const Palette& pal) {
     Palette shown;
-    for (size_t i = 0; i < pal.size(); ++i) {
-        const int v = pal[i] >> 2;
-        shown[i] = static_cast<uint8_t>((v << 2) | (v >> 4));
-    }
+    for (size_t i = 0; i < pal.size(); ++i) shown[i] = pc::dac_to_8bit(static_cast<uint8_t>(pal[i] >> 2));
     return shown;
 }
 
@@ -86,8 +80,8 @@ void BeginAnimatedGif(AnimatedGif& gif, const Palette& pal, uint16_t delay) {
     gif.frames = 0;
     gif.delay = delay;
     PutText(out, "GIF89a");
-    Put16(out, kPictureWidth);
-    Put16(out, kPictureHeight);
+    append_le16(out, kPictureWidth);
+    append_le16(out, kPictureHeight);
     out.push_back(0xFF);  // global table, 8-bit resolution, sorted, 256 entries
     out.push_back(0);     // background
     out.push_back(0);     // aspect
@@ -110,13 +104,13 @@ void AddAnimatedGifFrame(AnimatedGif& gif, const uint8_t* indices) {
     // Graphic control: left in place for the next frame to draw over
     // (disposal 1), with the transparent index when there is one.
     out.insert(out.end(), {0x21, 0xF9, 4, static_cast<uint8_t>((1 << 2) | (transparent >= 0 ? 1 : 0))});
-    Put16(out, gif.delay);
+    append_le16(out, gif.delay);
     out.insert(out.end(), {static_cast<uint8_t>(transparent >= 0 ? transparent : 0), 0});
     out.push_back(0x2C);
-    Put16(out, r.left);
-    Put16(out, r.top);
-    Put16(out, r.width);
-    Put16(out, r.height);
+    append_le16(out, r.left);
+    append_le16(out, r.top);
+    append_le16(out, r.width);
+    append_le16(out, r.height);
     out.push_back(0x00);  // no local table, not interlaced
     AppendGifImageData(out, gif.rect.data(), gif.rect.size());
     gif.prev.assign(indices, indices + kPicturePixels);

@@ -5,6 +5,8 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "core/bytes.h"
+
 namespace {
 
 void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
@@ -49,10 +51,8 @@ std::vector<uint8_t> EncodeFrameTga(const uint8_t* bgr, int width, int height) {
     const size_t bytes = static_cast<size_t>(width) * height * 3;
     std::vector<uint8_t> out(18 + bytes, 0);
     out[2] = 2;  // uncompressed true colour
-    out[12] = static_cast<uint8_t>(width);
-    out[13] = static_cast<uint8_t>(width >> 8);
-    out[14] = static_cast<uint8_t>(height);
-    out[15] = static_cast<uint8_t>(height >> 8);
+    put_le16(out.data() + 12, static_cast<uint16_t>(width));
+    put_le16(out.data() + 14, static_cast<uint16_t>(height));
     out[16] = 24;
     out[17] = 0x20;  // top row first
     std::memcpy(out.data() + 18, bgr, bytes);

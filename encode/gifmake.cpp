@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "core/bytes.h"
 #include "core/outfile.h"
 #include "encode/encode.h"
 
@@ -112,11 +113,6 @@ struct LzwEncoder {
     }
 };
 
-void put16(std::vector<uint8_t>& out, int v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
 }  // namespace
 
 void AppendGifImageData(std::vector<uint8_t>& out, const uint8_t* indices, size_t count) {
@@ -132,17 +128,17 @@ std::vector<uint8_t> EncodeGif(const Palette& pal, const uint8_t* indices) {
     std::vector<uint8_t> out;
     out.reserve(80000);
     for (char ch : std::string("GIF87a")) out.push_back(static_cast<uint8_t>(ch));
-    put16(out, kPictureWidth);
-    put16(out, kPictureHeight);
+    append_le16(out, kPictureWidth);
+    append_le16(out, kPictureHeight);
     out.push_back(0xFF);  // global table, 8-bit resolution, sorted, 256 entries
     out.push_back(0);     // background
     out.push_back(0);     // aspect
     out.insert(out.end(), pal.begin(), pal.end());
     out.push_back(0x2C);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, kPictureWidth);
-    put16(out, kPictureHeight);
+    append_le16(out, 0);
+    append_le16(out, 0);
+    append_le16(out, kPictureWidth);
+    append_le16(out, kPictureHeight);
     out.push_back(0x00);  // no local table, not interlaced
     AppendGifImageData(out, indices, kPicturePixels);
     out.push_back(0x3B);

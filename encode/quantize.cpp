@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/bytes.h"
 #include "encode/gifmake.h"
 #include "pc/dosfs.h"
 
@@ -37,11 +38,6 @@ void ToRgba(const uint8_t* bgr, size_t pixels, std::vector<uint8_t>& rgba) {
         rgba[i * 4 + 2] = bgr[i * 3];
         rgba[i * 4 + 3] = 255;
     }
-}
-
-void Put16(std::vector<uint8_t>& out, int v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
 Result Flush(QuantisedGif& g) {
@@ -143,8 +139,8 @@ Result BeginQuantisedGif(std::FILE* file, const char* name, int width, int heigh
     std::vector<uint8_t>& b = g->bytes;
     const char* head = "GIF89a";
     b.insert(b.end(), head, head + 6);
-    Put16(b, width);
-    Put16(b, height);
+    append_le16(b, width);
+    append_le16(b, height);
     b.push_back(0xF7);  // a global table of 256 colours of 8 bits
     b.push_back(0);
     b.push_back(0);
@@ -184,10 +180,10 @@ Result AddQuantisedGifFrame(QuantisedGif& g, const uint8_t* bgr) {
         0x00, 0x00};
     b.insert(b.end(), control, control + sizeof control);
     b.push_back(0x2C);
-    Put16(b, left);
-    Put16(b, top);
-    Put16(b, width);
-    Put16(b, height);
+    append_le16(b, left);
+    append_le16(b, top);
+    append_le16(b, width);
+    append_le16(b, height);
     b.push_back(0);
     if (g.frames > 0 && (width != g.width || height != g.height)) {
         std::vector<uint8_t> rect(static_cast<size_t>(width) * height);

@@ -11,6 +11,8 @@
 #include "pc/headless.h"
 #include "player/core/files.h"
 #include "player/core/int86.h"
+#include "player/core/player_hooks.h"
+#include "player/core/player_state.h"
 #include "player/core/screen.h"
 
 namespace fuzz {
@@ -22,18 +24,24 @@ inline int AnswerBox(char** lines) {
     return 1;
 }
 
+inline PlayerHooks MachineHooks() {
+    PlayerHooks hooks;
+    hooks.report_box = AnswerBox;
+    return hooks;
+}
+
 inline void StartPlayerMachine() {
     static bool started = false;
     if (started) return;
     started = true;
     pc::headless::enable();
-    reset_screens();
-    reset_video_mode();
+    reset_player_state();
     Regs in, out;
     in.ax = 0x0013;
     int86(0x10, in, out);
     Expect(vga_screen.pixels != nullptr, "mode 13h could not be set");
-    report_box = AnswerBox;
+    // In place for the rest of the run.
+    static const PlayerHooksInstalled hooks(MachineHooks());
 }
 
 // A screen of its own whose pixels and colours lie between guard bytes.

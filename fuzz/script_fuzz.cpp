@@ -11,6 +11,7 @@
 #include "pc/dosfs.h"
 #include "player/core/files.h"
 #include "player/core/playback.h"
+#include "player/core/player_hooks.h"
 #include "player/core/script.h"
 #include "player_machine.h"
 
@@ -53,9 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteNamedFiles();
     fuzz::WriteInput("S.TXT", data, size);
     const fuzz::InInputDir in_dir;
+    // Only the script's state: the machine stays as it was started.
     reset_script_state();
     script_abort = 0;
-    script_show = RecordShow;
+    PlayerHooks recording = player_hooks();
+    recording.script_show = RecordShow;
+    const PlayerHooksInstalled hooks(recording);
     shows = 0;
     std::array<char, kCommandNameSize> name{};
     const std::string script = "S.TXT";

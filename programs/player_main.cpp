@@ -6,10 +6,9 @@
 #include "player/core/files.h"
 #include "player/core/fli_read.h"
 #include "player/core/playback.h"
+#include "player/core/player_hooks.h"
 #include "player/core/startup.h"
-#include "player/ui/colours.h"
 #include "player/ui/commands.h"
-#include "player/ui/message.h"
 #include "player/ui/show.h"
 
 namespace {
@@ -75,12 +74,8 @@ int main(int argc, char** argv) {
         return status;
     }
     // The interface lies above the core: the program hands its part in.
-    choose_interface_colours = choose_ui_colours;
-    report_box = message_box;
+    install_player_hooks(interface_hooks());
     active_panel = &control_strip;
-    hide_interface = ui_hide;
-    show_interface = ui_show;
-    interactive_player = interactive_loop;
     // Ended through the layer: after a lost display no exit handler may
     // reach for the dead connection.
     pc::end_process(player_main(argc, argv));

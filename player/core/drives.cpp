@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "player/core/player_state.h"
+
 DirText current_dir{};
 DirText start_dir{};
 std::array<uint8_t, 26> drive_list{};
@@ -94,6 +96,10 @@ int change_dir(const char* text) {
     if (drive >= 0) current_drive = static_cast<int16_t>(drive);
     return 1;
 }
+
+namespace {
+[[maybe_unused]] const bool drives_registered = register_state_reset(StateGroup::Drives, reset_drive_state);
+}  // namespace
 
 void reset_drive_state() {
     current_dir.fill('\0');

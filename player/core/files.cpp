@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "pc/dosfs.h"
+#include "player/core/player_hooks.h"
 
-ReportBox report_box = nullptr;
 int file_open_error = 0;
 
 namespace {
@@ -56,9 +56,10 @@ pc::FilePtr open_host(const char* name, uint8_t mode) {
 const char* text_or_empty(const char* text) { return text ? text : ""; }
 
 void show(ReportLines lines) {
-    if (report_box == nullptr) return;
+    const ReportBox box = player_hooks().report_box;
+    if (box == nullptr) return;
     std::array<char*, 3> list = lines.list();
-    report_box(list.data());
+    box(list.data());
 }
 
 }  // namespace
@@ -186,5 +187,5 @@ void report_mangled(const char* name) { show(mangled_lines(name)); }
 void report_line(const char* text) {
     std::string line = text_or_empty(text);
     std::array<char*, 2> list{line.data(), nullptr};
-    if (report_box != nullptr) report_box(list.data());
+    if (player_hooks().report_box != nullptr) player_hooks().report_box(list.data());
 }

@@ -76,14 +76,8 @@ ReportLines cant_find_lines(const char* name);  // "Sorry Motivex can't find:", 
 ReportLines truncated_lines(const char* name);  // the name, "File truncated!"
 ReportLines mangled_lines(const char* name);    // "File mangled:", the name
 
-// The message box that shows a report and waits until it is acknowledged
-// (1, or -1 when it could not be shown). The interface puts its box here
-// when it starts: it lies above this library, which cannot call it by
-// name. While none is set a report is not shown and its caller goes on, as
-// after a box that could not be shown.
-using ReportBox = int (*)(char** lines);
-extern ReportBox report_box;
-
+// The reports go to the message box of the installed hooks
+// (player_hooks.h); while none is set they are not shown.
 void report_cant_find(const char* name);
 void report_truncated(const char* name);
 void report_mangled(const char* name);

@@ -5,6 +5,7 @@
 #include "fli/fli_format.h"
 #include "player/core/files.h"
 #include "player/core/fli_read.h"
+#include "player/core/player_hooks.h"
 
 namespace {
 
@@ -15,13 +16,10 @@ int no_box(char**) { return 1; }
 // says what failed.
 class WithoutBoxes {
   public:
-    WithoutBoxes() : saved_(report_box) { report_box = no_box; }
-    ~WithoutBoxes() { report_box = saved_; }
-    WithoutBoxes(const WithoutBoxes&) = delete;
-    WithoutBoxes& operator=(const WithoutBoxes&) = delete;
+    WithoutBoxes() : installed_(with_report_box(no_box)) {}
 
   private:
-    ReportBox saved_;
+    PlayerHooksInstalled installed_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "fli/fli_format.h"
 #include "player/core/files.h"
+#include "player/core/player_hooks.h"
 #include "player/core/startup.h"
 
 uint32_t fli_frames_read = 0;
@@ -20,11 +21,12 @@ namespace {
 // The box through the same hook as the file layer's reports; it turns its
 // texts to capitals in place, so it is given copies.
 void show_lines(std::vector<std::string> lines) {
-    if (report_box == nullptr || lines.empty()) return;
+    const ReportBox box = player_hooks().report_box;
+    if (box == nullptr || lines.empty()) return;
     std::vector<char*> list;
     for (std::string& line : lines) list.push_back(line.data());
     list.push_back(nullptr);
-    report_box(list.data());
+    box(list.data());
 }
 
 // Records the failure and shows its box; the reader's result for it.

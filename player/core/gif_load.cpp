@@ -7,8 +7,10 @@
 #include <cstring>
 #include <memory>
 
+#include "core/bytes.h"
 #include "pc/display.h"
 #include "player/core/files.h"
+#include "player/core/player_hooks.h"
 #include "player/core/startup.h"
 
 ByteReader gif_reader;
@@ -20,7 +22,7 @@ LoadPoll gif_poll = nullptr;
 
 int reader_open(const char* name, ByteReader& reader) {
     reader = ByteReader{};
-    auto* buffer = static_cast<uint8_t*>(heap_allocate(kReaderBuffer));
+    auto* buffer = static_cast<uint8_t*>(player_hooks().heap_allocate(kReaderBuffer));
     if (buffer == nullptr) {
         file_open_error = ENOMEM;  // what the open lacked
         return 0;
@@ -228,7 +230,7 @@ template <typename T>
 using Table = std::unique_ptr<T[], FreeBlock>;
 template <typename T>
 Table<T> take_table(size_t count) {
-    return Table<T>(static_cast<T*>(heap_allocate(count * sizeof(T))));
+    return Table<T>(static_cast<T*>(player_hooks().heap_allocate(count * sizeof(T))));
 }
 
 // Whether every line the picture has has been placed: what the data still
@@ -352,8 +354,6 @@ bool open_reader(const char* name) {
     return false;
 }
 
-uint16_t word_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
 // 3n bytes of 8-bit colours into `cmap` as 6-bit DAC values; 0 when the
 // file has fewer. What a short table brought is turned to 6 bits too: the
 // display goes back to these colours after the failure.
@@ -390,7 +390,7 @@ int fail(const char* name, Failure how) {
     reader_close(gif_reader);
     set_palette(0, 256, vga_cmap.data());
     set_palette(0, 1, vga_cmap.data());
-    if (choose_interface_colours != nullptr) choose_interface_colours();
+    if (player_hooks().choose_interface_colours != nullptr) player_hooks().choose_interface_colours();
     char text[kErrorText];
     error_text(name, text);
     report_line(text);
@@ -476,8 +476,8 @@ int gif_can_show(const char* name) {
     Cmap colours{};
     uint8_t image[kImageDescriptor];
     int n = 0;
-    return read_to_image(colours.data(), Boxes::Quiet, image, n) && word_at(image + 4) == kScreenWidth &&
-                   word_at(image + 6) == kScreenHeight
+    return read_to_image(colours.data(), Boxes::Quiet, image, n) && get_le16(image + 4) == kScreenWidth &&
+                   get_le16(image + 6) == kScreenHeight
                ? 1
                : 0;
 }
@@ -493,7 +493,7 @@ int gif_load(const char* name, Screen& target) {
     uint8_t image[kImageDescriptor];
     int n = 0;
     if (!read_to_image(cmap, Boxes::Shown, image, n)) return fail(name, Failure::Truncated);
-    const int width = word_at(image + 4), height = word_at(image + 6);
+    const int width = get_le16(image + 4), height = get_le16(image + 6);
     if (width != kScreenWidth || height != kScreenHeight) {
         gif_problem = {.fault = GifFault::WrongSize,
                        .name = shown_name(name),
@@ -516,8 +516,8 @@ int gif_load(const char* name, Screen& target) {
     wait_retrace();
     blend_palette(cmap, n);
     set_palette(0, 256, cmap);
-    if (choose_interface_colours != nullptr) {
-        choose_interface_colours();
+    if (player_hooks().choose_interface_colours != nullptr) {
+        player_hooks().choose_interface_colours();
         set_palette(0, 256, cmap);
     }
     if (cmap != vga_cmap.data()) std::memcpy(vga_cmap.data(), cmap, kCmapBytes);

@@ -1,8 +1,8 @@
 // The GIF loader: the first image of a 320 x 200 GIF, colours first and
 // then the pixels line by line straight onto the target, so that the
 // picture builds up on the display as it is decoded. Reports go to the
-// interface's message box (report_box, files.h); its memory comes from
-// heap_allocate (startup.h) and no allocation of its own says anything.
+// interface's message box and its memory from the heap, both of the
+// installed hooks (player_hooks.h); no allocation of its own says anything.
 #pragma once
 #include <cstdint>
 #include <string>

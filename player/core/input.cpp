@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "player/core/int86.h"
+#include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "player/core/startup.h"
 
@@ -57,9 +58,9 @@ struct CursorShown {
     CursorShown& operator=(const CursorShown&) = delete;
 };
 
-bool went_down(uint16_t mask) { return (buttons & mask) && !(prev_buttons & mask); }
-
 }  // namespace
+
+bool went_down(uint16_t mask) { return (buttons & mask) && !(prev_buttons & mask); }
 
 int reset_mouse_driver() {
     Regs in, out;
@@ -205,6 +206,10 @@ void auto_repeat(void (*step)()) {
         ++n;
     }
 }
+
+namespace {
+[[maybe_unused]] const bool input_registered = register_state_reset(StateGroup::Input, reset_input_state);
+}  // namespace
 
 void reset_input_state() {
     pointer_x = pointer_y = prev_pointer_x = prev_pointer_y = 0;

@@ -16,6 +16,8 @@ extern int16_t motion_x, motion_y;
 // button went down in a poll when its bit is set in `buttons` and clear in
 // `prev_buttons`.
 extern uint16_t buttons, prev_buttons;
+// Whether a button of `mask` went down in the last poll.
+[[nodiscard]] bool went_down(uint16_t mask);
 // 1 when the last poll read a key, and the key word (scan code high,
 // character low).
 extern uint16_t key_hit, key_code;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pc/input.h"
+#include "player/core/player_state.h"
 #include "player/core/screen.h"
 
 namespace {
@@ -124,6 +125,11 @@ uint16_t int86(int number, const Regs& in, Regs& out) {
 int current_video_mode() { return video_mode; }
 
 const std::string& mode_set_failure() { return mode_failure; }
+
+namespace {
+[[maybe_unused]] const bool video_mode_registered =
+    register_state_reset(StateGroup::VideoMode, reset_video_mode);
+}  // namespace
 
 void reset_video_mode() {
     close_player_display();

@@ -4,11 +4,14 @@
 #include <cstring>
 
 #include "pc/clock.h"
+#include "pc/key_words.h"
 #include "player/core/drives.h"
 #include "player/core/files.h"
 #include "player/core/gif_load.h"
 #include "player/core/input.h"
 #include "player/core/int86.h"
+#include "player/core/player_hooks.h"
+#include "player/core/player_state.h"
 #include "player/core/startup.h"
 
 PlayHeader fli_header{};
@@ -26,12 +29,9 @@ uint16_t lock_key = 0;
 uint8_t key_ctrl = 0;
 uint8_t script_abort = 0;
 std::array<char, 100> current_file{};
-InterfaceCall hide_interface = nullptr, show_interface = nullptr;
 
 namespace {
 
-constexpr uint16_t kEscapeKey = 0x011B;
-constexpr uint16_t kBackspaceKey = 0x0E08;
 constexpr uint16_t kRightButton = 2;
 constexpr uint16_t kCtrlHeld = 1 << 2;  // in the BIOS shift state
 constexpr int kFadeSteps = 10;
@@ -44,12 +44,9 @@ struct SpeedKey {
 // The function keys' fixed speeds; F10 (the file's own) and + and - are
 // worked out when pressed.
 constexpr SpeedKey kFunctionSpeeds[] = {
-    {0x3B00, 0},  {0x3C00, 3},  {0x3D00, 6},  {0x3E00, 9},  {0x3F00, 12},
-    {0x4000, 18}, {0x4100, 24}, {0x4200, 36}, {0x4300, 48},
+    {pc::kKeyF1, 0},  {pc::kKeyF2, 3},  {pc::kKeyF3, 6},  {pc::kKeyF4, 9},  {pc::kKeyF5, 12},
+    {pc::kKeyF6, 18}, {pc::kKeyF7, 24}, {pc::kKeyF8, 36}, {pc::kKeyF9, 48},
 };
-constexpr uint16_t kF10 = 0x4400;
-constexpr uint16_t kMinus = 0x0C2D, kPadMinus = 0x4A2D;
-constexpr uint16_t kPlus = 0x0D2B, kPadPlus = 0x4E2B;
 
 // Whether tick count `a` lies before `b`, across the count's wrap.
 bool before(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; }
@@ -109,7 +106,7 @@ int show_box(char** lines) {
     if (show_stopped) return 1;
     key_hit = 0;  // only the key that answers this box counts
     const int shown = box_outside_show != nullptr ? box_outside_show(lines) : 1;
-    if (interruptible && key_hit && key_code == kEscapeKey) {
+    if (interruptible && key_hit && key_code == pc::kKeyEscape) {
         script_abort = 1;
         show_stopped = true;
     }
@@ -120,17 +117,15 @@ int show_box(char** lines) {
 // it however the show ends.
 class ShowBox {
   public:
-    ShowBox() : kept_(report_box) {
-        show_stopped = false;
-        box_outside_show = report_box;
-        if (report_box != nullptr) report_box = show_box;
-    }
-    ~ShowBox() { report_box = kept_; }
-    ShowBox(const ShowBox&) = delete;
-    ShowBox& operator=(const ShowBox&) = delete;
+    ShowBox() : installed_(box_for_show()) {}
 
   private:
-    ReportBox kept_;
+    static PlayerHooks box_for_show() {
+        show_stopped = false;
+        box_outside_show = player_hooks().report_box;
+        return with_report_box(box_outside_show != nullptr ? show_box : nullptr);
+    }
+    PlayerHooksInstalled installed_;
 };
 
 // The load's look at the input for one picture, taken away however the
@@ -243,7 +238,7 @@ void play_loops(const char* name, Screen& screen, int loops) {
 int wait_frame_time(uint32_t target) {
     for (;;) {
         poll_buttons();
-        if (interruptible && (buttons & kRightButton) && !(prev_buttons & kRightButton)) return 0;
+        if (interruptible && went_down(kRightButton)) return 0;
         if (take_key()) return show_key(key_code);
         if (!before(ticks(), target)) return 1;
     }
@@ -257,7 +252,7 @@ int pause_check() {
 }
 
 int show_key(uint16_t key) {
-    if (interruptible && key == kEscapeKey) {
+    if (interruptible && key == pc::kKeyEscape) {
         script_abort = 1;
         return 0;
     }
@@ -272,7 +267,7 @@ int show_key(uint16_t key) {
         return 1;
     }
     if (!interruptible) return 1;
-    if (key == kBackspaceKey) {
+    if (key == pc::kKeyBackspace) {
         const uint16_t was_on = cursor_on;
         if (have_mouse) cursor_on = 0;
         wait_click_or_key();
@@ -281,8 +276,8 @@ int show_key(uint16_t key) {
         return 1;
     }
     if (gif_wait) return 0;
-    const bool speed_change = key == kMinus || key == kPadMinus || key == kPlus || key == kPadPlus ||
-                              key == kF10 ||
+    const bool speed_change = key == pc::kKeyMinus || key == pc::kKeyPadMinus || key == pc::kKeyPlus ||
+                              key == pc::kKeyPadPlus || key == pc::kKeyF10 ||
                               std::any_of(std::begin(kFunctionSpeeds), std::end(kFunctionSpeeds),
                                           [key](const SpeedKey& k) { return k.key == key; });
     if (!speed_change) return 0;
@@ -292,11 +287,11 @@ int show_key(uint16_t key) {
 
 void speed_key(uint16_t key) {
     int16_t& speed = fli_header.speed;
-    if (key == kMinus || key == kPadMinus) {
+    if (key == pc::kKeyMinus || key == pc::kKeyPadMinus) {
         speed = static_cast<int16_t>(std::max<int>(speed - 1, speed_min));
-    } else if (key == kPlus || key == kPadPlus) {
+    } else if (key == pc::kKeyPlus || key == pc::kKeyPadPlus) {
         speed = static_cast<int16_t>(std::min<int>(speed + 1, speed_max));
-    } else if (key == kF10) {
+    } else if (key == pc::kKeyF10) {
         speed = speed_saved;
     } else {
         for (const SpeedKey& k : kFunctionSpeeds)
@@ -391,10 +386,10 @@ void fli_goto(int current, int target) {
 
 void fli_step_back() {
     if (!fli_is_open) return;
-    if (hide_interface != nullptr) hide_interface();
+    if (player_hooks().hide_interface != nullptr) player_hooks().hide_interface();
     const int target = frame_index > 0 ? frame_index - 1 : fli_header.frames - 1;
     fli_goto(frame_index, target);
-    if (show_interface != nullptr) show_interface();
+    if (player_hooks().show_interface != nullptr) player_hooks().show_interface();
 }
 
 void fli_close() {
@@ -407,6 +402,11 @@ void set_frame_number(int n) {
     frame_number = static_cast<uint16_t>(n);
     frame_index = static_cast<int16_t>(n > 0 ? n - 1 : 0);
 }
+
+namespace {
+[[maybe_unused]] const bool playback_registered =
+    register_state_reset(StateGroup::Playback, reset_playback_state);
+}  // namespace
 
 void reset_playback_state() {
     if (fli_is_open) fli_close();

@@ -35,11 +35,8 @@ extern uint8_t key_ctrl;                    // Ctrl was held with the last key p
 extern uint8_t script_abort;                // Escape ended a show (scripts stop on it)
 extern std::array<char, 100> current_file;  // the animation loaded for stepping
 
-// The interface's counted hide and show (it lies above this library and
-// puts them here); stepping back takes the interface off the picture while
-// it changes. Nothing while none is set.
-using InterfaceCall = void (*)();
-extern InterfaceCall hide_interface, show_interface;
+// Stepping back takes the interface off the picture while it changes,
+// through the installed hooks' hide and show (player_hooks.h).
 
 // 1 when the name ends in ".GIF" or ".FLI" (any case) and it was shown, 0
 // for any other name, the display untouched. With `defaults` the file's own

@@ -5,6 +5,7 @@
 
 #include "pc/clock.h"
 #include "pc/display.h"
+#include "player/core/player_state.h"
 
 Cmap vga_cmap = startup_palette();
 Cmap work_cmap{};
@@ -90,6 +91,10 @@ Cmap startup_palette() {
     for (int i = 0; i < 8; ++i) set_entry(c, 248 + i, kLastEight[i][0], kLastEight[i][1], kLastEight[i][2]);
     return c;
 }
+
+namespace {
+[[maybe_unused]] const bool screens_registered = register_state_reset(StateGroup::Screens, reset_screens);
+}  // namespace
 
 void reset_screens() {
     vga_cmap = startup_palette();

@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "pc/ascii_case.h"
 #include "pc/dosfs.h"
 #include "player/core/drives.h"
 #include "player/core/files.h"
 #include "player/core/fli_read.h"
 #include "player/core/gif_load.h"
 #include "player/core/playback.h"
+#include "player/core/player_hooks.h"
+#include "player/core/player_state.h"
 #include "player/core/startup.h"
 
 std::array<char, kScriptNameSize> script_name{};
@@ -33,7 +36,6 @@ uint8_t loop_armed = 0;
 uint8_t loop_seen = 0;
 int16_t shown_count = 0;
 int16_t link_line = -1;
-ScriptShow script_show = play_file;
 ScriptProblem script_problem;
 
 namespace {
@@ -143,13 +145,10 @@ bool can_be_shown(const char* name) {
     if (suffix_is(name, ".GIF")) return gif_can_show(name) != 0;
     if (!suffix_is(name, ".FLI")) return false;
     struct Quiet {
-        ReportBox box = report_box;
+        PlayerHooksInstalled no_box{with_report_box(nullptr)};
         FliProblem problem = fli_problem;
-        Quiet() { report_box = nullptr; }
-        ~Quiet() {
-            report_box = box;
-            fli_problem = problem;
-        }
+        Quiet() = default;
+        ~Quiet() { fli_problem = problem; }
         Quiet(const Quiet&) = delete;
         Quiet& operator=(const Quiet&) = delete;
     } quiet;
@@ -275,7 +274,11 @@ void play_statement() {
         return;
     }
     if (check_pass && can_be_shown(name.data())) ++shown_count;
-    if (!check_pass) script_show(name.data(), speed, pause, loops, fade_in_code, fade_out_code, 0);
+    if (!check_pass) {
+        const ScriptShow show =
+            player_hooks().script_show != nullptr ? player_hooks().script_show : play_file;
+        show(name.data(), speed, pause, loops, fade_in_code, fade_out_code, 0);
+    }
 }
 
 // Counts a round of an armed LOOP; when another round is due the script
@@ -415,7 +418,7 @@ TokenKind next_token() {
             script_error(kLongWord, token_line);
             return set_kind(TokenKind::End);
         }
-        token[length++] = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        token[length++] = static_cast<char>(pc::ascii_upper(c));
         if (length == 1) token_line = line_count;
     }
     if (token[0] == '-') {
@@ -450,7 +453,7 @@ void script_error(const char* message, int line) {
     close_script();
     if (line < 0) {
         report_line(text.c_str());
-    } else if (report_box != nullptr) {
+    } else if (player_hooks().report_box != nullptr) {
         std::vector<std::string> box = {error_heading(line), text, "  "};
         // The lines before, at and after the 0-based line, the one after
         // only when the file has it; for the first line, the first two.
@@ -466,7 +469,7 @@ void script_error(const char* message, int line) {
         std::vector<char*> list;
         for (std::string& l : box) list.push_back(l.data());
         list.push_back(nullptr);
-        report_box(list.data());
+        player_hooks().report_box(list.data());
     }
     script_abort = 1;
 }
@@ -567,6 +570,10 @@ int script_run(std::span<char> name) {
     return 0;
 }
 
+namespace {
+[[maybe_unused]] const bool script_registered = register_state_reset(StateGroup::Script, reset_script_state);
+}  // namespace
+
 void reset_script_state() {
     close_script();
     script_name.fill('\0');
@@ -586,6 +593,5 @@ void reset_script_state() {
     loop_seen = 0;
     shown_count = 0;
     link_line = -1;
-    script_show = play_file;
     script_problem = {};
 }

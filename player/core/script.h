@@ -57,10 +57,8 @@ extern uint8_t loop_seen;   // this file's LOOP has been met
 extern int16_t shown_count;
 extern int16_t link_line;
 
-// The show of one file, play_file unless a test records the calls instead.
-using ScriptShow = int (*)(const char* name, int speed, int pause, int loops, int fade_in_code,
-                           int fade_out_code, int defaults);
-extern ScriptShow script_show;
+// Each file is shown through the installed hooks' script_show, play_file
+// unless a test records the calls instead (player_hooks.h).
 
 // The texts of the error reports.
 inline constexpr const char* kTroubleOpening = "Trouble opening ";

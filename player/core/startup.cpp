@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/input.h"
+#include "pc/key_words.h"
 #include "pc/leave.h"
 #include "player/core/drives.h"
 #include "player/core/files.h"
@@ -17,6 +18,8 @@
 #include "player/core/int86.h"
 #include "player/core/on_show.h"
 #include "player/core/playback.h"
+#include "player/core/player_hooks.h"
+#include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "player/core/script.h"
 
@@ -24,13 +27,8 @@ uint16_t saved_video_mode = 0;
 uint16_t timer_installed = 0;
 uint8_t exit_after_script = 0;
 uint8_t interruptible = 1;
-ColourChoice choose_interface_colours = nullptr;
-InteractivePlayer interactive_player = nullptr;
-HeapAllocate heap_allocate = std::malloc;
 
 namespace {
-
-constexpr uint16_t kEscapeKey = 0x011B;
 
 int video_mode_now() {
     Regs in, out;
@@ -50,12 +48,13 @@ void set_video_mode(int mode) {
 // given copies. While the interface has put no box in place the lines are
 // not shown and the caller goes on, as after a box that could not be shown.
 void show_message(std::initializer_list<const char*> lines) {
-    if (report_box == nullptr) return;
+    const ReportBox box = player_hooks().report_box;
+    if (box == nullptr) return;
     std::vector<std::string> texts(lines.begin(), lines.end());
     std::vector<char*> list;
     for (std::string& text : texts) list.push_back(text.data());
     list.push_back(nullptr);
-    report_box(list.data());
+    box(list.data());
 }
 
 // Without an interactive player handed in, the cleared screen waits
@@ -66,7 +65,7 @@ void show_message(std::initializer_list<const char*> lines) {
         wait_input();
         if (!key_hit) continue;
         const int character = key_code & 0xFF;
-        if (key_code == kEscapeKey || character == 'q' || character == 'Q') player_exit();
+        if (key_code == pc::kKeyEscape || character == 'q' || character == 'Q') player_exit();
     }
 }
 
@@ -91,7 +90,7 @@ void leave_from_outside(const pc::OutsideEnd& end) {
     }
     if (start_dir[0] == '\0') show_message({kLongDirNotice[0], kLongDirNotice[1]});
     if (!have_mouse) show_message({kNoMouseNotice[0], kNoMouseNotice[1]});
-    if (interactive_player != nullptr) interactive_player();
+    if (player_hooks().interactive_player != nullptr) player_hooks().interactive_player();
     wait_to_leave();
 }
 
@@ -124,7 +123,7 @@ int display_init() {
     build_drive_list();
     wait_retrace();
     set_palette(0, 256, vga_cmap.data());
-    if (choose_interface_colours != nullptr) choose_interface_colours();
+    if (player_hooks().choose_interface_colours != nullptr) player_hooks().choose_interface_colours();
     pc::break_ignore();
     return 1;
 }
@@ -186,7 +185,7 @@ int handle_command_line(int argc, char** argv) {
 }
 
 void* alloc_or_report(uint16_t size) {
-    void* pointer = heap_allocate(size);
+    void* pointer = player_hooks().heap_allocate(size);
     if (pointer == nullptr) show_message({kOutOfMemory});
     return pointer;
 }
@@ -203,16 +202,18 @@ int player_main(int argc, char** argv) {
     }
 }
 
+namespace {
+
+// The off-screen buffer given back and start-up's own flags as before it.
 void reset_startup_state() {
     free_if(work_screen.pixels);
     work_screen.pixels = nullptr;
-    reset_video_mode();
-    reset_screens();
-    reset_input_state();
-    reset_drive_state();
-    reset_playback_state();
     saved_video_mode = 0;
     timer_installed = 0;
     exit_after_script = 0;
     interruptible = 1;
 }
+[[maybe_unused]] const bool startup_registered =
+    register_state_reset(StateGroup::Startup, reset_startup_state);
+
+}  // namespace

@@ -3,7 +3,6 @@
 // on; every way out puts the directory and the video mode back and closes
 // the display. Results are 1 for success and 0 for failure.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,18 +24,6 @@ inline constexpr const char* kOutOfMemory = "Out of memory!";
 // name: the player says so and keeps to the directory it was started in.
 inline constexpr const char* kLongDirNotice[] = {"Directory name too long for DOS:",
                                                  "staying where the player started."};
-
-// The interface's choice of its five colours for the palette on show. The
-// interface lies above this library and puts its choice here, as it puts
-// its message box in `report_box` (files.h); while none is set the colours
-// stay as they are.
-using ColourChoice = void (*)();
-extern ColourChoice choose_interface_colours;
-// The interactive player, the interface's loop, which ends only through
-// player_exit; the program puts it here as it puts the colour choice. While
-// none is set the cleared screen waits for Escape or q.
-using InteractivePlayer = void (*)();
-extern InteractivePlayer interactive_player;
 
 // Sets mode 13h and prepares the machine: start-up directory, mouse, drive
 // list, the start-up palette in the DAC, Ctrl+C and Ctrl+Break answered
@@ -84,19 +71,11 @@ int handle_command_line(int argc, char** argv);
 extern std::string command_line_failure;
 
 // `size` bytes from the heap; when there are none, "Out of memory!" is
-// shown and the result is null, so a caller only tests for null.
+// shown and the result is null, so a caller only tests for null. The heap
+// is the installed hooks' (std::malloc; the tests give one that runs out).
 void* alloc_or_report(uint16_t size);
 void free_if(void* pointer);
-// The heap alloc_or_report takes from (std::malloc; the tests give one that
-// runs out).
-using HeapAllocate = void* (*)(std::size_t size);
-extern HeapAllocate heap_allocate;
 
 // The whole program: start-up, the command line and the wait, ended only
 // through player_exit. The exit status.
 int player_main(int argc, char** argv);
-
-// Every global of start-up, input, screens, drives and the video mode back
-// to its state before start-up, the off-screen buffer given back (the tests
-// run the program more than once in one process).
-void reset_startup_state();

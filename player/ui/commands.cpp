@@ -3,6 +3,7 @@
 #include <cstring>
 #include <span>
 
+#include "pc/key_words.h"
 #include "player/core/gif_load.h"
 #include "player/core/input.h"
 #include "player/core/on_show.h"
@@ -21,9 +22,6 @@ constexpr uint8_t kUpBits[] = {0x10, 0x38, 0x7C, 0x92, 0x10, 0x10, 0x10};
 constexpr uint8_t kDownBits[] = {0x10, 0x10, 0x10, 0x92, 0x7C, 0x38, 0x10};
 constexpr uint8_t kPlayBits[] = {0x84, 0x00, 0x42, 0x00, 0x63, 0x00, 0x73,
                                  0x80, 0x63, 0x00, 0x42, 0x00, 0x84, 0x00};
-
-constexpr uint16_t kUpKey = 0x4800;
-constexpr uint16_t kDownKey = 0x5000;
 
 char speed_label[] = "SPEED";
 
@@ -95,7 +93,7 @@ Widget last_frame_button = {.next = &play_button,
                             .data = const_cast<Icon*>(&down_arrow_icon),
                             .draw = draw_icon,
                             .on_click = cmd_last_frame,
-                            .key = kDownKey};
+                            .key = pc::kKeyDown};
 Widget rewind_button = {.next = &last_frame_button,
                         .x = 2,
                         .y = 187,
@@ -104,7 +102,7 @@ Widget rewind_button = {.next = &last_frame_button,
                         .data = const_cast<Icon*>(&up_arrow_icon),
                         .draw = draw_icon,
                         .on_click = cmd_rewind,
-                        .key = kUpKey};
+                        .key = pc::kKeyUp};
 }  // namespace
 Widget control_strip = {.children = &rewind_button, .x = 0, .y = 183, .w = 319, .h = 16, .draw = draw_box};
 

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "player/core/player_hooks.h"
+
 struct Widget;
 struct SliderState;
 
@@ -23,6 +25,9 @@ extern const Icon up_arrow_icon, down_arrow_icon, play_icon;
 
 // Runs until the program leaves through player_exit; never returns.
 [[noreturn]] void interactive_loop();
+// The interface's part of the player's hooks: its colour choice, message
+// box, hide and show and this loop, for the program to install.
+[[nodiscard]] PlayerHooks interface_hooks();
 // Acts on the key in key_code after a poll that read one.
 void key_command();
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "pc/ascii_case.h"
+#include "pc/key_words.h"
 #include "player/core/input.h"
 #include "player/core/screen.h"
 #include "player/ui/filesel.h"
@@ -19,10 +21,6 @@ namespace {
 constexpr int kCell = kGlyphSize;
 // The most cells a line of the screen holds.
 constexpr int kLineCells = kScreenWidth / kCell;
-
-bool went_down(uint16_t mask) { return (buttons & mask) && !(prev_buttons & mask); }
-
-char capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 TextField* field_of(const Widget* w) { return static_cast<TextField*>(w->data); }
 
@@ -61,18 +59,18 @@ void blank_cell(const Widget* w, const TextField* f) {
 
 void extended_key(TextField* f) {
     switch (key_code) {
-        case 0x4800:  // Up
+        case pc::kKeyUp:
             f->first = f->cursor = 0;
             break;
-        case 0x4B00:  // Left
+        case pc::kKeyLeft:
             if (f->cursor > 0) --f->cursor;
             if (f->cursor < f->first) --f->first;
             break;
-        case 0x4D00:  // Right
+        case pc::kKeyRight:
             if (f->cursor < f->length) ++f->cursor;
             if (f->cursor - f->first >= f->visible) ++f->first;
             break;
-        case 0x5000:  // Down
+        case pc::kKeyDown:
             f->cursor = f->length;
             if (f->length >= f->visible) f->first = static_cast<int16_t>(f->length - f->visible + 1);
             break;
@@ -103,7 +101,7 @@ void insert(TextField* f, char c) {
     if (f->length >= f->capacity) return;
     char* at = f->text + f->cursor;
     std::memmove(at + 1, at, std::strlen(at) + 1);
-    *at = capital(c);
+    *at = pc::ascii_upper(c);
     ++f->cursor;
     ++f->length;
     if (f->cursor - f->first >= f->visible) ++f->first;
@@ -338,7 +336,7 @@ std::string list_shown_name(const char* name) {
         constexpr size_t kTail = kListNameCells / 2, kHead = kListNameCells - 1 - kTail;
         cells = cells.substr(0, kHead) + '~' + cells.substr(cells.size() - kTail);
     }
-    for (char& c : cells) c = capital(c);
+    for (char& c : cells) c = pc::ascii_upper(c);
     return directory ? "\\" + cells : cells;
 }
 
@@ -359,8 +357,8 @@ void scroll_bar_click(Widget* w) {
     list_state = s;
     if (s->count <= 0 || s->count - s->visible <= 0) return;
     if (key_hit) {
-        if (key_code == 0x4900) page_up();
-        if (key_code == 0x5100) page_down();
+        if (key_code == pc::kKeyPageUp) page_up();
+        if (key_code == pc::kKeyPageDown) page_down();
         return;
     }
     if (pointer_y > w->y + s->knob_y + s->knob_h)

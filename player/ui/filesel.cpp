@@ -5,8 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "pc/ascii_case.h"
 #include "pc/dosfs.h"
+#include "pc/key_words.h"
 #include "player/core/input.h"
+#include "player/core/player_hooks.h"
+#include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "player/core/startup.h"
 #include "player/ui/widget.h"
@@ -81,10 +85,10 @@ Widget make(int x, int y, int w, int h, void* data, WidgetProc draw, WidgetProc 
 
 Widget dialog_root = make(0, 103, 319, 96, nullptr, draw_box, on_background, 9);
 Widget title_line = make(0, 103, 319, 9, title_text, draw_title, nullptr, 0);
-Widget up_arrow = make(3, 115, 14, 12, &scroll_up_icon, draw_icon_button, list_step_up, 0x4800);
-Widget scroll_bar = make(3, 129, 14, 54, &file_scroll, scroll_bar_draw, scroll_bar_click, 0x4900);
-Widget page_down_catcher = make(0, 0, 0, 0, nullptr, draw_nothing, on_page_down_catcher, 0x5100);
-Widget down_arrow = make(3, 185, 14, 12, &scroll_down_icon, draw_icon_button, list_step_down, 0x5000);
+Widget up_arrow = make(3, 115, 14, 12, &scroll_up_icon, draw_icon_button, list_step_up, pc::kKeyUp);
+Widget scroll_bar = make(3, 129, 14, 54, &file_scroll, scroll_bar_draw, scroll_bar_click, pc::kKeyPageUp);
+Widget page_down_catcher = make(0, 0, 0, 0, nullptr, draw_nothing, on_page_down_catcher, pc::kKeyPageDown);
+Widget down_arrow = make(3, 185, 14, 12, &scroll_down_icon, draw_icon_button, list_step_down, pc::kKeyDown);
 Widget file_list_view = make(20, 115, 74, 82, &file_scroll, list_draw, on_list_click, 0);
 Widget file_label = make(185, 128, 34, 12, file_label_text, draw_label, on_file_label, 0);
 Widget file_field = make(219, 128, 94, 12, &file_field_data, text_field_draw, on_file_field, 6);
@@ -198,9 +202,7 @@ void enter_directory(const char* name) {
 }
 
 int compare_names(const char* a, const char* b) {
-    const auto fold = [](char c) {
-        return static_cast<unsigned char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
-    };
+    const auto fold = [](char c) { return static_cast<unsigned char>(pc::ascii_upper(c)); };
     for (size_t i = 0;; ++i) {
         const int fa = fold(a[i]), fb = fold(b[i]);
         if (fa != fb) return fa < fb ? -1 : 1;
@@ -213,10 +215,10 @@ int compare_names(const char* a, const char* b) {
 // A node for `prefix` + `name` at the front of the listing; an entry
 // without memory is left out.
 void add_entry(const char* prefix, const std::string& name) {
-    auto* node = static_cast<NameNode*>(heap_allocate(sizeof(NameNode)));
+    auto* node = static_cast<NameNode*>(player_hooks().heap_allocate(sizeof(NameNode)));
     if (!node) return;
     const size_t n = std::strlen(prefix) + name.size() + 1;
-    auto* text = static_cast<char*>(heap_allocate(n));
+    auto* text = static_cast<char*>(player_hooks().heap_allocate(n));
     if (!text) {
         std::free(node);
         return;
@@ -367,7 +369,8 @@ void sort_names(NameNode** list) {
     int n = 0;
     for (NameNode* p = *list; p; p = p->next) ++n;
     if (n <= 1) return;
-    auto* array = static_cast<NameNode**>(heap_allocate(sizeof(NameNode*) * static_cast<size_t>(n)));
+    auto* array =
+        static_cast<NameNode**>(player_hooks().heap_allocate(sizeof(NameNode*) * static_cast<size_t>(n)));
     if (!array) return;
     int i = 0;
     for (NameNode* p = *list; p; p = p->next) array[i++] = p;
@@ -437,6 +440,11 @@ char* file_select(const char* prompt, const char* suffix) {
     free_file_list();
     return result;
 }
+
+namespace {
+[[maybe_unused]] const bool file_select_registered =
+    register_state_reset(StateGroup::FileSelect, reset_file_select_state);
+}  // namespace
 
 void reset_file_select_state() {
     free_file_list();

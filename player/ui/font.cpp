@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "pc/ascii_case.h"
 #include "player/core/screen.h"
 
 namespace {
@@ -328,8 +329,7 @@ void blit_bits_transparent(int w, int h, int sx, int sy, const uint8_t* source, 
 
 void draw_text(char* text, int c, int r, TextBlit b, int f, int g) {
     if (!text || !b) return;
-    for (char* p = text; *p; ++p)
-        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+    pc::ascii_upper_in_place(text);
     for (const char* p = text; *p; ++p, c += kGlyphSize) {
         const int k = static_cast<unsigned char>(*p);
         b(kGlyphSize, kGlyphSize, kGlyphSize * k, 0, system_font.data(), kFontStripBytes, c, r + 1,

@@ -1,26 +1,23 @@
 // The interactive loop and the key commands.
 #include <algorithm>
 
+#include "pc/key_words.h"
 #include "player/core/input.h"
 #include "player/core/on_show.h"
 #include "player/core/playback.h"
 #include "player/core/screen.h"
+#include "player/ui/colours.h"
 #include "player/ui/commands.h"
 #include "player/ui/menu.h"
+#include "player/ui/message.h"
 #include "player/ui/show.h"
 #include "player/ui/widget.h"
 
 namespace {
 
 constexpr uint16_t kLeft = 1, kRight = 2;
-constexpr uint16_t kF1 = 0x3B00, kF10 = 0x4400;
-constexpr uint16_t kMinus = 0x0C2D, kPadMinus = 0x4A2D;
-constexpr uint16_t kPlus = 0x0D2B, kPadPlus = 0x4E2B;
 // Two more keys for the speed, fixed to 0..120 whatever the limits.
-constexpr uint16_t kFaster = 0x4500, kSlower = 0x4600;
-constexpr uint16_t kUp = 0x4800, kLeftArrow = 0x4B00, kRightArrow = 0x4D00, kDown = 0x5000;
-
-bool went_down(uint16_t mask) { return (buttons & mask) && !(prev_buttons & mask); }
+constexpr uint16_t kFaster = pc::kKeyNumLock, kSlower = pc::kKeyScrollLock;
 
 bool pointer_in_bar() {
     return pointer_x >= 0 && pointer_x < menu_bar.width && pointer_y >= 0 && pointer_y < menu_bar.height;
@@ -57,21 +54,22 @@ void act_on_key(int character) {
         default:
             break;
     }
-    if (key_code == kMinus || key_code == kPadMinus || key_code == kPlus || key_code == kPadPlus) {
+    if (key_code == pc::kKeyMinus || key_code == pc::kKeyPadMinus || key_code == pc::kKeyPlus ||
+        key_code == pc::kKeyPadPlus) {
         speed_key(key_code);
-    } else if (key_code >= kF1 && key_code <= kF10) {
+    } else if (key_code >= pc::kKeyF1 && key_code <= pc::kKeyF10) {
         if (fli_is_open) speed_key(key_code);
     } else if (key_code == kFaster) {
         if (fli_is_open) speed = static_cast<int16_t>(std::max(speed - 1, 0));
     } else if (key_code == kSlower) {
         if (fli_is_open) speed = static_cast<int16_t>(std::min<int>(speed + 1, kSlowestSpeed));
-    } else if (key_code == kUp) {
+    } else if (key_code == pc::kKeyUp) {
         cmd_rewind(nullptr);
-    } else if (key_code == kLeftArrow) {
+    } else if (key_code == pc::kKeyLeft) {
         fli_step_back();
-    } else if (key_code == kRightArrow) {
+    } else if (key_code == pc::kKeyRight) {
         if (fli_is_open) (void)fli_step(vga_screen, 1);
-    } else if (key_code == kDown) {
+    } else if (key_code == pc::kKeyDown) {
         cmd_last_frame(nullptr);
     }
 }
@@ -110,4 +108,14 @@ void interactive_loop() {
             picture_only();
         }
     }
+}
+
+PlayerHooks interface_hooks() {
+    PlayerHooks hooks;
+    hooks.choose_interface_colours = choose_ui_colours;
+    hooks.report_box = message_box;
+    hooks.hide_interface = ui_hide;
+    hooks.show_interface = ui_show;
+    hooks.interactive_player = interactive_loop;
+    return hooks;
 }

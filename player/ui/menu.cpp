@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "player/core/input.h"
+#include "player/core/player_hooks.h"
 #include "player/core/screen.h"
 #include "player/core/startup.h"
 #include "player/ui/colours.h"
@@ -79,8 +80,6 @@ Menu player_title = {.next = &file_title,
 
 constexpr uint16_t kLeft = 1;
 
-bool went_down(uint16_t mask) { return (buttons & mask) && !(prev_buttons & mask); }
-
 bool holds_pointer(int x, int y, const Menu* m) {
     return x <= pointer_x && pointer_x < x + m->width && y <= pointer_y && pointer_y < y + m->height;
 }
@@ -104,8 +103,8 @@ void copy_rect(int x, int y, int width, int height, uint8_t* block, bool to_scre
 }
 
 uint8_t* save_rect(int x, int y, int width, int height) {
-    auto* block =
-        static_cast<uint8_t*>(heap_allocate(static_cast<size_t>(width) * static_cast<size_t>(height)));
+    auto* block = static_cast<uint8_t*>(
+        player_hooks().heap_allocate(static_cast<size_t>(width) * static_cast<size_t>(height)));
     copy_rect(x, y, width, height, block, false);
     return block;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "player/core/input.h"
+#include "player/core/player_hooks.h"
 #include "player/core/screen.h"
 #include "player/core/startup.h"
 #include "player/ui/colours.h"
@@ -72,7 +73,8 @@ int box_open(char** lines, int room) {
     box_rect = {x0, y0, static_cast<int16_t>(x0 + w), static_cast<int16_t>(y0 + h)};
     box_w = w;
     box_h = h;
-    box_under = static_cast<uint8_t*>(heap_allocate(static_cast<size_t>(w) * static_cast<size_t>(h)));
+    box_under =
+        static_cast<uint8_t*>(player_hooks().heap_allocate(static_cast<size_t>(w) * static_cast<size_t>(h)));
     if (!box_under) return 0;
     copy_under(false);
     return 1;
@@ -149,8 +151,6 @@ int box_yes_no_buttons(char** lines, char* first, char* second) {
     }
     return 1;
 }
-
-bool went_down(uint16_t mask) { return (buttons & mask) && !(prev_buttons & mask); }
 
 bool pointer_in(const Rect& r) {
     return r.x0 <= pointer_x && pointer_x <= r.x1 && r.y0 <= pointer_y && pointer_y <= r.y1;

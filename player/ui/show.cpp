@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "player/core/player_state.h"
 #include "player/ui/colours.h"
 #include "player/ui/menu.h"
 #include "player/ui/message.h"
@@ -37,12 +38,18 @@ void ui_hide() {
     restore_ui_slots();
 }
 
+namespace {
+[[maybe_unused]] const bool interface_registered =
+    register_state_reset(StateGroup::Interface, reset_interface_state);
+}  // namespace
+
 void reset_interface_state() {
     std::free(bar_under);
     bar_under = nullptr;
     delete[] panel_under;
     panel_under = nullptr;
     ui_show_count = 0;
+    active_panel = nullptr;
     reset_menu_state();
     std::free(box_under);
     box_under = nullptr;

@@ -20,7 +20,7 @@ extern uint8_t* bar_under;
 void ui_show();
 void ui_hide();
 
-// The interface off and every block it saved freed, as a way out of the
-// program through player_exit leaves them (the tests run the program more
-// than once in one process).
+// The interface off, no panel active and every block it saved freed, as a
+// way out of the program through player_exit leaves them (the tests run the
+// program more than once in one process).
 void reset_interface_state();

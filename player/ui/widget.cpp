@@ -16,8 +16,6 @@ uint16_t dispatch_code = 0;
 
 namespace {
 
-bool went_down(uint16_t mask) { return (buttons & mask) && !(prev_buttons & mask); }
-
 // The part of a widget's extent that lies on the screen, row by row, between
 // the display and a block of (w + 1) x (h + 1) bytes.
 void copy_extent(const Widget* r, uint8_t* block, bool to_screen) {

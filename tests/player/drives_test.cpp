@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "player/core/player_state.h"
 #include "support/files.h"
 #include "support/scratch.h"
 
@@ -31,11 +32,11 @@ class PlayerDrives : public support::ScratchDirTest {
   protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
-        reset_drive_state();
+        reset_player_state();
         build_drive_list();
     }
     void TearDown() override {
-        reset_drive_state();
+        reset_player_state();
         ScratchDirTest::TearDown();
     }
     // A directory under the scratch one whose DOS path, without "C:\", is

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "boxes.h"
+#include "player/core/player_hooks.h"
 #include "support/files.h"
 #include "support/scratch.h"
 
@@ -47,9 +49,9 @@ class PlayerFiles : public support::ScratchDirTest {
     }
     void TearDown() override {
         file_close_all();
-        report_box = nullptr;
         ScratchDirTest::TearDown();
     }
+    player_test::TestHooks hooks{PlayerHooks{}};
 };
 
 TEST_F(PlayerFiles, ReadsAndWritesInPiecesOfC000h) {
@@ -301,7 +303,7 @@ TEST_F(PlayerFiles, ReportsGoToTheBoxAndLeaveTheNameAsItWas) {
     report_cant_find(name);  // no box yet: nothing is shown
     EXPECT_TRUE(shown.empty());
 
-    report_box = capitalising_box;
+    hooks.set(&PlayerHooks::report_box, capitalising_box);
     report_cant_find(name);
     report_truncated(nullptr);
     report_mangled(name);

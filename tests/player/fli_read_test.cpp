@@ -27,6 +27,7 @@
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "player/core/files.h"
+#include "player/core/player_hooks.h"
 #include "player/core/screen.h"
 #include "support/files.h"
 #include "support/scratch.h"
@@ -324,13 +325,12 @@ class FliTest : public support::ScratchDirTest {
     void SetUp() override {
         ScratchDirTest::SetUp();
         boxes.clear();
-        report_box = record_box;
     }
     void TearDown() override {
-        report_box = nullptr;
         file_close_all();
         ScratchDirTest::TearDown();
     }
+    const PlayerHooksInstalled hooks{player_test::recording_hooks()};
 };
 
 // ---- Against ffmpeg ----
@@ -741,7 +741,7 @@ TEST_F(FliTest, CheckerGivesOneLine) {
         EXPECT_EQ(fli_check(kName), c.status);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
         EXPECT_TRUE(boxes.empty());
-        EXPECT_EQ(report_box, record_box);
+        EXPECT_EQ(player_hooks().report_box, record_box);
     }
     testing::internal::CaptureStdout();
     EXPECT_EQ(fli_check("NONE.FLI"), 1);

@@ -20,8 +20,11 @@
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/headless.h"
+#include "pc/key_words.h"
 #include "player/core/files.h"
 #include "player/core/playback.h"
+#include "player/core/player_hooks.h"
+#include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "player/core/startup.h"
 #include "support/files.h"
@@ -222,11 +225,11 @@ class GifLoad : public support::ScratchDirTest {
         vga_screen.pixels = memory.data() + kGuard;
         std::fill_n(vga_screen.pixels, kScreenBytes, kBack);
         boxes.clear();
-        report_box = record_box;
+        hooks.set(&PlayerHooks::report_box, record_box);
         colour_choices = 0;
-        choose_interface_colours = count_colour_choice;
+        hooks.set(&PlayerHooks::choose_interface_colours, count_colour_choice);
         allocations = fail_at = 0;
-        heap_allocate = failing_heap;
+        hooks.set(&PlayerHooks::heap_allocate, failing_heap);
         // Black in the DAC, so that the colours a load leaves there show.
         const Bytes black(kCmapBytes, 0);
         set_palette(0, 256, black.data());
@@ -235,14 +238,12 @@ class GifLoad : public support::ScratchDirTest {
         EXPECT_TRUE(std::all_of(memory.begin(), memory.begin() + kGuard, IsGuard) &&
                     std::all_of(memory.end() - kGuard, memory.end(), IsGuard))
             << "something was written outside the screen";
-        heap_allocate = std::malloc;
-        report_box = nullptr;
-        choose_interface_colours = nullptr;
-        reset_video_mode();
+        reset_player_state();
         pc::headless::disable();
         ScratchDirTest::TearDown();
     }
     static bool IsGuard(uint8_t b) { return b == kGuardByte; }
+    player_test::TestHooks hooks;
     static int Pixel(int x, int y) { return vga_screen.pixels[y * kScreenWidth + x]; }
     // The colours the DAC shows, all 256.
     static Bytes Dac() {
@@ -766,8 +767,7 @@ TEST_F(GifLoad, AWindowCloseEndsALongLoad) {
 // to that cut it would bring the truncation boxes.
 TEST_F(GifLoad, EscapeDuringTheLoadEndsThePicturesShow) {
     support::WriteFile("x.gif", Join({Header(320, 200, 256), ExpandingData(kRepeats, false)}));
-    constexpr uint16_t kEscape = 0x011B;
-    pc::headless::key(kEscape);
+    pc::headless::key(pc::kKeyEscape);
     script_abort = 0;
     const int64_t start = pc::calendar_seconds();
     EXPECT_EQ(play_file("x.gif", 0, 0, 0, 0, 0, 1), 1);
@@ -776,7 +776,7 @@ TEST_F(GifLoad, EscapeDuringTheLoadEndsThePicturesShow) {
     EXPECT_LT(pc::calendar_seconds() - start, 5) << "the pause was waited";
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(gif_poll, nullptr);
-    EXPECT_EQ(report_box, record_box);
+    EXPECT_EQ(player_hooks().report_box, record_box);
     script_abort = 0;
 }
 

@@ -12,8 +12,10 @@
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/headless.h"
+#include "pc/key_words.h"
 #include "player/core/input.h"
 #include "player/core/int86.h"
+#include "player/core/player_state.h"
 #include "player/core/screen.h"
 
 namespace {
@@ -29,7 +31,7 @@ class Input : public ::testing::Test {
   protected:
     void SetUp() override { start({}); }
     void TearDown() override {
-        reset_video_mode();
+        reset_player_state();
         hl::disable();
     }
     // The machine as start-up leaves it: mode 13h, the mouse reset, the
@@ -166,7 +168,7 @@ TEST_F(Input, AQuickClickIsSeenWhateverComesBeforeIt) {
     for (int moves = 0; moves < 4; ++moves) {
         for (int i = 0; i < moves; ++i) hl::move(200 + 10 * i + moves, 120);
         hl::click(250, 150, 1);
-        hl::key(0x011B);  // ends the wait if the click were lost
+        hl::key(pc::kKeyEscape);  // ends the wait if the click were lost
         wait_click_or_key();
         EXPECT_EQ(key_hit, 0) << moves << " moves before";
         EXPECT_EQ(buttons, 1) << moves << " moves before";
@@ -240,7 +242,7 @@ TEST_F(Input, ARepostedEventIsReturnedAgainAtOnce) {
         void (*wait)();
     };
     const Case cases[] = {
-        {[] { hl::key(0x011B); }, wait_input},
+        {[] { hl::key(pc::kKeyEscape); }, wait_input},
         {[] { hl::click(30, 40, 1); }, wait_click_or_key},
     };
     for (const Case& c : cases) {
@@ -281,7 +283,7 @@ TEST_F(Input, WithTheCursorOffMotionDoesNotEndAWait) {
         EXPECT_EQ(cursor_on, c.cursor ? 1 : 0);
         hl::move(c.cursor ? 200 : 220, c.cursor ? 120 : 130);  // right of and below where the device was
         hl::wait(100);
-        hl::key(0x1C0D);
+        hl::key(pc::kKeyEnter);
         wait_input();
         EXPECT_EQ(key_hit, c.key_hit) << c.cursor;
         EXPECT_EQ(hl::pending(), c.left) << c.cursor;
@@ -297,9 +299,9 @@ TEST_F(Input, WithoutAMouseOnlyTheKeyboardCounts) {
     EXPECT_EQ(cursor_on, 1);
     hl::move(100, 100);
     hl::press(1);
-    hl::key(0x1C0D);
+    hl::key(pc::kKeyEnter);
     wait_input();
-    EXPECT_EQ(key_code, 0x1C0D);
+    EXPECT_EQ(key_code, pc::kKeyEnter);
     EXPECT_EQ(pointer_x, 0);
     EXPECT_EQ(pointer_y, 0);
     EXPECT_EQ(buttons, 0);
@@ -347,7 +349,7 @@ TEST_F(Input, TheCursorFollowsThePointerWhileAWaitLastsAndLeavesNothingBehind) {
     hl::wait(30);
     hl::move(100, 50);
     hl::wait(30);
-    hl::key(0x011B);
+    hl::key(pc::kKeyEscape);
     bool at_corner = false, moved = false;
     hl::on_pump([&] {
         if (pointer_x == 0 && pixel(4, 0) == kLit && pixel(0, 4) == kLit) at_corner = true;
@@ -359,7 +361,7 @@ TEST_F(Input, TheCursorFollowsThePointerWhileAWaitLastsAndLeavesNothingBehind) {
     hl::on_pump(nullptr);
     EXPECT_TRUE(at_corner);
     EXPECT_TRUE(moved);
-    EXPECT_EQ(key_code, 0x011B);
+    EXPECT_EQ(key_code, pc::kKeyEscape);
     EXPECT_TRUE(screen_is_pattern());
     input_poll();  // a poll outside a wait moves no cursor
     EXPECT_TRUE(screen_is_pattern());
@@ -405,7 +407,7 @@ TEST_F(Input, WaitReleaseWaitsForTheLeftButtonToComeUp) {
 
 TEST_F(Input, PollButtonsReadsOnlyTheButtons) {
     hl::press(2);
-    hl::key(0x011B);
+    hl::key(pc::kKeyEscape);
     pc::pump();
     key_hit = 0;
     poll_buttons();

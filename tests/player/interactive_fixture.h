@@ -12,16 +12,21 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "boxes.h"
 #include "fli/fli_format.h"
 #include "mode13h.h"
 #include "pc/headless.h"
+#include "pc/key_words.h"
 #include "player/core/files.h"
 #include "player/core/input.h"
 #include "player/core/on_show.h"
 #include "player/core/playback.h"
+#include "player/core/player_hooks.h"
+#include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "player/core/startup.h"
 #include "player/ui/colours.h"
@@ -44,9 +49,6 @@ constexpr size_t kGuard = 4096;
 // Where the tests read which frame is on show: clear of the interface,
 // the boxes and the pointer's usual places.
 constexpr int kProbeX = 300, kProbeY = 60;
-
-constexpr uint16_t kEnter = 0x1C0D, kEscape = 0x011B, kSpace = 0x3920, kTab = 0x0F09;
-constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kLeftArrow = 0x4B00, kRightArrow = 0x4D00;
 
 // ---- Animations made for the tests ----
 // Frame k (1-based) fills the picture with the value 16 + k by a copy
@@ -107,6 +109,8 @@ class Interactive : public support::ScratchDirTest {
   protected:
     std::vector<uint8_t> memory = std::vector<uint8_t>(kScreenBytes + 2 * kGuard, kGuardByte);
     std::vector<uint8_t> work = std::vector<uint8_t>(kScreenBytes);
+    // The interface's hooks with the boxes recorded, from start() on.
+    std::optional<player_test::TestHooks> hooks;
 
     void SetUp() override {
         ScratchDirTest::SetUp();
@@ -114,10 +118,8 @@ class Interactive : public support::ScratchDirTest {
     }
     // The machine afresh, with or without a mouse.
     void start(const hl::Options& options) {
-        work_screen.pixels = nullptr;  // the test's own, not start-up's to free
-        reset_startup_state();
-        reset_interface_state();
-        reset_file_select_state();
+        work_screen.pixels = nullptr;  // the test's own, not the reset's to free
+        hooks.reset();
         ASSERT_NO_FATAL_FAILURE(player_test::StartInMode13h(options));
         // The reset centres the scripted device; the pointer starts there
         // too, so that a scripted move puts it on the pixel moved to.
@@ -126,11 +128,10 @@ class Interactive : public support::ScratchDirTest {
         vga_screen.pixels = memory.data() + kGuard;
         std::fill_n(vga_screen.pixels, kScreenBytes, 0);
         work_screen.pixels = work.data();
-        report_box = record_box;
-        choose_interface_colours = choose_ui_colours;
-        hide_interface = ui_hide;
-        show_interface = ui_show;
-        heap_allocate = std::malloc;
+        PlayerHooks recording = interface_hooks();
+        recording.report_box = record_box;
+        recording.interactive_player = nullptr;
+        hooks.emplace(recording);
         active_panel = &control_strip;
         interruptible = 1;
         boxes_shown.clear();
@@ -143,13 +144,9 @@ class Interactive : public support::ScratchDirTest {
         reset_interface_state();
         player_reset();
         EXPECT_TRUE(guards_intact()) << "something was written outside the screen";
-        report_box = nullptr;
-        choose_interface_colours = nullptr;
-        hide_interface = show_interface = nullptr;
-        heap_allocate = std::malloc;
-        active_panel = nullptr;
+        hooks.reset();
         work_screen.pixels = nullptr;
-        reset_startup_state();
+        reset_player_state();
         hl::disable();
         ScratchDirTest::TearDown();
     }

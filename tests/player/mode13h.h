@@ -1,6 +1,7 @@
 // The machine as the player's start-up leaves it, for the tests that draw
-// and read input: the headless back end, mode 13h set through the video
-// service, the input state cleared and the mouse driver reset.
+// and read input: the headless back end, every group of the player's state
+// as before start-up, mode 13h set through the video service and the mouse
+// driver reset.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "pc/headless.h"
 #include "player/core/input.h"
 #include "player/core/int86.h"
+#include "player/core/player_state.h"
 #include "player/core/screen.h"
 
 namespace player_test {
@@ -16,9 +18,7 @@ namespace player_test {
 // Fails the calling test when the display does not open.
 inline void StartInMode13h(const pc::headless::Options& options = {}) {
     pc::headless::enable(options);
-    reset_screens();
-    reset_input_state();
-    reset_video_mode();
+    reset_player_state();
     Regs in, out;
     in.ax = 0x0013;
     int86(0x10, in, out);

@@ -13,6 +13,8 @@
 #include "pc/display.h"
 #include "pc/leave.h"
 #include "player/core/int86.h"
+#include "player/core/player_hooks.h"
+#include "player/core/player_state.h"
 
 namespace {
 
@@ -39,8 +41,7 @@ class PlayerOutside : public support::ScratchDirTest {
     }
     void TearDown() override {
         hl::on_pump({});
-        report_box = nullptr;
-        reset_startup_state();
+        reset_player_state();
         hl::disable();
         for (int sig : {SIGTERM, SIGHUP, SIGINT}) std::signal(sig, SIG_DFL);
         ScratchDirTest::TearDown();
@@ -48,9 +49,11 @@ class PlayerOutside : public support::ScratchDirTest {
     // The whole player on `args`, the script queued by `script`.
     static PlayerRun run(std::vector<std::string> args, void (*script)()) {
         hl::enable();
-        reset_startup_state();
+        reset_player_state();
         boxes_seen = 0;
-        report_box = count_box;
+        PlayerHooks counting;
+        counting.report_box = count_box;
+        const PlayerHooksInstalled hooks(counting);
         PlayerRun r;
         hl::on_pump([&r] {
             const std::string now = hl::window_caption();
@@ -116,7 +119,7 @@ TEST_F(PlayerOutside, EachEndFromOutsideTakesTheWayOutWithItsStatus) {
              hl::wait(300);
              hl::send_signal(SIGINT);
              hl::wait(300);
-             hl::key(kEscape);
+             hl::key(pc::kKeyEscape);
          },
          0,
          ""},
@@ -152,7 +155,7 @@ TEST_F(PlayerOutside, TheCaptionNamesTheFileOnShowAsGivenWithoutItsDirectories) 
     for (const Case& c : cases) {
         const PlayerRun r = run(c.args, [] {
             hl::wait(2000);
-            hl::key(kEscape);
+            hl::key(pc::kKeyEscape);
         });
         EXPECT_EQ(r.status, 0) << c.what;
         EXPECT_EQ(r.captions, c.captions) << c.what;
@@ -170,7 +173,7 @@ TEST_F(InteractiveCaption, LoadingAndResettingChangeTheCaption) {
     EXPECT_EQ(hl::window_caption(), "player - ANIM.FLI");
     ASSERT_EQ(load_gif_named("PIC.GIF"), 1);
     EXPECT_EQ(hl::window_caption(), "player - PIC.GIF");
-    hl::key(kEnter);  // for the box that says it is missing
+    hl::key(pc::kKeyEnter);  // for the box that says it is missing
     EXPECT_EQ(load_fli_named("MISSING.FLI"), 0);
     EXPECT_EQ(boxes_shown.size(), 1u);
     EXPECT_EQ(hl::window_caption(), "player") << "nothing on show";

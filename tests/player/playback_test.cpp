@@ -20,8 +20,11 @@
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/headless.h"
+#include "pc/key_words.h"
 #include "player/core/files.h"
 #include "player/core/input.h"
+#include "player/core/player_hooks.h"
+#include "player/core/player_state.h"
 #include "player/core/startup.h"
 #include "support/files.h"
 #include "support/scratch.h"
@@ -30,11 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace hl = pc::headless;
-
-constexpr uint16_t kEscape = 0x011B;
-constexpr uint16_t kBackspace = 0x0E08;
-constexpr uint16_t kF1 = 0x3B00, kF2 = 0x3C00, kF9 = 0x4300, kF10 = 0x4400;
-constexpr uint16_t kPlus = 0x0D2B, kPadPlus = 0x4E2B, kMinus = 0x0C2D, kPadMinus = 0x4A2D;
 
 // ---- Animations made for the tests ----
 // Frame k (1-based) fills the picture with the value k by a copy chunk, so
@@ -107,7 +105,6 @@ std::vector<int> values() {
 }
 
 using player_test::boxes;
-using player_test::record_box;
 
 class Playback : public support::ScratchDirTest {
   protected:
@@ -117,18 +114,15 @@ class Playback : public support::ScratchDirTest {
     }
     void start(const hl::Options& options) {
         work_screen.pixels = nullptr;  // the fixture's own buffer, not the heap's
-        reset_startup_state();
         player_test::StartInMode13h(options);
         work_screen.pixels = work_pixels.data();
         boxes.clear();
-        report_box = record_box;
         interruptible = 1;
     }
     void TearDown() override {
         hl::on_pump({});
-        report_box = nullptr;
         work_screen.pixels = nullptr;
-        reset_startup_state();
+        reset_player_state();
         hl::disable();
         ScratchDirTest::TearDown();
     }
@@ -137,6 +131,7 @@ class Playback : public support::ScratchDirTest {
         return name;
     }
     std::vector<uint8_t> work_pixels = std::vector<uint8_t>(kScreenBytes);
+    const PlayerHooksInstalled hooks{player_test::recording_hooks()};
 };
 
 // The first frame is followed by the second at once, so the pictures that
@@ -203,12 +198,15 @@ TEST_F(Playback, SpeedKeysFollowTheirTable) {
         int16_t expected;
     };
     const Case cases[] = {
-        {kMinus, 5, 0, 120, 3, 4},       {kPadMinus, 0, 0, 120, 3, 0}, {kPlus, 5, 0, 120, 3, 6},
-        {kPadPlus, 120, 0, 120, 3, 120}, {kPlus, 7, 0, 0, 3, 0},  // after a reset, + gives 0
-        {kF1, 30, 0, 120, 3, 0},         {kF2, 30, 0, 120, 3, 3},      {0x3D00, 0, 0, 120, 3, 6},
-        {0x3E00, 0, 0, 120, 3, 9},       {0x3F00, 0, 0, 120, 3, 12},   {0x4000, 0, 0, 120, 3, 18},
-        {0x4100, 0, 0, 120, 3, 24},      {0x4200, 0, 0, 120, 3, 36},   {kF9, 0, 0, 120, 3, 48},
-        {kF10, 40, 0, 120, 3, 3},        {0x1E61, 40, 0, 120, 3, 40},  // other keys change nothing
+        {pc::kKeyMinus, 5, 0, 120, 3, 4}, {pc::kKeyPadMinus, 0, 0, 120, 3, 0},
+        {pc::kKeyPlus, 5, 0, 120, 3, 6},  {pc::kKeyPadPlus, 120, 0, 120, 3, 120},
+        {pc::kKeyPlus, 7, 0, 0, 3, 0},  // after a reset, + gives 0
+        {pc::kKeyF1, 30, 0, 120, 3, 0},   {pc::kKeyF2, 30, 0, 120, 3, 3},
+        {0x3D00, 0, 0, 120, 3, 6},        {0x3E00, 0, 0, 120, 3, 9},
+        {0x3F00, 0, 0, 120, 3, 12},       {0x4000, 0, 0, 120, 3, 18},
+        {0x4100, 0, 0, 120, 3, 24},       {0x4200, 0, 0, 120, 3, 36},
+        {pc::kKeyF9, 0, 0, 120, 3, 48},   {pc::kKeyF10, 40, 0, 120, 3, 3},
+        {0x1E61, 40, 0, 120, 3, 40},  // other keys change nothing
     };
     for (const Case& c : cases) {
         fli_header.speed = c.speed;
@@ -229,10 +227,13 @@ TEST_F(Playback, ShowKeysStopChangeOrAreIgnoredAsTheShowStands) {
         uint8_t abort;
     };
     const Case cases[] = {
-        {"Escape stops and aborts", kEscape, 1, 0, 0, 1}, {"Escape under the lock", kEscape, 0, 0, 1, 0},
-        {"a letter stops", 0x1E61, 1, 0, 0, 0},           {"a letter under the lock", 0x1E61, 0, 0, 1, 0},
-        {"+ in an animation", kPlus, 1, 0, 1, 0},         {"+ ends a picture", kPlus, 1, 1, 0, 0},
-        {"F10 in an animation", kF10, 1, 0, 1, 0},
+        {"Escape stops and aborts", pc::kKeyEscape, 1, 0, 0, 1},
+        {"Escape under the lock", pc::kKeyEscape, 0, 0, 1, 0},
+        {"a letter stops", 0x1E61, 1, 0, 0, 0},
+        {"a letter under the lock", 0x1E61, 0, 0, 1, 0},
+        {"+ in an animation", pc::kKeyPlus, 1, 0, 1, 0},
+        {"+ ends a picture", pc::kKeyPlus, 1, 1, 0, 0},
+        {"F10 in an animation", pc::kKeyF10, 1, 0, 1, 0},
     };
     for (const Case& c : cases) {
         interruptible = c.interruptible;
@@ -249,7 +250,7 @@ TEST_F(Playback, TheCtrlLetterLockHoldsTheShowUntilTheSameLetterAgain) {
     watch_pictures();
     hl::host_key(SDL_SCANCODE_K, KMOD_LCTRL);  // lock
     hl::wait(100);
-    hl::key(kEscape);  // ignored
+    hl::key(pc::kKeyEscape);  // ignored
     hl::wait(100);
     hl::host_key(SDL_SCANCODE_J, KMOD_LCTRL);  // another letter: ignored
     hl::wait(100);
@@ -259,7 +260,7 @@ TEST_F(Playback, TheCtrlLetterLockHoldsTheShowUntilTheSameLetterAgain) {
     hl::wait(100);
     hl::host_key(SDL_SCANCODE_K, KMOD_LCTRL);  // release
     hl::wait(100);
-    hl::key(kEscape);  // now it stops
+    hl::key(pc::kKeyEscape);  // now it stops
     play_loops(name.c_str(), vga_screen, kLoopForever);
     EXPECT_EQ(hl::pending(), 0u);
     EXPECT_EQ(interruptible, 1);
@@ -329,7 +330,7 @@ TEST_F(Playback, BackspaceHoldsTheShowAndTheFramesAfterAreTimedFromTheRelease) {
     const std::string name = anim(6, 5);
     watch_pictures();
     hl::wait(30);  // into the wait after frame 2
-    hl::key(kBackspace);
+    hl::key(pc::kKeyBackspace);
     hl::wait(2000);
     hl::key(0x1E61);  // any key ends the hold and is used up
     const uint32_t start = ticks();
@@ -348,9 +349,9 @@ TEST_F(Playback, BackspaceHoldsTheShowAndTheFramesAfterAreTimedFromTheRelease) {
 TEST_F(Playback, F10GoesBackToTheFilesSpeedAfterAScriptsSpeed) {
     const std::string name = anim(5, 3);
     hl::wait(40);
-    hl::key(kF10);
+    hl::key(pc::kKeyF10);
     hl::wait(40);
-    hl::key(kEscape);
+    hl::key(pc::kKeyEscape);
     play_fli(name.c_str(), 20, 0.0, kLoopForever, kCut, kCut);
     EXPECT_EQ(speed_override, 20);
     EXPECT_EQ(speed_saved, 3);
@@ -401,7 +402,7 @@ TEST_F(Playback, APictureIsHeldForItsPauseOrUntilAKey) {
     for (const Case& c : cases) {
         if (c.key) {
             hl::wait(300);
-            hl::key(kPlus);  // in a picture's pause even + ends it
+            hl::key(pc::kKeyPlus);  // in a picture's pause even + ends it
         }
         const int64_t t0 = pc::calendar_seconds();
         show_gif("NOPE.GIF", c.pause, kCut, kCut);  // a file that cannot be opened is not reported
@@ -446,7 +447,7 @@ TEST_F(Playback, AShowWithNoFrameToWaitForStillTakesEscapeAndAClose) {
     for (const Case c : {Case{0, kLoopForever}, Case{1, 1}, Case{4, 0}}) {
         const std::string name = anim(c.frames, 1);
         script_abort = 0;
-        hl::key(kEscape);
+        hl::key(pc::kKeyEscape);
         play_loops(name.c_str(), vga_screen, c.loops);
         EXPECT_EQ(vga_screen.pixels[0], 1) << c.frames << " frames, " << c.loops << " loops";
         EXPECT_EQ(script_abort, 1) << c.frames << " frames, " << c.loops << " loops";

@@ -17,6 +17,7 @@
 #include "pc/display.h"
 #include "pc/headless.h"
 #include "player/core/int86.h"
+#include "player/core/player_state.h"
 
 namespace {
 
@@ -316,14 +317,13 @@ class Display : public ::testing::Test {
   protected:
     void SetUp() override {
         hl::enable();
-        reset_screens();
-        reset_video_mode();
+        reset_player_state();
         Regs in, out;
         in.ax = 0x0013;
         int86(0x10, in, out);
     }
     void TearDown() override {
-        reset_video_mode();
+        reset_player_state();
         hl::disable();
     }
 };
@@ -349,7 +349,7 @@ TEST_F(Display, Mode13hOpensTheDisplayWithoutTheLayersPointer) {
 
 TEST(DisplayMissing, ModeStaysWhenNoDisplayOpensAndUnknownServicesSetCarry) {
     hl::enable({.display_fails = true});
-    reset_video_mode();
+    reset_player_state();
     Regs in, out;
     in.ax = 0x0013;
     int86(0x10, in, out);

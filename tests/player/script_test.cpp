@@ -16,8 +16,11 @@
 #include "boxes.h"
 #include "fli/fli_format.h"
 #include "pc/headless.h"
+#include "pc/key_words.h"
 #include "player/core/files.h"
 #include "player/core/playback.h"
+#include "player/core/player_hooks.h"
+#include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "player/core/startup.h"
 #include "player/ui/message.h"
@@ -28,8 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace hl = pc::headless;
-
-constexpr uint16_t kEscape = 0x011B;
 
 // One call of play_file as the interpreter made it.
 struct Show {
@@ -101,22 +102,21 @@ class Script : public support::ScratchDirTest {
   protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
-        reset_script_state();
+        reset_player_state();
         script_abort = 0;
-        script_show = record_show;
-        report_box = record_box;
+        hooks.set(&PlayerHooks::script_show, record_show);
         shows.clear();
         boxes.clear();
         escape_after = 0;
         at_first_show = nullptr;
     }
     void TearDown() override {
-        reset_script_state();
-        report_box = nullptr;
+        reset_player_state();
         at_first_show = nullptr;
         script_abort = 0;
         ScratchDirTest::TearDown();
     }
+    player_test::TestHooks hooks;
 };
 
 const std::string k33 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ123.FLI";
@@ -441,7 +441,7 @@ TEST_F(Script, ALongScriptNameKeepsItsEndInTheErrorBox) {
 
 TEST_F(Script, OnlyShowingNamesReachTheDisplay) {
     // The real play_file passes over any other file without a word.
-    script_show = play_file;
+    hooks.set(&PlayerHooks::script_show, play_file);
     write_files(dir(), {{"SHOW.TXT", "NOTES.TXT -S 3\nREADME\n"}, {"NOTES.TXT", "x"}, {"README", "x"}});
     run_script("SHOW.TXT");
     EXPECT_TRUE(boxes.empty());
@@ -455,11 +455,10 @@ class ScriptCommandLine : public Script {
     void SetUp() override {
         Script::SetUp();
         hl::enable();
-        reset_startup_state();
-        report_box = record_box;
+        reset_player_state();
     }
     void TearDown() override {
-        reset_startup_state();
+        reset_player_state();
         hl::disable();
         Script::TearDown();
     }
@@ -513,9 +512,8 @@ TEST_F(ScriptCommandLine, TheScriptEndsInTheShellOrInTheWaitingScreen) {
     };
     for (const Case& c : cases) {
         hl::enable();
-        reset_startup_state();
-        reset_script_state();
-        script_show = record_show;
+        reset_player_state();
+        hooks.set(&PlayerHooks::script_show, record_show);
         shows.clear();
         boxes.clear();
         bool cleared = false;
@@ -524,7 +522,7 @@ TEST_F(ScriptCommandLine, TheScriptEndsInTheShellOrInTheWaitingScreen) {
             cleared = std::all_of(vga_screen.pixels, vga_screen.pixels + kScreenBytes,
                                   [](uint8_t p) { return p == 0; });
         });
-        hl::key(kEscape);
+        hl::key(pc::kKeyEscape);
         testing::internal::CaptureStderr();
         EXPECT_EQ(run_player(c.name), c.status) << c.what;
         const std::string err = testing::internal::GetCapturedStderr();
@@ -550,7 +548,6 @@ int counted_message_box(char** lines) {
 }
 
 TEST_F(ScriptCommandLine, EscapeInAShowsErrorBoxEndsTheScript) {
-    constexpr uint16_t kEnter = 0x1C0D;
     // One frame, which is not there.
     std::string broken = kAnimation;
     broken[FliHeader::kFramesAt] = 1;
@@ -567,19 +564,19 @@ TEST_F(ScriptCommandLine, EscapeInAShowsErrorBoxEndsTheScript) {
     };
     const std::string fli_line = "player: BROKEN.FLI: frame 1: File truncated!\n";
     const Case cases[] = {
-        {"FOREVER.TXT", {kEscape}, fli_line},
-        {"CIRCLE.TXT", {kEscape}, fli_line},
+        {"FOREVER.TXT", {pc::kKeyEscape}, fli_line},
+        {"CIRCLE.TXT", {pc::kKeyEscape}, fli_line},
         // The truncation box's Escape ends the show: the box after it is not shown.
-        {"PICTURE.TXT", {kEscape}, "player: CUT.GIF: File truncated!\n"},
-        {"TWICE.TXT", {kEnter, kEnter}, fli_line},
-        {"FOREVER.TXT", {kEnter, kEnter, kEscape}, fli_line},
+        {"PICTURE.TXT", {pc::kKeyEscape}, "player: CUT.GIF: File truncated!\n"},
+        {"TWICE.TXT", {pc::kKeyEnter, pc::kKeyEnter}, fli_line},
+        {"FOREVER.TXT", {pc::kKeyEnter, pc::kKeyEnter, pc::kKeyEscape}, fli_line},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script + std::string(" with ") + std::to_string(c.keys.size()) + " keys");
         hl::enable();
-        reset_startup_state();
-        reset_script_state();
-        report_box = counted_message_box;
+        reset_player_state();
+        hooks.set(&PlayerHooks::script_show, nullptr);  // the real play_file
+        hooks.set(&PlayerHooks::report_box, counted_message_box);
         boxes_shown = 0;
         for (uint16_t key : c.keys) hl::key(key);
         testing::internal::CaptureStderr();

@@ -13,10 +13,13 @@
 #include "boxes.h"
 #include "pc/display.h"
 #include "pc/headless.h"
+#include "pc/key_words.h"
 #include "player/core/drives.h"
 #include "player/core/files.h"
 #include "player/core/input.h"
 #include "player/core/int86.h"
+#include "player/core/player_hooks.h"
+#include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "support/files.h"
 #include "support/scratch.h"
@@ -25,8 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace hl = pc::headless;
-
-constexpr uint16_t kEscape = 0x011B;
 
 using player_test::boxes;
 using player_test::record_box;
@@ -60,18 +61,12 @@ class PlayerStartup : public support::ScratchDirTest {
     void SetUp() override {
         ScratchDirTest::SetUp();
         hl::enable();
-        reset_startup_state();
+        reset_player_state();
         boxes.clear();
         colour_choices = 0;
-        report_box = record_box;
-        choose_interface_colours = nullptr;
-        heap_allocate = std::malloc;
     }
     void TearDown() override {
-        report_box = nullptr;
-        choose_interface_colours = nullptr;
-        heap_allocate = std::malloc;
-        reset_startup_state();
+        reset_player_state();
         hl::disable();
         ScratchDirTest::TearDown();
     }
@@ -83,6 +78,7 @@ class PlayerStartup : public support::ScratchDirTest {
         EXPECT_EQ(current_video_mode(), kTextMode) << what;
         EXPECT_EQ(fs::current_path(), dir()) << what;
     }
+    player_test::TestHooks hooks;
 };
 
 TEST_F(PlayerStartup, DisplayInitOpensTheScreenAndPreparesTheMachine) {
@@ -92,8 +88,8 @@ TEST_F(PlayerStartup, DisplayInitOpensTheScreenAndPreparesTheMachine) {
     };
     for (const Case c : {Case{"with a mouse", true}, Case{"without one", false}}) {
         hl::enable({.mouse = c.mouse});
-        reset_startup_state();
-        choose_interface_colours = count_colour_choice;
+        reset_player_state();
+        hooks.set(&PlayerHooks::choose_interface_colours, count_colour_choice);
         colour_choices = 0;
         ASSERT_EQ(display_init(), 1) << c.what;
         EXPECT_EQ(saved_video_mode, kTextMode) << c.what;
@@ -128,7 +124,7 @@ TEST_F(PlayerStartup, DisplayInitOpensTheScreenAndPreparesTheMachine) {
 
 TEST_F(PlayerStartup, WithoutADisplayTheTwoLinesAreWrittenAndTheStatusIsOne) {
     hl::enable({.display_fails = true, .display_error = "no window system"});
-    reset_startup_state();
+    reset_player_state();
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"DEMO.FLI"}}) {
         const PlayerRun r = run_player(args);
         EXPECT_EQ(r.status, 1);
@@ -293,10 +289,10 @@ TEST_F(PlayerStartup, ANameOnTheCommandLineIsShownOrRefusedAndThenTheProgramLeav
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         hl::enable();
-        reset_startup_state();
+        reset_player_state();
         boxes.clear();
         hl::wait(300);
-        hl::key(kEscape);
+        hl::key(pc::kKeyEscape);
         const PlayerRun r = run_player({c.name});
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
@@ -317,7 +313,7 @@ TEST_F(PlayerStartup, WithoutANameTheClearedScreenWaitsUntilEscapeQOrTheWindowsC
         void (*script)();
     };
     const Case cases[] = {
-        {"Escape", [] { hl::key(kEscape); }},
+        {"Escape", [] { hl::key(pc::kKeyEscape); }},
         {"q", [] { hl::type("q"); }},
         {"Q", [] { hl::type("Q"); }},
         {"other keys first",
@@ -325,7 +321,7 @@ TEST_F(PlayerStartup, WithoutANameTheClearedScreenWaitsUntilEscapeQOrTheWindowsC
              hl::type("a 1");
              hl::key(0x3B00);  // F1
              hl::wait(100);
-             hl::key(kEscape);
+             hl::key(pc::kKeyEscape);
          }},
         {"the window closed",
          [] {
@@ -342,7 +338,7 @@ TEST_F(PlayerStartup, WithoutANameTheClearedScreenWaitsUntilEscapeQOrTheWindowsC
     };
     for (const Case& c : cases) {
         hl::enable();
-        reset_startup_state();
+        reset_player_state();
         // Whether the whole screen was colour 0 at each pump of the wait.
         std::vector<bool> cleared;
         hl::on_pump([&] {
@@ -376,11 +372,11 @@ TEST_F(PlayerStartup, WithoutAMouseTheNoticeIsShownAndTheKeyboardLeads) {
     };
     for (const Case& c : cases) {
         hl::enable({.mouse = c.mouse});
-        reset_startup_state();
+        reset_player_state();
         boxes.clear();
-        report_box = c.box_in_place ? record_box : nullptr;
+        hooks.set(&PlayerHooks::report_box, c.box_in_place ? record_box : nullptr);
         hl::type("x");
-        hl::key(kEscape);
+        hl::key(pc::kKeyEscape);
         const PlayerRun r = run_player({});
         EXPECT_EQ(r.status, 0) << c.what;
         EXPECT_EQ(hl::pending(), 0u) << c.what;
@@ -404,9 +400,9 @@ TEST_F(PlayerStartup, AStartDirectoryTooDeepForDosIsNamedInANoticeNotCut) {
         const fs::path deep = dir() / std::string(c.length, 'D');
         fs::create_directories(deep);
         fs::current_path(deep);
-        reset_startup_state();
+        reset_player_state();
         boxes.clear();
-        hl::key(kEscape);
+        hl::key(pc::kKeyEscape);
         const PlayerRun r = run_player({});
         EXPECT_EQ(r.status, 0) << c.what;
         ASSERT_EQ(boxes.size(), c.boxes) << c.what;
@@ -421,15 +417,15 @@ TEST_F(PlayerStartup, AStartDirectoryTooDeepForDosIsNamedInANoticeNotCut) {
 
 TEST_F(PlayerStartup, ANameNeedsNoMouseNotice) {
     hl::enable({.mouse = false});
-    reset_startup_state();
+    reset_player_state();
     support::WriteFile(dir() / "SHOW.SCR", {';', '\n'});
     EXPECT_EQ(run_player({"SHOW.SCR"}).status, 0);
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(PlayerStartup, OutOfMemoryForTheOffScreenPictureIsShownAndTheProgramLeaves) {
-    heap_allocate = no_memory;
-    hl::key(kEscape);
+    hooks.set(&PlayerHooks::heap_allocate, no_memory);
+    hl::key(pc::kKeyEscape);
     const PlayerRun r = run_player({});
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(boxes.size(), 1u);
@@ -447,7 +443,7 @@ TEST_F(PlayerStartup, AllocOrReportReportsOnlyAFailure) {
     };
     for (const Case c : {Case{std::malloc, false, 0}, Case{no_memory, true, 1}}) {
         boxes.clear();
-        heap_allocate = c.heap;
+        hooks.set(&PlayerHooks::heap_allocate, c.heap);
         void* p = alloc_or_report(64000);
         EXPECT_EQ(p == nullptr, c.null);
         EXPECT_EQ(boxes.size(), c.boxes);

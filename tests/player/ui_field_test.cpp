@@ -8,16 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "pc/key_words.h"
 #include "player/ui/field.h"
 #include "player/ui/filesel.h"
 #include "ui_fixture.h"
 
 namespace ui_test {
 namespace {
-
-constexpr uint16_t kEnter = 0x1C0D, kTab = 0x0F09, kEscape = 0x011B, kBackspace = 0x0E08;
-constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00, kDelete = 0x537F;
-constexpr uint16_t kPgUp = 0x4900, kPgDn = 0x5100;
 
 // A field as the file selector's File field: 15 cells shown.
 class Field : public Ui {
@@ -67,30 +64,43 @@ TEST_F(Field, EditingKeysChangeTheTextTheCursorAndTheFirstCellShown) {
     const Case cases[] = {
         // The cell after the last character stays in view.
         {"", 80, {}, "abcdefghijklmno", "ABCDEFGHIJKLMNO", 15, 1},
-        {"ABCDEFGHIJKLMNO", 80, {kUp}, "", "ABCDEFGHIJKLMNO", 0, 0},
-        {"ABCDEFGHIJKLMNOPQRST", 80, {kDown}, "", "ABCDEFGHIJKLMNOPQRST", 20, 6},
-        {"ABCDEFGHIJKLMNOPQRST", 80, {kRight}, "", "ABCDEFGHIJKLMNOPQRST", 15, 1},
-        {"ABCDEFGHIJKLMNOPQRST", 80, {kDown, kUp, kRight}, "", "ABCDEFGHIJKLMNOPQRST", 1, 0},
-        {"ABCDEFGHIJKLMNOPQRST", 80, {kDown, kLeft}, "", "ABCDEFGHIJKLMNOPQRST", 19, 6},
-        {"AB", 80, {kRight}, "", "AB", 2, 0},
-        {"ACD", 80, {kLeft, kLeft}, "b", "ABCD", 2, 0},
-        {"ABC", 80, {kLeft, kLeft, kBackspace}, "", "BC", 0, 0},
-        {"ABC", 80, {kLeft, kLeft, kLeft, kBackspace}, "", "ABC", 0, 0},
-        {"ABC", 80, {kDelete}, "", "AB", 2, 0},  // after the last: removes the last
-        {"ABC", 80, {kUp, kDelete}, "", "BC", 0, 0},
-        {"", 80, {kDelete, kBackspace}, "", "", 0, 0},
-        {"ABCDEFGHIJKLMNOPQRST", 80, {kDown, kBackspace}, "", "ABCDEFGHIJKLMNOPQRS", 19, 6},
+        {"ABCDEFGHIJKLMNO", 80, {pc::kKeyUp}, "", "ABCDEFGHIJKLMNO", 0, 0},
+        {"ABCDEFGHIJKLMNOPQRST", 80, {pc::kKeyDown}, "", "ABCDEFGHIJKLMNOPQRST", 20, 6},
+        {"ABCDEFGHIJKLMNOPQRST", 80, {pc::kKeyRight}, "", "ABCDEFGHIJKLMNOPQRST", 15, 1},
         {"ABCDEFGHIJKLMNOPQRST",
          80,
-         {kDown, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft,
-          kLeft, kLeft},
+         {pc::kKeyDown, pc::kKeyUp, pc::kKeyRight},
+         "",
+         "ABCDEFGHIJKLMNOPQRST",
+         1,
+         0},
+        {"ABCDEFGHIJKLMNOPQRST", 80, {pc::kKeyDown, pc::kKeyLeft}, "", "ABCDEFGHIJKLMNOPQRST", 19, 6},
+        {"AB", 80, {pc::kKeyRight}, "", "AB", 2, 0},
+        {"ACD", 80, {pc::kKeyLeft, pc::kKeyLeft}, "b", "ABCD", 2, 0},
+        {"ABC", 80, {pc::kKeyLeft, pc::kKeyLeft, pc::kKeyBackspace}, "", "BC", 0, 0},
+        {"ABC", 80, {pc::kKeyLeft, pc::kKeyLeft, pc::kKeyLeft, pc::kKeyBackspace}, "", "ABC", 0, 0},
+        {"ABC", 80, {pc::kKeyDelete}, "", "AB", 2, 0},  // after the last: removes the last
+        {"ABC", 80, {pc::kKeyUp, pc::kKeyDelete}, "", "BC", 0, 0},
+        {"", 80, {pc::kKeyDelete, pc::kKeyBackspace}, "", "", 0, 0},
+        {"ABCDEFGHIJKLMNOPQRST", 80, {pc::kKeyDown, pc::kKeyBackspace}, "", "ABCDEFGHIJKLMNOPQRS", 19, 6},
+        {"ABCDEFGHIJKLMNOPQRST",
+         80,
+         {pc::kKeyDown, pc::kKeyLeft, pc::kKeyLeft, pc::kKeyLeft, pc::kKeyLeft, pc::kKeyLeft, pc::kKeyLeft,
+          pc::kKeyLeft, pc::kKeyLeft, pc::kKeyLeft, pc::kKeyLeft, pc::kKeyLeft, pc::kKeyLeft, pc::kKeyLeft,
+          pc::kKeyLeft, pc::kKeyLeft},
          "",
          "ABCDEFGHIJKLMNOPQRST",
          5,
          5},
-        {"ABCDEFGHIJKLMNOPQRST", 80, {kDown, kUp, kDown}, "", "ABCDEFGHIJKLMNOPQRST", 20, 6},
-        {"ABC", 80, {kEscape}, "x", "X", 1, 0},  // empties at once and keeps editing
-        {"ABCDE", 5, {}, "f", "ABCDE", 5, 0},    // a full field ignores characters
+        {"ABCDEFGHIJKLMNOPQRST",
+         80,
+         {pc::kKeyDown, pc::kKeyUp, pc::kKeyDown},
+         "",
+         "ABCDEFGHIJKLMNOPQRST",
+         20,
+         6},
+        {"ABC", 80, {pc::kKeyEscape}, "x", "X", 1, 0},  // empties at once and keeps editing
+        {"ABCDE", 5, {}, "f", "ABCDE", 5, 0},           // a full field ignores characters
         {"", 80, {}, "demo.fli", "DEMO.FLI", 8, 0},
         {"AB", 80, {0x3B00}, "", "AB", 2, 0},  // other extended keys do nothing
     };
@@ -100,9 +110,9 @@ TEST_F(Field, EditingKeysChangeTheTextTheCursorAndTheFirstCellShown) {
         start_with(c.start, c.capacity);
         for (uint16_t k : c.keys) hl::key(k);
         hl::type(c.typed);
-        hl::key(kEnter);
+        hl::key(pc::kKeyEnter);
         EXPECT_EQ(text_edit(&field), 1);
-        EXPECT_EQ(key_code, kEnter);
+        EXPECT_EQ(key_code, pc::kKeyEnter);
         EXPECT_STREQ(text.data(), c.text);
         EXPECT_EQ(data.length, static_cast<int>(std::string(c.text).size()));
         EXPECT_EQ(data.cursor, c.cursor);
@@ -115,7 +125,7 @@ TEST_F(Field, EditingKeysChangeTheTextTheCursorAndTheFirstCellShown) {
 TEST_F(Field, TabEndsTheEditAndAdvancesTheFieldCycle) {
     start_with("ABC");
     for (int expected : {1, 2, 0}) {
-        hl::key(kTab);
+        hl::key(pc::kKeyTab);
         EXPECT_EQ(text_edit(&field), 1);
         EXPECT_EQ(field_cycle, expected);
     }
@@ -125,20 +135,20 @@ TEST_F(Field, APressInsidePlacesTheCursorAndOneOutsideEndsTheEditForTheCaller) {
     start_with("ABCDEFGHIJKLMNOPQRST");
     const int text_x = 219 + 2;
     hl::click(text_x + 6 * 4 + 5, 134);  // in the fifth cell
-    hl::key(kEnter);
+    hl::key(pc::kKeyEnter);
     EXPECT_EQ(text_edit(&field), 1);
     EXPECT_EQ(data.cursor, 4);
 
     start_with("ABC");
     hl::click(text_x + 6 * 10, 134);  // right of the text: after the last character
-    hl::key(kEnter);
+    hl::key(pc::kKeyEnter);
     EXPECT_EQ(text_edit(&field), 1);
     EXPECT_EQ(data.cursor, 3);
 
     start_with("ABCDEFGHIJKLMNOPQRST");
-    hl::key(kDown);
+    hl::key(pc::kKeyDown);
     hl::click(313, 134);  // the right border: at most the last visible cell
-    hl::key(kEnter);
+    hl::key(pc::kKeyEnter);
     EXPECT_EQ(text_edit(&field), 1);
     EXPECT_EQ(data.cursor, 20) << "and at most the length";
     EXPECT_EQ(data.first, 6);
@@ -171,7 +181,7 @@ TEST_F(Field, TheFieldIsDrawnWithItsCursorBarAndEditedWithABlockCursor) {
     hl::on_pump([&waiting] {
         if (waiting.empty()) waiting.assign(vga_screen.pixels, vga_screen.pixels + kScreenBytes);
     });
-    hl::key(kEnter);
+    hl::key(pc::kKeyEnter);
     EXPECT_EQ(text_edit(&field), 1);
     hl::on_pump({});
     ASSERT_FALSE(waiting.empty());
@@ -189,8 +199,8 @@ TEST_F(Field, TheFieldIsDrawnWithItsCursorBarAndEditedWithABlockCursor) {
 
 TEST_F(Field, EscapeBlanksTheInsideInTheEraseColour) {
     start_with("ABCDEFG");
-    hl::key(kEscape);
-    hl::key(kEnter);
+    hl::key(pc::kKeyEscape);
+    hl::key(pc::kKeyEnter);
     EXPECT_EQ(text_edit(&field, kInk, kLit), 1);
     EXPECT_STREQ(text.data(), "");
     // The inside is the erase colour but for the blank cell and the bar.
@@ -212,7 +222,7 @@ TEST_F(Field, TheLabelSwapBringsBackTheValueBeforeTheLastEdit) {
     draw_widget(&label);
     start_with("OLD");
     hl::type("er");
-    hl::key(kEnter);
+    hl::key(pc::kKeyEnter);
     ASSERT_EQ(text_edit(&field), 1);
     ASSERT_STREQ(text.data(), "OLDER");
 
@@ -337,27 +347,27 @@ TEST_F(List, PageKeysAndArrowsScrollWithinTheEntries) {
         int expected;
     };
     const Case cases[] = {
-        {25, 10, {kPgDn}, 15}, {25, 15, {kPgUp}, 5},
-        {25, 3, {kPgUp}, 0},   {25, 0, {kPgDn, kPgDn, kPgDn}, 15},
-        {25, 0, {kDown}, 1},   {25, 15, {kDown}, 15},
-        {25, 0, {kUp}, 0},     {25, 5, {kUp, kUp}, 3},
-        {5, 0, {kPgDn}, 0},    {10, 0, {kPgDn, kDown}, 0},
+        {25, 10, {pc::kKeyPageDown}, 15}, {25, 15, {pc::kKeyPageUp}, 5},
+        {25, 3, {pc::kKeyPageUp}, 0},     {25, 0, {pc::kKeyPageDown, pc::kKeyPageDown, pc::kKeyPageDown}, 15},
+        {25, 0, {pc::kKeyDown}, 1},       {25, 15, {pc::kKeyDown}, 15},
+        {25, 0, {pc::kKeyUp}, 0},         {25, 5, {pc::kKeyUp, pc::kKeyUp}, 3},
+        {5, 0, {pc::kKeyPageDown}, 0},    {10, 0, {pc::kKeyPageDown, pc::kKeyDown}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.count) + " names from " + std::to_string(c.top));
         make(c.count, c.top);
         for (uint16_t k : c.keys) {
-            if (k == kUp || k == kDown) {
+            if (k == pc::kKeyUp || k == pc::kKeyDown) {
                 // A key press on an arrow: no button is held, one step.
                 Widget arrow;
                 arrow.x = 3;
-                arrow.y = k == kUp ? 115 : 185;
+                arrow.y = k == pc::kKeyUp ? 115 : 185;
                 arrow.w = 14;
                 arrow.h = 12;
                 arrow.draw = draw_icon_button;
                 key_hit = 1;
                 key_code = k;
-                (k == kUp ? list_step_up : list_step_down)(&arrow);
+                (k == pc::kKeyUp ? list_step_up : list_step_down)(&arrow);
             } else {
                 key(k);
             }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "pc/dosfs.h"
+#include "pc/key_words.h"
 #include "player/core/drives.h"
 #include "player/core/startup.h"
 #include "player/ui/filesel.h"
@@ -31,8 +32,6 @@ namespace ui_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr uint16_t kEnter = 0x1C0D, kTab = 0x0F09, kEscape = 0x011B, kSpace = 0x3920, kPgDn = 0x5100;
 
 // Where things are on the dialog.
 constexpr int kListX = 40;
@@ -55,14 +54,12 @@ class FileSelect : public Ui {
 
     void SetUp() override {
         Ui::SetUp();
-        heap_allocate = std::malloc;
+        hooks.set(&PlayerHooks::heap_allocate, std::malloc);
         scratch.emplace();
-        reset_drive_state();
         build_drive_list();
         ASSERT_EQ(read_current_dir(), 1);
         start_dir = current_dir;
         home = current_dir.data();
-        reset_file_select_state();
         listing.clear();
         first_screen.clear();
         first_top = -1;
@@ -83,7 +80,7 @@ class FileSelect : public Ui {
     }
     void TearDown() override {
         hl::on_pump({});
-        heap_allocate = std::malloc;
+        hooks.set(&PlayerHooks::heap_allocate, std::malloc);
         reset_file_select_state();
         active_panel = nullptr;
         ui_show_count = 0;
@@ -194,11 +191,11 @@ TEST_F(FileSelect, ATypedNameIsCompletedWithTheSuffixAndKept) {
         SCOPED_TRACE(std::string(c.typed) + " for " + c.suffix);
         reset_file_select_state();
         hl::type(c.typed);
-        hl::key(kEnter);
+        hl::key(pc::kKeyEnter);
         EXPECT_EQ(select(c.suffix), in_home(c.leaf));
         EXPECT_STREQ(file_name.data(), c.leaf) << "the completed name is kept";
     }
-    hl::key(kEnter);
+    hl::key(pc::kKeyEnter);
     EXPECT_EQ(select(".*"), in_home("DEMO.")) << "and offered again";
     hl::click(kOkX, kButtonsY);
     EXPECT_EQ(select(".*"), in_home("DEMO.")) << "OK by the button";
@@ -240,9 +237,9 @@ TEST_F(FileSelect, TheDirFieldFallsBackOnADirectoryThatCannotBeEntered) {
     fs::create_directories("sub");
     write("sub/inner.fli");
     hl::click(kFieldsX, kDirY);
-    hl::key(kEscape);
+    hl::key(pc::kKeyEscape);
     hl::type("C:\\NOSUCH");
-    hl::key(kEnter);
+    hl::key(pc::kKeyEnter);
     hl::wait(100);  // the field swapped back is shown for 2 ticks
     cancel();
     EXPECT_EQ(select(), "(none)");
@@ -259,9 +256,9 @@ TEST_F(FileSelect, TheDirFieldFallsBackOnADirectoryThatCannotBeEntered) {
     EXPECT_STREQ(dir_previous.data(), "r:");
 
     hl::click(kFieldsX, kDirY);
-    hl::key(kEscape);
+    hl::key(pc::kKeyEscape);
     hl::type(home + "\\sub\\");
-    hl::key(kEnter);
+    hl::key(pc::kKeyEnter);
     hl::click(198, kDirY);  // back to where it was
     hl::wait(100);
     hl::click(198, kDirY);  // and to sub again
@@ -278,9 +275,9 @@ TEST_F(FileSelect, TheDirFieldFallsBackOnADirectoryThatCannotBeEntered) {
 TEST_F(FileSelect, ADriveLetterTypedOutsideTheFieldsSelectsTheDriveAndRereadsItsDirectory) {
     fs::create_directories("sub");
     hl::click(kFieldsX, kDirY);
-    hl::key(kEscape);
+    hl::key(pc::kKeyEscape);
     hl::type(home + "\\sub");
-    hl::key(kEnter);
+    hl::key(pc::kKeyEnter);
     hl::type("d");  // no drive D:
     hl::type("c");
     cancel();
@@ -295,9 +292,9 @@ TEST_F(FileSelect, TheWildcardChoosesTheFilesListedAndItsLabelSwitchesToAllFiles
     write("c.txt");
     fs::create_directory("sub");
     hl::click(kFieldsX, kWildcardY);
-    hl::key(kEscape);
+    hl::key(pc::kKeyEscape);
     hl::type("*.gif");
-    hl::key(kEnter);
+    hl::key(pc::kKeyEnter);
     cancel();
     EXPECT_EQ(select(), "(none)");
     EXPECT_EQ(listing, names({"b.gif", "\\sub"}));
@@ -352,7 +349,7 @@ TEST_F(FileSelect, CancelByTheButtonBySpaceOrByAClickOutside) {
         bool outside;
     } cases[] = {
         {"the Cancel button", {}, false},
-        {"space once no field is edited", {kTab, kSpace}, false},
+        {"space once no field is edited", {pc::kKeyTab, pc::kKeySpace}, false},
         {"a click outside the dialog", {}, true},
     };
     for (const auto& c : cases) {
@@ -373,16 +370,16 @@ TEST_F(FileSelect, CancelByTheButtonBySpaceOrByAClickOutside) {
 
 TEST_F(FileSelect, TabEndsAFieldAndTheNextTabOrBackgroundClickEditsTheNext) {
     write("x.fli");
-    hl::key(kTab);        // ends the File field: the cycle names Dir
-    hl::key(kTab);        // edits Dir
-    hl::key(kTab);        // ends it: the cycle names Wildcard
-    hl::click(150, 115);  // the background edits Wildcard
-    hl::key(kEscape);
+    hl::key(pc::kKeyTab);  // ends the File field: the cycle names Dir
+    hl::key(pc::kKeyTab);  // edits Dir
+    hl::key(pc::kKeyTab);  // ends it: the cycle names Wildcard
+    hl::click(150, 115);   // the background edits Wildcard
+    hl::key(pc::kKeyEscape);
     hl::type("*.gif");
-    hl::key(kTab);  // the cycle names File
-    hl::key(kTab);
+    hl::key(pc::kKeyTab);  // the cycle names File
+    hl::key(pc::kKeyTab);
     hl::type("y");
-    hl::key(kEnter);
+    hl::key(pc::kKeyEnter);
     EXPECT_EQ(select(), in_home("Y.FLI"));
     EXPECT_STREQ(wildcard.data(), "*.GIF");
     EXPECT_EQ(field_cycle, 0);
@@ -391,9 +388,9 @@ TEST_F(FileSelect, TabEndsAFieldAndTheNextTabOrBackgroundClickEditsTheNext) {
 
 TEST_F(FileSelect, TheListOpensScrolledAsFarAsItWasLastTime) {
     for (int i = 0; i < 25; ++i) write("f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".fli");
-    hl::key(kTab);
-    hl::key(kPgDn);
-    hl::key(kSpace);
+    hl::key(pc::kKeyTab);
+    hl::key(pc::kKeyPageDown);
+    hl::key(pc::kKeySpace);
     EXPECT_EQ(select(), "(none)");
     EXPECT_EQ(file_scroll.top, 10);
     click_row(0);
@@ -564,9 +561,9 @@ TEST_F(FileSelect, AnUnreadableDirectoryListsNothingAndOneThatCannotBeEnteredIsL
 
 TEST_F(FileSelect, WithoutMemoryForTheEntriesTheListIsEmpty) {
     write("a.fli");
-    heap_allocate = no_memory;
+    hooks.set(&PlayerHooks::heap_allocate, no_memory);
     hl::type("a");
-    hl::key(kEnter);
+    hl::key(pc::kKeyEnter);
     EXPECT_EQ(select(), in_home("A.FLI"));
     EXPECT_EQ(listing, std::vector<std::string>{});
 }

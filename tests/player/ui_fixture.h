@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "boxes.h"
 #include "mode13h.h"
 #include "pc/headless.h"
 #include "player/core/input.h"
 #include "player/core/int86.h"
+#include "player/core/player_hooks.h"
+#include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "player/ui/colours.h"
 #include "player/ui/show.h"
@@ -31,6 +34,8 @@ constexpr uint16_t kInk = 1, kEdge = 2, kFace = 3, kLit = 4, kHot = 5;
 
 class Ui : public ::testing::Test {
   protected:
+    // No hooks but the heap until a test installs its own.
+    player_test::TestHooks hooks{PlayerHooks{}};
     std::vector<uint8_t> memory = std::vector<uint8_t>(kScreenBytes + 2 * kGuard, kGuardByte);
 
     void SetUp() override {
@@ -51,7 +56,7 @@ class Ui : public ::testing::Test {
     }
     void TearDown() override {
         EXPECT_TRUE(guards_intact()) << "something was written outside the screen";
-        reset_video_mode();
+        reset_player_state();
         hl::disable();
     }
     bool guards_intact() const {

@@ -12,6 +12,8 @@
 
 #include "interactive_fixture.h"
 #include "pc/clock.h"
+#include "player/core/player_hooks.h"
+#include "player/core/player_state.h"
 
 namespace interactive_test {
 namespace {
@@ -30,31 +32,24 @@ class Loop : public support::ScratchDirTest {
   protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
-        hl::enable();
-        reset_startup_state();
-        reset_interface_state();
-        reset_file_select_state();
-        // As the program's main hands the interface in.
-        choose_interface_colours = choose_ui_colours;
-        report_box = message_box;
-        active_panel = &control_strip;
-        hide_interface = ui_hide;
-        show_interface = ui_show;
-        interactive_player = interactive_loop;
+        fresh();
         write_animation(dir() / "ANIM.FLI", 6, 5);
     }
     void TearDown() override {
         hl::on_pump({});
-        choose_interface_colours = nullptr;
-        report_box = nullptr;
-        active_panel = nullptr;
-        hide_interface = show_interface = nullptr;
-        interactive_player = nullptr;
-        reset_interface_state();
-        reset_startup_state();
+        reset_player_state();
         hl::disable();
         ScratchDirTest::TearDown();
     }
+    // The machine afresh and the control strip the panel, as the program's
+    // main leaves it.
+    static void fresh(const hl::Options& options = {}) {
+        hl::enable(options);
+        reset_player_state();
+        active_panel = &control_strip;
+    }
+    // As the program's main hands the interface in.
+    const PlayerHooksInstalled hooks{interface_hooks()};
     // Runs the program without a name on the scripted input.
     Seen run(const std::function<void()>& script) {
         Seen r;
@@ -134,31 +129,31 @@ TEST_F(Loop, EachEventGoesToTheBarTheStripTheRightButtonOrTheKeys) {
         {"space hides the interface; the key after it does nothing else",
          [] {
              load_by_keys();
-             hl::key(kSpace);
-             hl::key(kRightArrow);
+             hl::key(pc::kKeySpace);
+             hl::key(pc::kKeyRight);
              quit();
          },
          1, true},
         {"the Right arrow twice, the Left arrow once",
          [] {
              load_by_keys();
-             hl::key(kRightArrow);
-             hl::key(kRightArrow);
-             hl::key(kLeftArrow);
+             hl::key(pc::kKeyRight);
+             hl::key(pc::kKeyRight);
+             hl::key(pc::kKeyLeft);
              quit();
          },
          2, false},
         {"the Down arrow reaches the strip's last-frame button",
          [] {
              load_by_keys();
-             hl::key(kDown);
+             hl::key(pc::kKeyDown);
              quit();
          },
          6, false},
         {"pointing at FILE and clicking Fli Load... loads again from the first frame",
          [] {
              load_by_keys();
-             hl::key(kRightArrow);
+             hl::key(pc::kKeyRight);
              hl::move(100, 3);
              hl::move(101, 3);
              hl::move(110, 12);
@@ -170,7 +165,7 @@ TEST_F(Loop, EachEventGoesToTheBarTheStripTheRightButtonOrTheKeys) {
         {"pointing at the bar and away again does nothing",
          [] {
              load_by_keys();
-             hl::key(kRightArrow);
+             hl::key(pc::kKeyRight);
              hl::move(100, 3);
              hl::move(101, 3);
              hl::move(101, 100);
@@ -180,10 +175,7 @@ TEST_F(Loop, EachEventGoesToTheBarTheStripTheRightButtonOrTheKeys) {
          6, false},
     };
     for (const Case& c : cases) {
-        hl::enable();
-        reset_startup_state();
-        reset_interface_state();
-        reset_file_select_state();
+        fresh();
         const Seen r = run(c.script);
         EXPECT_EQ(r.status, 0) << c.what;
         EXPECT_TRUE(r.strip_at_start) << c.what;
@@ -222,10 +214,7 @@ TEST_F(Loop, TheQuitQuestionAnsweredNoGoesBackToTheLoop) {
          2},
     };
     for (const Case& c : cases) {
-        hl::enable();
-        reset_startup_state();
-        reset_interface_state();
-        reset_file_select_state();
+        fresh();
         const Seen r = run(c.script);
         EXPECT_EQ(r.status, 0) << c.what;
         EXPECT_EQ(r.questions, c.questions) << c.what;
@@ -272,10 +261,7 @@ TEST_F(Loop, AClosedWindowLeavesAtOnceFromAPullDownOrADialog) {
          }},
     };
     for (const Case& c : cases) {
-        hl::enable();
-        reset_startup_state();
-        reset_interface_state();
-        reset_file_select_state();
+        fresh();
         const Seen r = run(c.script);
         EXPECT_EQ(r.status, 0) << c.what;
         EXPECT_EQ(hl::pending(), 0u) << c.what;
@@ -284,18 +270,15 @@ TEST_F(Loop, AClosedWindowLeavesAtOnceFromAPullDownOrADialog) {
 }
 
 TEST_F(Loop, WithoutAMouseTheKeyboardDoesEverything) {
-    hl::enable({.mouse = false});
-    reset_startup_state();
-    reset_interface_state();
-    reset_file_select_state();
+    fresh({.mouse = false});
     const Seen r = run([] {
         hl::type("x");  // acknowledges the notice that there is no mouse
         load_by_keys();
-        hl::key(kRightArrow);
-        hl::key(kRightArrow);
-        hl::key(kUp);
-        hl::key(kDown);
-        hl::key(kLeftArrow);
+        hl::key(pc::kKeyRight);
+        hl::key(pc::kKeyRight);
+        hl::key(pc::kKeyUp);
+        hl::key(pc::kKeyDown);
+        hl::key(pc::kKeyLeft);
         quit();
     });
     EXPECT_EQ(r.status, 0);

@@ -250,7 +250,7 @@ TEST_F(Menus, ATitlesLetterShowsItsPullDownUntilAnItemsLetterOrAnythingElse) {
         {"p, then a", 0x1970, [] { hl::type("a"); }, 1, 0, 0, 0},
         {"p, then the rule's minus", 0x1970, [] { hl::key(0x0C2D); }, 1, 0, 1, 0},
         {"f, then a letter of no item", 0x2166, [] { hl::type("x"); }, -1, 1, -1, 1},
-        {"f, then Escape", 0x2166, [] { hl::key(kEscape); }, -1, 1, -1, 1},
+        {"f, then Escape", 0x2166, [] { hl::key(pc::kKeyEscape); }, -1, 1, -1, 1},
         {"f, then a click, even on an item", 0x2166, [] { hl::click(120, 20); }, -1, 1, -1, 1},
         {"f, then the right button", 0x2166, [] { hl::click(120, 100, 2); }, -1, 1, -1, 1},
         {"a letter of no title", 0x2D78, [] {}, 0, -1, -1, -1},
@@ -303,7 +303,7 @@ TEST_F(Menus, TheLetterOfAChildIsFoundOnEitherCase) {
 
 TEST_F(Menus, WithoutMemoryNoPullDownOrBarIsShownAndNothingWaits) {
     active_panel = nullptr;
-    heap_allocate = no_memory;
+    hooks->set(&PlayerHooks::heap_allocate, no_memory);
     key_hit = 1;
     key_code = 0x2166;
     hl::type("g");
@@ -317,7 +317,7 @@ TEST_F(Menus, WithoutMemoryNoPullDownOrBarIsShownAndNothingWaits) {
     ui_show();
     EXPECT_EQ(changed_pixels(), 0);
     ui_hide();
-    heap_allocate = std::malloc;
+    hooks->set(&PlayerHooks::heap_allocate, std::malloc);
     while (hl::pending() > 0) input_poll();
 }
 
@@ -347,7 +347,7 @@ TEST_F(Menus, EachPairOfTheCommandTableRunsItsCommand) {
          1,
          0,
          [] {
-             hl::key(kTab);
+             hl::key(pc::kKeyTab);
              hl::type(" ");
          },
          {},

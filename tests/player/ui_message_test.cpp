@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "pc/display.h"
+#include "pc/key_words.h"
 #include "player/core/files.h"
 #include "player/core/gif_load.h"
+#include "player/core/player_hooks.h"
+#include "player/core/player_state.h"
 #include "player/core/startup.h"
 #include "player/ui/message.h"
 #include "support/scratch.h"
@@ -26,8 +29,6 @@ namespace {
 
 std::string fs(int n) { return std::string(static_cast<size_t>(n), 'f'); }
 std::string es(int n) { return std::string(static_cast<size_t>(n), 'e'); }
-
-constexpr uint16_t kEnter = 0x1C0D, kEscape = 0x011B, kSpace = 0x3920;
 
 void* no_memory(std::size_t) { return nullptr; }
 
@@ -59,7 +60,7 @@ class Message : public Ui {
 
     void SetUp() override {
         Ui::SetUp();
-        heap_allocate = std::malloc;
+        hooks.set(&PlayerHooks::heap_allocate, std::malloc);
         shown.clear();
         hl::on_pump([] {
             if (shown.empty() && box_under && vga_screen.pixels)
@@ -76,7 +77,7 @@ class Message : public Ui {
     }
     void TearDown() override {
         hl::on_pump({});
-        heap_allocate = std::malloc;
+        hooks.set(&PlayerHooks::heap_allocate, std::malloc);
         Ui::TearDown();
     }
     // A screen where every pixel of a row differs from its neighbours, so
@@ -113,7 +114,7 @@ class Message : public Ui {
 
 TEST_F(Message, OutOfMemoryIsABoxOfOneHundredByFiftyWithItsButtonBelowTheText) {
     char text[] = "Out of memory!";
-    hl::key(kEnter);
+    hl::key(pc::kKeyEnter);
     EXPECT_EQ(message_line(text), 1);
     EXPECT_TRUE(same(box_rect, {110, 75, 210, 125})) << show(box_rect);
     EXPECT_EQ(changed_pixels(), 0) << "the pixels under the box put back";
@@ -308,9 +309,9 @@ std::function<void()> key(uint16_t word) {
 TEST_F(Message, AMessageBoxEndsOnAnyKeyOrAnyPressAndReturnsOnceTheLeftButtonIsUp) {
     const WaitCase cases[] = {
         {"a letter", key('q'), 1},
-        {"Enter", key(kEnter), 1},
-        {"Escape", key(kEscape), 1},
-        {"a key without a character (Up)", key(0x4800), 1},
+        {"Enter", key(pc::kKeyEnter), 1},
+        {"Escape", key(pc::kKeyEscape), 1},
+        {"a key without a character (Up)", key(pc::kKeyUp), 1},
         {"a click on Continue", click_at(150, 110), 1},
         {"a click outside the box", click_at(10, 10), 1},
         {"a right press anywhere", right_press_at(150, 110), 1},
@@ -342,10 +343,10 @@ TEST_F(Message, AQuestionIsAnsweredByYNAClickOnAButtonOrARightPress) {
         {"Y", key(0x1559), 1},
         {"n", key('n'), 0},
         {"N", key(0x314E), 0},
-        {"Enter is no answer", then(key(kEnter), key('n')), 0},
-        {"Escape is no answer", then(key(kEscape), key('y')), 1},
-        {"space is no answer", then(key(kSpace), key('n')), 0},
-        {"Up is no answer", then(key(0x4800), key('y')), 1},
+        {"Enter is no answer", then(key(pc::kKeyEnter), key('n')), 0},
+        {"Escape is no answer", then(key(pc::kKeyEscape), key('y')), 1},
+        {"space is no answer", then(key(pc::kKeySpace), key('n')), 0},
+        {"Up is no answer", then(key(pc::kKeyUp), key('y')), 1},
         {"Yes at its top left", click_at(112, 102), 1},
         {"Yes one beyond its frame", click_at(148, 118), 1},
         {"No at its top left", click_at(168, 102), 0},
@@ -391,7 +392,7 @@ TEST_F(Message, WithoutMemoryForThePixelsUnderItNothingIsShownOrAwaited) {
     };
     for (const Case& c : cases) {
         SetUp();
-        heap_allocate = no_memory;
+        hooks.set(&PlayerHooks::heap_allocate, no_memory);
         char text[] = "Out of memory!";
         hl::key('y');
         EXPECT_EQ(c.call(text), -1) << c.name;
@@ -418,10 +419,10 @@ TEST_F(Message, ReportsAreShownInTheMessageBox) {
     };
     for (const Case& c : cases) {
         SetUp();
-        report_box = message_box;
+        hooks.set(&PlayerHooks::report_box, message_box);
         hl::key('x');
         c.report("a.fli");
-        report_box = nullptr;
+        hooks.set(&PlayerHooks::report_box, nullptr);
         EXPECT_TRUE(same(box_rect, c.rect)) << c.name << ": " << show(box_rect);
         EXPECT_EQ(hl::pending(), 0u) << c.name << ": the box waited for its key";
         EXPECT_FALSE(shown.empty()) << c.name;
@@ -528,11 +529,6 @@ TEST_F(Message, ABoxIsReadableInTheColoursTheDisplayShowsNotThoseOfThePaletteInW
 class GifBoxes : public Message {
   protected:
     support::ScratchDir scratch;
-    void TearDown() override {
-        report_box = nullptr;
-        choose_interface_colours = nullptr;
-        Message::TearDown();
-    }
 };
 
 // A GIF's table is read before its colours go on show: the boxes for its
@@ -543,8 +539,8 @@ TEST_F(GifBoxes, TheBoxesOfAnExtensionAreReadableOverThePictureStillOnShow) {
     for (uint8_t b : {0x21, 0xF9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00}) file.push_back(b);  // and no image
     std::ofstream("ext.gif", std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    report_box = message_box;
-    choose_interface_colours = choose_ui_colours;
+    hooks.set(&PlayerHooks::report_box, message_box);
+    hooks.set(&PlayerHooks::choose_interface_colours, choose_ui_colours);
     set_palette(0, 256, kShownWithNavy.data());
     vga_cmap = kShownWithNavy;
     watch_first_box();
@@ -574,18 +570,20 @@ TEST(MessageAtStartUp, TheNoMouseNoticeAndOutOfMemoryAreShownInTheBox) {
     };
     for (const Case& c : cases) {
         hl::enable({.mouse = c.mouse});
-        reset_startup_state();
-        report_box = message_box;
-        choose_interface_colours = choose_ui_colours;
-        heap_allocate = c.heap;
+        reset_player_state();
+        PlayerHooks box_and_colours;
+        box_and_colours.report_box = message_box;
+        box_and_colours.choose_interface_colours = choose_ui_colours;
+        box_and_colours.heap_allocate = c.heap;
+        const PlayerHooksInstalled hooks(box_and_colours);
         static std::vector<uint8_t> seen;
         seen.clear();
         hl::on_pump([] {
             if (seen.empty() && box_under && vga_screen.pixels)
                 seen.assign(vga_screen.pixels, vga_screen.pixels + kScreenBytes);
         });
-        hl::key('x');      // acknowledges the box
-        hl::key(kEscape);  // leaves the waiting screen
+        hl::key('x');             // acknowledges the box
+        hl::key(pc::kKeyEscape);  // leaves the waiting screen
         std::string name = "player";
         char* argv[] = {name.data(), nullptr};
         EXPECT_EQ(player_main(1, argv), 0) << c.name;
@@ -598,10 +596,7 @@ TEST(MessageAtStartUp, TheNoMouseNoticeAndOutOfMemoryAreShownInTheBox) {
         // on its second row.
         EXPECT_EQ(pixel(c.rect.x0 + 8, c.rect.y0 + 10), ui_ink) << c.name << " " << c.first_line;
         hl::on_pump({});
-        report_box = nullptr;
-        choose_interface_colours = nullptr;
-        heap_allocate = std::malloc;
-        reset_startup_state();
+        reset_player_state();
         hl::disable();
     }
 }

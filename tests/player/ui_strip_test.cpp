@@ -14,10 +14,7 @@
 
 namespace interactive_test {
 namespace {
-
-constexpr uint16_t kMinus = 0x0C2D, kPadMinus = 0x4A2D, kPlus = 0x0D2B, kPadPlus = 0x4E2B;
-constexpr uint16_t kF1 = 0x3B00, kF2 = 0x3C00, kF9 = 0x4300, kF10 = 0x4400;
-constexpr uint16_t kFaster = 0x4500, kSlower = 0x4600;
+constexpr uint16_t kFaster = pc::kKeyNumLock, kSlower = pc::kKeyScrollLock;
 
 std::map<char, int> legend() { return {{'i', ui_ink}, {'e', ui_edge}, {'f', ui_face}}; }
 
@@ -158,39 +155,39 @@ TEST_F(Strip, EachKeyActsAsTheTableSays) {
         std::function<void()> answer = [] {};
     };
     const Case cases[] = {
-        {"Right arrow", kRightArrow, 4, 1, 5, 2, 5},
-        {"Right arrow on the last frame", kRightArrow, 4, 4, 5, 1, 5},
-        {"Left arrow", kLeftArrow, 4, 3, 5, 2, 5},
-        {"Left arrow on the first frame", kLeftArrow, 4, 1, 5, 4, 5},
-        {"Up arrow rewinds, keeping the speed", kUp, 4, 3, 9, 1, 9},
-        {"Up arrow with no panel to take it", kUp, 4, 3, 9, 1, 9, true},
-        {"Down arrow", kDown, 4, 1, 5, 4, 5},
-        {"Down arrow with no panel to take it", kDown, 4, 2, 5, 4, 5, true},
-        {"minus", kMinus, 4, 1, 5, 1, 4},
-        {"keypad minus", kPadMinus, 4, 1, 5, 1, 4},
-        {"minus at 0", kMinus, 4, 1, 0, 1, 0},
-        {"plus", kPlus, 4, 1, 5, 1, 6},
-        {"keypad plus", kPadPlus, 4, 1, 5, 1, 6},
-        {"plus at 120", kPlus, 4, 1, 120, 1, 120},
-        {"F1", kF1, 4, 1, 5, 1, 0},
-        {"F2", kF2, 4, 1, 5, 1, 3},
-        {"F9", kF9, 4, 1, 5, 1, 48},
-        {"F10, the file's own", kF10, 4, 1, 9, 1, 5},
+        {"Right arrow", pc::kKeyRight, 4, 1, 5, 2, 5},
+        {"Right arrow on the last frame", pc::kKeyRight, 4, 4, 5, 1, 5},
+        {"Left arrow", pc::kKeyLeft, 4, 3, 5, 2, 5},
+        {"Left arrow on the first frame", pc::kKeyLeft, 4, 1, 5, 4, 5},
+        {"Up arrow rewinds, keeping the speed", pc::kKeyUp, 4, 3, 9, 1, 9},
+        {"Up arrow with no panel to take it", pc::kKeyUp, 4, 3, 9, 1, 9, true},
+        {"Down arrow", pc::kKeyDown, 4, 1, 5, 4, 5},
+        {"Down arrow with no panel to take it", pc::kKeyDown, 4, 2, 5, 4, 5, true},
+        {"minus", pc::kKeyMinus, 4, 1, 5, 1, 4},
+        {"keypad minus", pc::kKeyPadMinus, 4, 1, 5, 1, 4},
+        {"minus at 0", pc::kKeyMinus, 4, 1, 0, 1, 0},
+        {"plus", pc::kKeyPlus, 4, 1, 5, 1, 6},
+        {"keypad plus", pc::kKeyPadPlus, 4, 1, 5, 1, 6},
+        {"plus at 120", pc::kKeyPlus, 4, 1, 120, 1, 120},
+        {"F1", pc::kKeyF1, 4, 1, 5, 1, 0},
+        {"F2", pc::kKeyF2, 4, 1, 5, 1, 3},
+        {"F9", pc::kKeyF9, 4, 1, 5, 1, 48},
+        {"F10, the file's own", pc::kKeyF10, 4, 1, 9, 1, 5},
         {"4500h", kFaster, 4, 1, 5, 1, 4},
         {"4500h at 0", kFaster, 4, 1, 0, 1, 0},
         {"4600h", kSlower, 4, 1, 5, 1, 6},
         {"4600h at 120", kSlower, 4, 1, 120, 1, 120},
         {"?", 0x353F, 4, 2, 5, 2, 5},
         {"a key of no command", 0x2D78, 4, 2, 5, 2, 5},
-        {"plus with nothing loaded", kPlus, 0, 0, 0, 0, 0},
-        {"F2 with nothing loaded", kF2, 0, 0, 0, 0, 0},
+        {"plus with nothing loaded", pc::kKeyPlus, 0, 0, 0, 0, 0},
+        {"F2 with nothing loaded", pc::kKeyF2, 0, 0, 0, 0, 0},
         {"4600h with nothing loaded", kSlower, 0, 0, 0, 0, 0},
-        {"Right arrow with nothing loaded", kRightArrow, 0, 0, 0, 0, 0},
-        {"Left arrow with nothing loaded", kLeftArrow, 0, 0, 0, 0, 0},
-        {"Up arrow with nothing loaded", kUp, 0, 0, 0, 0, 0},
-        {"Enter with nothing loaded", kEnter, 0, 0, 0, 0, 0},
+        {"Right arrow with nothing loaded", pc::kKeyRight, 0, 0, 0, 0, 0},
+        {"Left arrow with nothing loaded", pc::kKeyLeft, 0, 0, 0, 0, 0},
+        {"Up arrow with nothing loaded", pc::kKeyUp, 0, 0, 0, 0, 0},
+        {"Enter with nothing loaded", pc::kKeyEnter, 0, 0, 0, 0, 0},
         {"p opens PLAYER's pull-down, Escape closes it", 0x1970, 4, 2, 5, 2, 5, false,
-         [] { hl::key(kEscape); }},
+         [] { hl::key(pc::kKeyEscape); }},
         {"f opens FILE's pull-down, a click closes it", 0x2166, 4, 2, 5, 2, 5, false,
          [] { hl::click(120, 20); }},
         {"q, answered no", 0x1071, 4, 2, 5, 2, 5, false, [] { hl::type("n"); }},
@@ -247,7 +244,7 @@ TEST_F(Strip, SpaceShowsThePictureAloneUntilTheNextClickOrKey) {
         hl::on_pump(
             [&] { hidden = hidden || (at(319, 7) == kFirstValue + 2 && at(319, 183) == kFirstValue + 2); });
         c.script();
-        press_key(kSpace);
+        press_key(pc::kKeySpace);
         hl::on_pump({});
         EXPECT_TRUE(hidden) << c.what;
         EXPECT_EQ(frame_number, 2) << c.what << ": the event that ended it did nothing else";
@@ -300,11 +297,11 @@ TEST_F(Strip, PlayingRunsAtTheSliderSpeedAndASpeedKeyOnlyChangesIt) {
         strip_while_playing = at(319, 183);
     });
     hl::wait(1000);  // about 70 ticks: ten frames at 7
-    hl::key(kPlus);
-    hl::key(kPlus);
+    hl::key(pc::kKeyPlus);
+    hl::key(pc::kKeyPlus);
     hl::wait(1000);  // about 70 ticks: eight frames at 9
     hl::type("x");
-    press_key(kEnter);
+    press_key(pc::kKeyEnter);
     hl::on_pump({});
     ASSERT_GE(seen.size(), 16u);
     for (size_t i = 1; i < seen.size(); ++i)
@@ -381,7 +378,8 @@ TEST_F(Strip, WithAPictureOnShowTheAnimationControlsDoNothing) {
     ui_show();
     const std::vector<uint8_t> before(vga_screen.pixels, vga_screen.pixels + kScreenBytes);
     EXPECT_EQ(before[kProbeY * kScreenWidth + kProbeX], 7);
-    for (const uint16_t key : {kEnter, kUp, kDown, kRightArrow, kLeftArrow}) press_key(key);
+    for (const uint16_t key : {pc::kKeyEnter, pc::kKeyUp, pc::kKeyDown, pc::kKeyRight, pc::kKeyLeft})
+        press_key(key);
     for (const int x : {6, 134, 144, 15, 60, 120}) click_at(x, 191);
     const std::vector<uint8_t> after(vga_screen.pixels, vga_screen.pixels + kScreenBytes);
     EXPECT_TRUE(before == after) << "neither the picture nor the strip changed";

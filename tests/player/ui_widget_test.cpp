@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/display.h"
+#include "pc/key_words.h"
 #include "player/ui/font.h"
 #include "ui_fixture.h"
 
@@ -280,7 +281,7 @@ class Dispatch : public Ui {
                 .h = 9,
                 .data = names[5],
                 .on_click = record_click,
-                .key = 0x4800,
+                .key = pc::kKeyUp,
                 .on_right_click = record_right};
     Widget d = {.children = &e,
                 .x = 10,
@@ -375,7 +376,7 @@ TEST_F(Dispatch, AShortcutKeyRunsTheLastWidgetWithThatKey) {
         {1, 0x256B, 1, 'k', {"click B"}, 0},  // k: the later of two siblings
         {1, 0x254B, 1, 'k', {"click B"}, 0},  // K folds to k
         {1, 0x2E63, 1, 'c', {"click C"}, 0},  // disabled, still runs on its key
-        {1, 0x4800, 1, 0x4800, {"click E"}, 0},
+        {1, pc::kKeyUp, 1, pc::kKeyUp, {"click E"}, 0},
         {1, 0x2D78, 0, 'x', {}, 0},
         {1, 0x3920, 0, 'x', {}, 1},  // space stops the dialog
         {0, 0x256B, 0, 'x', {}, 0},  // no key read
@@ -525,11 +526,11 @@ TEST_F(Dialog, TheModalLoopAnswersClicksAndKeysAndPutsEverythingBack) {
     const Case cases[] = {
         {"Cancel clicked", click_at(280, 188), nullptr, 1, {"panel shown"}},
         {"a click outside every widget", click_at(100, 50), nullptr, 0, {}},
-        {"Enter, the OK key", [] { hl::key(0x1C0D); }, nullptr, 1, {"click OK"}},
+        {"Enter, the OK key", [] { hl::key(pc::kKeyEnter); }, nullptr, 1, {"click OK"}},
         {"the background, then OK's key",
          [&] {
              click_at(50, 150)();
-             hl::key(0x1C0D);
+             hl::key(pc::kKeyEnter);
          },
          nullptr,
          1,

@@ -1,0 +1,29 @@
+// The player's mutable state in groups, each with the function that puts
+// it back as it was before start-up (the tests run the program more than
+// once in one process). Each group's file registers its reset under its
+// name below; reset_player_state runs them all in this order, so a group
+// cannot be left out and the order is written in one place.
+#pragma once
+
+enum class StateGroup : int {
+    // The interface first: it gives back the blocks it saved.
+    Interface,
+    FileSelect,
+    // Then the core, from what is on show down to the machine.
+    Script,
+    Playback,
+    Startup,
+    VideoMode,
+    Screens,
+    Input,
+    Drives,
+    Count
+};
+
+using StateReset = void (*)();
+// Puts `reset` in the place of `group`; true, so a file can register when
+// it starts. A group whose file is not in the program has nothing to reset.
+bool register_state_reset(StateGroup group, StateReset reset);
+
+// Every registered group back to its state before start-up.
+void reset_player_state();
