@@ -320,22 +320,29 @@ bool sdl_pump() {
 }
 
 // Rests until the clock reaches `until` or the window system has an event,
-// which waits in the pump's queue. SDL counts its timeout in milliseconds:
-// the part of a millisecond left over is slept without a window to watch.
+// which waits in the pump's queue. The window system is looked at every
+// kLookUs: SDL's own blocking wait wakes itself by sending its window an
+// event from a second connection, and such an event sent to a window just
+// destroyed ends the process under Xlib (seen at a window's close on a
+// loaded machine), so it is not used.
+constexpr uint64_t kLookUs = 100000;  // ten looks a second while nothing happens
+
 void rest_until(uint64_t until) {
     SdlBackend& s = state();
     for (uint64_t now = sdl_now_us(); now < until; now = sdl_now_us()) {
-        const uint64_t left = until - now;
-        if (!s.window || !s.queue.empty() || left < 1000) {
-            std::this_thread::sleep_for(std::chrono::microseconds(left));
+        if (s.window && s.queue.empty()) {
+            SDL_Event e;
+            if (sdl().PollEvent(&e) != 0) {
+                // The look may have found the display gone, and its window let go.
+                if (s.window) s.queue.push_back(e);
+                return;
+            }
+        }
+        if (!s.window || !s.queue.empty()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(until - now));
             return;
         }
-        SDL_Event e;
-        if (sdl().WaitEventTimeout(&e, static_cast<int>(left / 1000)) != 0) {
-            // The wait may have found the display gone, and its window let go.
-            if (s.window) s.queue.push_back(e);
-            return;
-        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::min(until - now, kLookUs)));
     }
 }
 

@@ -31,3 +31,21 @@ start_with_window() {
   # Time for the first picture to be drawn.
   sleep 1
 }
+
+# Clicks the editor's Quit button with a real pointer event and waits for
+# the editor ($pid, window $wid) to end; prints its exit status. Quit's face
+# is near screen pixel (160, 228) of the 640x350 editing screen, which fills
+# the 4:3 area in the middle of the window.
+click_editor_quit() {
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  local vw vh vx vy
+  if [ $((WIDTH * 3)) -le $((HEIGHT * 4)) ]; then vw=$WIDTH; vh=$((WIDTH * 3 / 4)); else vh=$HEIGHT; vw=$((HEIGHT * 4 / 3)); fi
+  vx=$(((WIDTH - vw) / 2)); vy=$(((HEIGHT - vh) / 2))
+  xdotool mousemove --window "$wid" $((vx + (160 * vw + vw / 2) / 640)) $((vy + (228 * vh + vh / 2) / 350))
+  sleep 0.3
+  xdotool click --window "$wid" 1
+  for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $pid 2>/dev/null; then echo "the editor did not end after Quit"; kill $pid; exit 1; fi
+  wait $pid
+  echo "exit status $?"
+}

@@ -14,7 +14,7 @@ namespace pc::detail {
     X(CreateWindow) X(CreateRenderer) X(CreateTexture) X(DestroyTexture) X(DestroyRenderer) \
     X(DestroyWindow) X(ShowCursor) X(GetWindowSize) X(GetRendererOutputSize) X(LockTexture) \
     X(UnlockTexture) X(SetRenderDrawColor) X(RenderClear) X(RenderCopy) X(RenderPresent) \
-    X(SetWindowFullscreen) X(PollEvent) X(WaitEventTimeout) X(ShowWindow) X(SetWindowTitle)
+    X(SetWindowFullscreen) X(PollEvent) X(ShowWindow) X(SetWindowTitle)
 // clang-format on
 
 struct Sdl {
@@ -32,7 +32,8 @@ bool sdl_load(std::string& why);
 // is passed). Xlib ends the process once it returns.
 using XConnectionLost = int (*)(void* display);
 // Puts `handler` in Xlib's place for a broken connection, when SDL has
-// brought Xlib in (an X11 window). False when Xlib is not there.
+// brought Xlib in (an X11 window), and passes over the one harmless error
+// of SDL's wake-ups of a waiting thread. False when Xlib is not there.
 bool x11_on_connection_lost(XConnectionLost handler);
 
 }  // namespace pc::detail

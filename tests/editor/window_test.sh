@@ -13,19 +13,7 @@ cat > drive.sh <<'INNER'
 set -u
 source "$DRIVE_COMMON"
 start_with_window '^ZENTX - FIRST.TGA SECOND.TGA$' "$1" FIRST.TGA SECOND.TGA
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-# The picture fills the 4:3 area in the middle of the window; Quit's face is
-# centred near screen pixel (160, 228) of the 640x350 screen.
-if [ $((WIDTH * 3)) -le $((HEIGHT * 4)) ]; then vw=$WIDTH; vh=$((WIDTH * 3 / 4)); else vh=$HEIGHT; vw=$((HEIGHT * 4 / 3)); fi
-vx=$(((WIDTH - vw) / 2)); vy=$(((HEIGHT - vh) / 2))
-qx=$((vx + (160 * vw + vw / 2) / 640)); qy=$((vy + (228 * vh + vh / 2) / 350))
-xdotool mousemove --window "$wid" "$qx" "$qy"
-sleep 0.3
-xdotool click --window "$wid" 1
-for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-if kill -0 $pid 2>/dev/null; then echo "the editor did not end after Quit"; kill $pid; exit 1; fi
-wait $pid
-echo "exit status $?"
+click_editor_quit
 INNER
 chmod +x drive.sh
 "$with_xvfb" ./drive.sh "$zentx"
