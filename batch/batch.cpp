@@ -283,7 +283,6 @@ int BatchRender(int argc, char** argv) {
         return Fail(FailureLine(Access::Write, clash.file(), clash.reason()));
 
     settings.frames = frames;
-    settings.home = pc::dos_getcwd();
     BatchView view(quiet, isatty(fileno(stderr)) != 0, frames);
     const RunResult result = RunMorph(set.matrices, settings, first, second, view);
     const bool told = view.Finish();

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <new>
@@ -19,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/bytes.h"
 #include "batch/batch.h"
 #include "core/matrixfile.h"
 #include "core/outfile.h"
@@ -207,7 +207,7 @@ photo::Decoded DecodeTga(const std::vector<uint8_t>& b) {
         d.error = "The file is too short for a TGA picture";
         return d;
     }
-    const int type = b[2], width = b[12] | b[13] << 8, height = b[14] | b[15] << 8, bpp = b[16];
+    const int type = b[2], width = get_le16(&b[12]), height = get_le16(&b[14]), bpp = b[16];
     const bool rle = type == 10;
     if ((type != 2 && !rle) || b[1] != 0 || (bpp != 24 && bpp != 32) || width == 0 || height == 0) {
         d.error = "Not a 24-bit true-colour TGA picture";
@@ -538,9 +538,8 @@ int FullSizeRun(int argc, char** argv) {
     const char* default_name[] = {"MORPH", "MORPH", "MORPH.MP4", "MORPH.WEBM", "MORPH.GIF"};
     const std::string output = o.output.empty() ? default_name[static_cast<int>(o.format)] : o.output;
     for (const std::string& picture : o.pictures) {
-        std::error_code ec;
         const std::string first_output = frames ? FrameName(output, 1, o.format) : output;
-        if (std::filesystem::equivalent(picture, first_output, ec))
+        if (pc::dos_same_file(picture, first_output))
             return Fail("Cannot write " + first_output + ": it is one of the pictures");
     }
 

@@ -2,10 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "batch/batch.h"
@@ -27,14 +25,6 @@ bool IsTgaName(std::string_view name) {
     std::string end(name.substr(name.size() - 4));
     for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return end == ".tga";
-}
-
-// Whether two names are one file already there (a link or another spelling).
-bool SameFile(const std::string& a, const std::string& b) {
-    std::string ha, hb;
-    if (!pc::dos_resolve(a, ha) || !pc::dos_resolve(b, hb)) return false;
-    std::error_code ec;
-    return std::filesystem::equivalent(ha, hb, ec);
 }
 
 }  // namespace
@@ -63,7 +53,8 @@ int ImportPhotoCommand(int argc, char** argv) {
     const std::string& to = names[1];
     if (!IsTgaName(to))
         return Usage("the picture written is a TGA file: its name must end in .TGA, not \"" + to + "\"");
-    if (SameFile(from, to)) return Usage(to + " is the photo itself: writing it would lose the photo");
+    if (pc::dos_same_file(from, to))
+        return Usage(to + " is the photo itself: writing it would lose the photo");
 
     Picture picture;
     const Result read = ImportPictureFile(from, picture, fit);

@@ -1,9 +1,8 @@
 #include "core/names.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "pc/dosfs.h"
@@ -27,23 +26,19 @@ Result CheckInputsAreNotOutputs(const std::vector<std::string>& inputs, OutputFo
     // Most outputs do not exist yet: the folder is listed once for all of
     // them, and each output is looked up once for all inputs.
     const pc::CaseBlindListings listings;
-    std::vector<std::pair<std::string, struct stat>> outputs;
+    std::vector<std::pair<std::string, pc::FileIdentity>> outputs;
     bool looked = false;
     for (const std::string& input : inputs) {
-        std::string in_host;
-        struct stat in_st;
-        if (!pc::dos_resolve(input, in_host) || stat(in_host.c_str(), &in_st) != 0) continue;
+        const std::optional<pc::FileIdentity> in = pc::dos_file_identity(input);
+        if (!in) continue;
         if (!looked) {
             looked = true;
-            for (const std::string& output : OutputNames(format, frames)) {
-                std::string out_host;
-                struct stat out_st;
-                if (pc::dos_resolve(output, out_host) && stat(out_host.c_str(), &out_st) == 0)
-                    outputs.emplace_back(output, out_st);
-            }
+            for (const std::string& output : OutputNames(format, frames))
+                if (const std::optional<pc::FileIdentity> out = pc::dos_file_identity(output))
+                    outputs.emplace_back(output, *out);
         }
-        for (const auto& [output, out_st] : outputs) {
-            if (in_st.st_dev == out_st.st_dev && in_st.st_ino == out_st.st_ino)
+        for (const auto& [output, out] : outputs) {
+            if (*in == out)
                 return Result::Fail(output + " is " + input + ".", Access::Write, output,
                                     output == input ? std::string("It is an input of this run")
                                                     : "It is the input " + input + " of this run");

@@ -29,8 +29,8 @@ std::string FrameName(int a, OutputFormat format);
 // The files a run of `frames` in `format` leaves in the current directory.
 std::vector<std::string> OutputNames(OutputFormat format, const FrameSettings& frames);
 
-// Refuses a run one of whose outputs is the same file (the same device and
-// inode) as one of `inputs`: it would be overwritten by the run that reads it.
+// Refuses a run one of whose outputs is the same file (pc::dos_same_file)
+// as one of `inputs`: it would be overwritten by the run that reads it.
 Result CheckInputsAreNotOutputs(const std::vector<std::string>& inputs, OutputFormat format,
                                 const FrameSettings& frames);
 

@@ -73,20 +73,22 @@ Result CreateTempFile(std::string_view name, const std::string& scratch, TempFil
     const std::string dir = !scratch.empty()             ? scratch
                             : slash == std::string::npos ? ""
                                                          : host.substr(0, slash + 1);
-    // Exclusive and without following a link: whatever already has the name
-    // (the user's file, a link, another run's file) is never written through.
-    int fd = -1;
+    // Whatever already has the name (the user's file, a link, another run's
+    // file) is never written through.
+    pc::FilePtr f;
     std::string path;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    for (int attempt = 0; attempt < 100 && !f; ++attempt) {
         path = dir + stem + "-" + RandomLetters() + ".$$$";
-        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST) return CannotWrite(file, errno);
+        int error = 0;
+        f = pc::open_new_file(path, error, exists ? 0600 : 0666);
+        if (!f && error != EEXIST) return CannotWrite(file, error);
     }
-    if (fd < 0) return CannotWrite(file, EEXIST);
+    if (!f) return CannotWrite(file, EEXIST);
     if (exists) {
         // The file put in the old one's place keeps who may read and write
         // it. Only the superuser gives a file away, and only a member takes
         // another group; otherwise the owner stays ours, which is no harm.
+        const int fd = fileno(f.get());
         const bool root = geteuid() == 0;
         if (root || old.st_gid != getegid()) {
             const int owned = fchown(fd, root ? old.st_uid : static_cast<uid_t>(-1), old.st_gid);
@@ -94,17 +96,10 @@ Result CreateTempFile(std::string_view name, const std::string& scratch, TempFil
         }
         if (fchmod(fd, old.st_mode & 0777) != 0) {
             const int error = errno;
-            close(fd);
+            f.reset();
             unlink(path.c_str());
             return CannotWrite(file, error);
         }
-    }
-    pc::FilePtr f(fdopen(fd, "wb"));
-    if (!f) {
-        const int error = errno;
-        close(fd);
-        unlink(path.c_str());
-        return CannotWrite(file, error);
     }
     out.path = std::move(path);
     out.file = std::move(f);
@@ -159,4 +154,17 @@ WriteOutcome WriteWholeFile(std::string_view name, std::initializer_list<FilePie
 WriteOutcome WriteWholeFile(std::string_view name, const void* bytes, size_t size, const std::string& scratch,
                             std::string* reason) {
     return WriteWholeFile(name, {FilePiece{bytes, size}}, scratch, reason);
+}
+
+bool WriteNewFile(const std::string& path, const void* bytes, size_t size, int& error) {
+    pc::FilePtr f = pc::open_new_file(path, error);
+    if (!f) return false;
+    std::setvbuf(f.get(), nullptr, _IONBF, 0);
+    errno = 0;
+    const bool written = std::fwrite(bytes, 1, size, f.get()) == size;
+    const bool closed = pc::dos_fclose_checked(f);
+    if (written && closed) return true;
+    error = errno != 0 ? errno : EIO;
+    unlink(path.c_str());  // made by us just now: nobody else's
+    return false;
 }

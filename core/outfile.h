@@ -53,3 +53,10 @@ struct FilePiece {
 };
 WriteOutcome WriteWholeFile(std::string_view name, std::initializer_list<FilePiece> pieces,
                             const std::string& scratch = "", std::string* reason = nullptr);
+
+// Writes `size` bytes as a new file under the host name `path`, only where
+// nothing is (pc::open_new_file): for an output that takes a name nobody
+// has instead of replacing one, so it is written in place, not renamed
+// over. False with `error` (an errno value, EEXIST when the name is taken)
+// when it fails; then nothing is left under `path`.
+bool WriteNewFile(const std::string& path, const void* bytes, size_t size, int& error);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "core/import.h"
 #include "core/outfile.h"
 #include "pc/dosfs.h"

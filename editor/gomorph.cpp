@@ -1,5 +1,7 @@
 // The "Go" button: the model gathered into a run, the run shown on the
 // editing screen, the screen put back afterwards.
+#include "editor/gomorph.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -7,8 +9,15 @@
 #include <vector>
 
 #include "core/names.h"
+#include "core/picture.h"
+#include "core/result.h"
+#include "editor/edit_screen.h"
 #include "editor/graph.h"
-#include "editor/zentx.h"
+#include "editor/matrix_edit.h"
+#include "editor/model.h"
+#include "editor/panel.h"
+#include "editor/store.h"
+#include "editor/value_entry.h"
 #include "morph/frameloop.h"
 #include "pc/display.h"
 #include "pc/dosfs.h"
@@ -223,7 +232,6 @@ void GoMorph() {
     settings.frames = GatherFrames();
     settings.mode = Mode;
     settings.format = OutFormat;
-    settings.home = curdir;
     // One listing of the folder serves the check and the run.
     const pc::CaseBlindListings listings;
     // The run would overwrite a picture it reads (a picture named like an output).
@@ -235,6 +243,9 @@ void GoMorph() {
         return;
     }
     const RunResult result = RunMorph(GatherMatrices(), settings, SlotPicture(3), SlotPicture(4), screen);
+    // A run that went ahead ends in the start-up directory, wherever it was made.
+    if (!result.bad_settings && !result.no_scratch && !result.no_memory && !curdir.empty())
+        pc::dos_chdir(curdir);
 
     if (result.no_memory) {
         MouseOff();

@@ -1,12 +1,16 @@
 // The menu panel below the pictures and the turning of mouse clicks into
 // action codes for the main loop.
+#include "editor/panel.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
+#include "core/picture.h"
 #include "editor/graph.h"
-#include "editor/zentx.h"
+#include "editor/matrix_edit.h"
+#include "editor/model.h"
 #include "pc/input.h"
 
 namespace {

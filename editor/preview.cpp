@@ -1,6 +1,8 @@
 // The P key: the morph of the matrices on show, rendered in memory by the
 // same run that makes MORPH.FLI and played in its colours on the 320x200
 // screen the player uses; then the editing screen comes back as it was.
+#include "editor/preview.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -9,7 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "editor/zentx.h"
+#include "core/picture.h"
+#include "editor/gomorph.h"
+#include "editor/main_loop.h"
+#include "editor/model.h"
+#include "editor/panel.h"
+#include "editor/store.h"
 #include "morph/frameloop.h"
 #include "pc/clock.h"
 #include "pc/display.h"

@@ -1,6 +1,6 @@
 // The extended-memory store: both source pictures and the working pictures
 // of a run live in one block, reached only by block moves.
-#include "editor/zentx.h"
+#include "editor/store.h"
 
 uint16_t XmsHandle;
 static bool Held;

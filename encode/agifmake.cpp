@@ -4,20 +4,16 @@
 #include <cstring>
 #include <string>
 
-#include "core/bytes.h"
 #include "core/names.h"
 #include "core/outfile.h"
 #include "core/picture.h"
 #include "encode/encode.h"
 #include "encode/flimake.h"
 #include "encode/gifmake.h"
+#include "gif/gif_format.h"
 #include "pc/display.h"
 
 namespace {
-
-void PutText(std::vector<uint8_t>& out, const char* text) {
-    out.insert(out.end(), text, text + std::strlen(text));
-}
 
 bool RowDiffers(const uint8_t* prev, const uint8_t* frame, int y) {
     return std::memcmp(prev + y * kPictureWidth, frame + y * kPictureWidth, kPictureWidth) != 0;
@@ -79,17 +75,9 @@ void BeginAnimatedGif(AnimatedGif& gif, const Palette& pal, uint16_t delay) {
     gif.prev.clear();
     gif.frames = 0;
     gif.delay = delay;
-    PutText(out, "GIF89a");
-    append_le16(out, kPictureWidth);
-    append_le16(out, kPictureHeight);
-    out.push_back(0xFF);  // global table, 8-bit resolution, sorted, 256 entries
-    out.push_back(0);     // background
-    out.push_back(0);     // aspect
-    out.insert(out.end(), pal.begin(), pal.end());
+    AppendGifHead(out, GifVersion::Gif89a, pal);
     // The application extension that browsers read as the loop count: 0, for ever.
-    out.insert(out.end(), {0x21, 0xFF, 11});
-    PutText(out, "NETSCAPE2.0");
-    out.insert(out.end(), {3, 1, 0, 0, 0});
+    append_gif_loop(out, {.count = 0});
 }
 
 void AddAnimatedGifFrame(AnimatedGif& gif, const uint8_t* indices) {
@@ -103,21 +91,21 @@ void AddAnimatedGifFrame(AnimatedGif& gif, const uint8_t* indices) {
     const int transparent = first ? -1 : MarkUnchanged(gif.rect.data(), gif.prev.data(), indices, r);
     // Graphic control: left in place for the next frame to draw over
     // (disposal 1), with the transparent index when there is one.
-    out.insert(out.end(), {0x21, 0xF9, 4, static_cast<uint8_t>((1 << 2) | (transparent >= 0 ? 1 : 0))});
-    append_le16(out, gif.delay);
-    out.insert(out.end(), {static_cast<uint8_t>(transparent >= 0 ? transparent : 0), 0});
-    out.push_back(0x2C);
-    append_le16(out, r.left);
-    append_le16(out, r.top);
-    append_le16(out, r.width);
-    append_le16(out, r.height);
-    out.push_back(0x00);  // no local table, not interlaced
+    append_gif_control(out,
+                       {.flags = static_cast<uint8_t>(GifControl::kKeepImage |
+                                                      (transparent >= 0 ? GifControl::kHasTransparent : 0)),
+                        .delay = gif.delay,
+                        .transparent = static_cast<uint8_t>(transparent >= 0 ? transparent : 0)});
+    append_gif_image_head(out, {.left = static_cast<uint16_t>(r.left),
+                                .top = static_cast<uint16_t>(r.top),
+                                .width = static_cast<uint16_t>(r.width),
+                                .height = static_cast<uint16_t>(r.height)});
     AppendGifImageData(out, gif.rect.data(), gif.rect.size());
     gif.prev.assign(indices, indices + kPicturePixels);
     ++gif.frames;
 }
 
-void EndAnimatedGif(AnimatedGif& gif) { gif.bytes.push_back(0x3B); }
+void EndAnimatedGif(AnimatedGif& gif) { gif.bytes.push_back(kGifTrailer); }
 
 Result ConvertAnimatedGif(Histogram& hist, const FlicSources& sources, uint16_t delay,
                           const ConvertProgress& progress) {

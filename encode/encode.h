@@ -10,12 +10,12 @@
 #include "core/result.h"
 #include "encode/histogram.h"
 #include "encode/tempframes.h"
+#include "pc/dos_memory.h"
 
-// The frame loop's conventional block: three 64 KB segments shared by the
-// renderer and the encoders for the length of a run.
-using RunBlock = std::vector<uint8_t>;
-constexpr size_t kSegmentBytes = 0x10000;
-constexpr size_t kRunBlockBytes = 0x3000 * 16;
+// The frame loop's conventional block, by the names the encoders take it.
+using pc::kRunBlockBytes;
+using pc::kSegmentBytes;
+using pc::RunBlock;
 
 // Sets every histogram counter to 0: once per run for FLI output, before
 // every frame for GIF output.

@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
-#include "core/bytes.h"
 #include "core/outfile.h"
 #include "encode/encode.h"
+#include "gif/gif_format.h"
 
 namespace {
 
@@ -124,24 +124,23 @@ void AppendGifImageData(std::vector<uint8_t>& out, const uint8_t* indices, size_
     out.push_back(0x00);
 }
 
+void AppendGifHead(std::vector<uint8_t>& out, GifVersion version, const Palette& pal) {
+    append_gif_signature(out, version == GifVersion::Gif87a ? kGif87a : kGif89a);
+    // The palette is the histogram's choice, most used colours first.
+    append_gif_screen(
+        out, {.width = kPictureWidth,
+              .height = kPictureHeight,
+              .flags = kGifTablePresent | GifScreen::kEightBitColour | GifScreen::kSorted | kGifTableOf256});
+    out.insert(out.end(), pal.begin(), pal.end());
+}
+
 std::vector<uint8_t> EncodeGif(const Palette& pal, const uint8_t* indices) {
     std::vector<uint8_t> out;
     out.reserve(80000);
-    for (char ch : std::string("GIF87a")) out.push_back(static_cast<uint8_t>(ch));
-    append_le16(out, kPictureWidth);
-    append_le16(out, kPictureHeight);
-    out.push_back(0xFF);  // global table, 8-bit resolution, sorted, 256 entries
-    out.push_back(0);     // background
-    out.push_back(0);     // aspect
-    out.insert(out.end(), pal.begin(), pal.end());
-    out.push_back(0x2C);
-    append_le16(out, 0);
-    append_le16(out, 0);
-    append_le16(out, kPictureWidth);
-    append_le16(out, kPictureHeight);
-    out.push_back(0x00);  // no local table, not interlaced
+    AppendGifHead(out, GifVersion::Gif87a, pal);
+    append_gif_image_head(out, {.width = kPictureWidth, .height = kPictureHeight});
     AppendGifImageData(out, indices, kPicturePixels);
-    out.push_back(0x3B);
+    out.push_back(kGifTrailer);
     return out;
 }
 

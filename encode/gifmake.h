@@ -13,6 +13,11 @@
 // descriptor: the minimum code size, the LZW codes in sub-blocks and the
 // empty block that ends them.
 void AppendGifImageData(std::vector<uint8_t>& out, const uint8_t* indices, size_t count);
+// GIF87a for a still picture, GIF89a when extensions follow.
+enum class GifVersion { Gif87a, Gif89a };
+// The signature, the screen of a 320 x 200 picture and `pal` as its one
+// colour table: the head of both the still and the animated GIFs.
+void AppendGifHead(std::vector<uint8_t>& out, GifVersion version, const Palette& pal);
 // The whole file for 64000 palette indices (top row first) and their palette.
 std::vector<uint8_t> EncodeGif(const Palette& pal, const uint8_t* indices);
 // Chooses the palette from `hist` (consuming it), remaps the 192,000-byte

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/bytes.h"
 #include "encode/gifmake.h"
+#include "gif/gif_format.h"
 #include "pc/dosfs.h"
 
 struct GifPaletteMaker {
@@ -137,23 +137,18 @@ Result BeginQuantisedGif(std::FILE* file, const char* name, int width, int heigh
     const liq_palette* pal = liq_get_palette(g->result);
 
     std::vector<uint8_t>& b = g->bytes;
-    const char* head = "GIF89a";
-    b.insert(b.end(), head, head + 6);
-    append_le16(b, width);
-    append_le16(b, height);
-    b.push_back(0xF7);  // a global table of 256 colours of 8 bits
-    b.push_back(0);
-    b.push_back(0);
+    append_gif_signature(b, kGif89a);
+    // A global table of 256 colours of 8 bits, in libimagequant's order.
+    append_gif_screen(b, {.width = static_cast<uint16_t>(width),
+                          .height = static_cast<uint16_t>(height),
+                          .flags = kGifTablePresent | GifScreen::kEightBitColour | kGifTableOf256});
     for (unsigned i = 0; i < 256; ++i) {
         const bool used = i < pal->count;
         b.push_back(used ? pal->entries[i].r : 0);
         b.push_back(used ? pal->entries[i].g : 0);
         b.push_back(used ? pal->entries[i].b : 0);
     }
-    // Loop for ever.
-    const uint8_t loop[] = {0x21, 0xFF, 0x0B, 'N', 'E',  'T',  'S',  'C',  'A', 'P',
-                            'E',  '2',  '.',  '0', 0x03, 0x01, 0x00, 0x00, 0x00};
-    b.insert(b.end(), loop, loop + sizeof loop);
+    append_gif_loop(b, {.count = 0});  // for ever
     if (Result r = Flush(*g); !r) return r;
     out = std::move(g);
     return Result::Ok();
@@ -175,16 +170,11 @@ Result AddQuantisedGifFrame(QuantisedGif& g, const uint8_t* bgr) {
     if (g.frames > 0) Changed(g, left, top, width, height);
     std::vector<uint8_t>& b = g.bytes;
     // Each frame is drawn over the one before, which stays.
-    const uint8_t control[] = {
-        0x21, 0xF9, 0x04, 0x04, static_cast<uint8_t>(g.delay), static_cast<uint8_t>(g.delay >> 8),
-        0x00, 0x00};
-    b.insert(b.end(), control, control + sizeof control);
-    b.push_back(0x2C);
-    append_le16(b, left);
-    append_le16(b, top);
-    append_le16(b, width);
-    append_le16(b, height);
-    b.push_back(0);
+    append_gif_control(b, {.flags = GifControl::kKeepImage, .delay = g.delay});
+    append_gif_image_head(b, {.left = static_cast<uint16_t>(left),
+                              .top = static_cast<uint16_t>(top),
+                              .width = static_cast<uint16_t>(width),
+                              .height = static_cast<uint16_t>(height)});
     if (g.frames > 0 && (width != g.width || height != g.height)) {
         std::vector<uint8_t> rect(static_cast<size_t>(width) * height);
         for (int y = 0; y < height; ++y)
@@ -200,6 +190,6 @@ Result AddQuantisedGifFrame(QuantisedGif& g, const uint8_t* bgr) {
 }
 
 Result EndQuantisedGif(QuantisedGif& g) {
-    g.bytes.push_back(0x3B);
+    g.bytes.push_back(kGifTrailer);
     return Flush(g);
 }

@@ -1,13 +1,13 @@
 // The FLI animation layout, shared by the editor's writer and the player's
 // reader. Every number in the file is little-endian; the records are read and
-// written field by field through the byte helpers of core/bytes.h, so the layout does
-// not depend on how the compiler packs a struct.
+// written field by field through the byte helpers of base/bytes.h, so the
+// layout does not depend on how the compiler packs a struct.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-#include "core/bytes.h"
-#include "core/picture.h"
+#include "base/bytes.h"
+#include "base/picture_size.h"
 
 // ---- Picture ----
 constexpr int kFliWidth = kPictureWidth;

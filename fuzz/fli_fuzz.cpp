@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "input_file.h"
-#include "player/core/files.h"
 #include "player/core/fli_read.h"
+#include "player/core/pc_services.h"
 #include "player_machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,8 +9,7 @@
 
 #include "input_file.h"
 #include "pc/headless.h"
-#include "player/core/files.h"
-#include "player/core/int86.h"
+#include "player/core/pc_services.h"
 #include "player/core/player_hooks.h"
 #include "player/core/player_state.h"
 #include "player/core/screen.h"

@@ -9,7 +9,7 @@
 
 #include "input_file.h"
 #include "pc/dosfs.h"
-#include "player/core/files.h"
+#include "player/core/pc_services.h"
 #include "player/core/playback.h"
 #include "player/core/player_hooks.h"
 #include "player/core/script.h"

@@ -17,6 +17,7 @@
 #include "encode/encode.h"
 #include "morph/morphasm.h"
 #include "morph/warptables.h"
+#include "pc/dos_memory.h"
 #include "pc/dosfs.h"
 
 namespace {
@@ -269,10 +270,7 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
     }
 
     block = RunBlock();
-    // The scratch goes before the return to the start directory: it is
-    // removed where it was made.
     scratch.reset();
-    if (!settings.home.empty()) pc::dos_chdir(settings.home);
     view.finished();
     result.table_failures = tables.count;
     result.frame_failures = frames.count;

@@ -18,7 +18,6 @@ struct RunSettings {
     FrameSettings frames;
     MorphMode mode = MorphMode::Morph;
     OutputFormat format = OutputFormat::Tga;
-    std::string home;  // the directory to return to at the end (empty: stay)
     // Hundredths of a second each frame of an animated GIF is shown.
     uint16_t gif_delay = kDefaultGifDelay;
     // Frames rendered at once. More than one only for a view that draws no
@@ -46,6 +45,7 @@ struct RunResult {
 };
 
 // Renders the frames of `matrices` (matrix 0 is the loop's own) from the two
-// pictures, writes them in the current directory and tells `view`.
+// pictures, writes them in the current directory and tells `view`. The
+// current directory is never changed.
 RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const Picture& first,
                    const Picture& second, RunView& view);

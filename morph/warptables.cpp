@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "core/picture.h"
 #include "divide.h"
 #include "pc/dosfs.h"

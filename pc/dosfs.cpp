@@ -84,8 +84,16 @@ uint64_t blind_hash(std::string_view name) {
     return h;
 }
 
-// The listings kept while a CaseBlindListings lives, for each directory (by
-// device and inode, whatever name it was reached by): every name in one
+// What a host name names, whatever name it was reached by.
+std::optional<FileIdentity> host_identity(const std::string& host) {
+    struct stat st;
+    if (stat(host.empty() ? "." : host.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{.device = static_cast<uint64_t>(st.st_dev),
+                        .inode = static_cast<uint64_t>(st.st_ino)};
+}
+
+// The listings kept while a CaseBlindListings lives, for each directory
+// (by its identity, whatever name it was reached by): every name in one
 // buffer, and their case-blind hashes in order with where each name
 // starts. A folder of thousands of names takes a few allocations, not
 // thousands.
@@ -95,7 +103,7 @@ struct Listing {
 };
 std::mutex kept_lock;
 int keepers = 0;
-std::map<std::pair<dev_t, ino_t>, Listing> kept;
+std::map<FileIdentity, Listing> kept;
 
 Listing make_listing(const std::string& dir) {
     ++listings;
@@ -116,15 +124,14 @@ Listing make_listing(const std::string& dir) {
 
 // The names in `dir` that equal `leaf` but for case, in sorted order.
 std::vector<std::string> blind_matches(const std::string& dir, std::string_view leaf) {
-    struct stat st;
     {
         std::lock_guard lock(kept_lock);
-        if (keepers > 0 && stat(dir.empty() ? "." : dir.c_str(), &st) == 0) {
-            const auto key = std::make_pair(st.st_dev, st.st_ino);
+        const std::optional<FileIdentity> key = keepers > 0 ? host_identity(dir) : std::nullopt;
+        if (key) {
             const uint64_t h = blind_hash(leaf);
             for (int round = 0; round < 2; ++round) {
-                auto at = kept.find(key);
-                if (at == kept.end()) at = kept.emplace(key, make_listing(dir)).first;
+                auto at = kept.find(*key);
+                if (at == kept.end()) at = kept.emplace(*key, make_listing(dir)).first;
                 const Listing& l = at->second;
                 std::vector<std::string> out;
                 for (auto i =
@@ -194,10 +201,10 @@ bool wild_match(std::string_view pattern, std::string_view name) {
     return false;
 }
 
-bool same_file(const std::string& a, const char* b) {
-    struct stat sa, sb;
-    if (stat(a.empty() ? "." : a.c_str(), &sa) != 0 || stat(b, &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+// Whether the host directory `dir` is the root, however it is named.
+bool is_host_root(const std::string& dir) {
+    const std::optional<FileIdentity> here = host_identity(dir);
+    return here && here == host_identity("/");
 }
 
 }  // namespace
@@ -298,6 +305,22 @@ bool dos_fclose_checked(FilePtr& f) {
     return ok;
 }
 
+FilePtr open_new_file(const std::string& host, int& error, unsigned mode) {
+    error = 0;
+    const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    FilePtr f(fdopen(fd, "wb"));
+    if (!f) {
+        error = errno;
+        close(fd);
+        unlink(host.c_str());  // made by us just now: nobody else's
+    }
+    return f;
+}
+
 bool dos_exists(std::string_view name) {
     std::string host;
     return dos_resolve(name, host) && access(host.c_str(), F_OK) == 0;
@@ -312,6 +335,17 @@ bool dos_rename(std::string_view from, std::string_view to) {
     std::string src, dst;
     if (!dos_resolve(from, src) || !dos_resolve(to, dst, true)) return false;
     return std::rename(src.c_str(), dst.c_str()) == 0;
+}
+
+std::optional<FileIdentity> dos_file_identity(std::string_view name) {
+    std::string host;
+    if (!dos_resolve(name, host)) return std::nullopt;
+    return host_identity(host);
+}
+
+bool dos_same_file(std::string_view a, std::string_view b) {
+    const std::optional<FileIdentity> first = dos_file_identity(a);
+    return first && first == dos_file_identity(b);
 }
 
 bool dos_chdir(std::string_view name) {
@@ -334,7 +368,7 @@ std::string dos_getcwd() {
 
 int dos_getdrive() { return 2; }
 
-bool drive_is_valid(int drive) { return drive == 2; }
+bool dos_drive_exists(int drive) { return drive == 2; }
 
 bool dos_findfirst(std::string_view pattern, uint8_t attrib, FindState& st, FindData& out) {
     st.entries.clear();
@@ -358,7 +392,7 @@ bool dos_findfirst(std::string_view pattern, uint8_t attrib, FindState& st, Find
     if (!is_directory(dir)) return false;
 
     bool want_dirs = (attrib & kAttrDirectory) != 0;
-    if (want_dirs && !same_file(dir, "/")) {
+    if (want_dirs && !is_host_root(dir)) {
         for (const char* dots : {".", ".."})
             if (wild_match(leaf, dots)) st.entries.push_back({dots, kAttrDirectory, 0});
     }

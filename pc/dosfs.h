@@ -3,9 +3,11 @@
 // file system and the only drive. A name that does not exist as written is
 // matched without regard to case, component by component.
 #pragma once
+#include <compare>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,14 +54,32 @@ FilePtr dos_open_regular(std::string_view name, int& error);
 std::string dos_error_text(int error);
 // Closes and reports whether everything written reached the file.
 bool dos_fclose_checked(FilePtr& f);
+// Makes `host` (a host name) a new file open for writing, only where
+// nothing is, a link included (a link pointing nowhere would otherwise make
+// its target wherever it points): whatever has the name is never written
+// through or over. Null on failure, with `error` an errno value, EEXIST
+// when the name is taken; then nothing was made.
+FilePtr open_new_file(const std::string& host, int& error, unsigned mode = 0666);
 
 bool dos_exists(std::string_view name);                       // access(name, 0)
 bool dos_delete(std::string_view name);                       // unlink
 bool dos_rename(std::string_view from, std::string_view to);  // replaces `to`
 bool dos_chdir(std::string_view name);                        // drive prefix allowed
-std::string dos_getcwd();        // "%c:\%s": C:\ and the path without a leading backslash
-int dos_getdrive();              // 2 (C:)
-bool drive_is_valid(int drive);  // only 2 (C:)
+
+// What tells one file from another however it is named or linked to.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+// The identity of what a DOS or host name names; none when it names nothing.
+std::optional<FileIdentity> dos_file_identity(std::string_view name);
+// Whether two names name one file that is already there: another spelling,
+// another case, a link. False when either names nothing.
+bool dos_same_file(std::string_view a, std::string_view b);
+std::string dos_getcwd();          // "%c:\%s": C:\ and the path without a leading backslash
+int dos_getdrive();                // 2 (C:)
+bool dos_drive_exists(int drive);  // only 2 (C:)
 
 constexpr uint8_t kAttrDirectory = 0x10;
 

@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -96,19 +95,13 @@ NewFile save_new_png(const std::string& path, int width, int height, const std::
         return NewFile::Failed;
     };
     if (!whole_picture(width, height, rgb)) return fail("no picture to save");
-    // Only where nothing is, a link included (a link pointing nowhere would
-    // otherwise make its target wherever it points).
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return errno == EEXIST ? NewFile::Taken : fail(std::strerror(errno));
-    std::FILE* f = fdopen(fd, "wb");
-    if (f == nullptr) {
-        const int error = errno;
-        close(fd);
-        unlink(path.c_str());
-        return fail(std::strerror(error));
-    }
+    // A new name, never a rename over an old file: a screenshot takes the
+    // next free number and replaces nothing.
+    int error = 0;
+    FilePtr f = open_new_file(path, error);
+    if (!f) return error == EEXIST ? NewFile::Taken : fail(std::strerror(error));
     std::string reason;
-    if (write_png(f, width, height, rgb, reason)) return NewFile::Written;
+    if (write_png(f.release(), width, height, rgb, reason)) return NewFile::Written;
     unlink(path.c_str());  // made by us just now: nobody else's
     return fail(std::move(reason));
 }

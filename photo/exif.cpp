@@ -2,6 +2,7 @@
 // read, where cameras put it; every offset is checked against the block.
 #include <cstring>
 
+#include "base/bytes.h"
 #include "photo/photo.h"
 
 namespace photo {
@@ -13,13 +14,8 @@ class TiffBytes {
     TiffBytes(const uint8_t* data, size_t size, bool big_endian)
         : data_(data), size_(size), big_(big_endian) {}
     bool Has(size_t at, size_t n) const { return at <= size_ && n <= size_ - at; }
-    unsigned U16(size_t at) const {
-        return big_ ? (data_[at] << 8 | data_[at + 1]) : (data_[at] | data_[at + 1] << 8);
-    }
-    uint32_t U32(size_t at) const {
-        const uint32_t hi = U16(at), lo = U16(at + 2);
-        return big_ ? (hi << 16 | lo) : (lo << 16 | hi);
-    }
+    unsigned U16(size_t at) const { return big_ ? get_be16(data_ + at) : get_le16(data_ + at); }
+    uint32_t U32(size_t at) const { return big_ ? get_be32(data_ + at) : get_le32(data_ + at); }
 
   private:
     const uint8_t* data_;

@@ -3,13 +3,13 @@
 #include <string_view>
 
 #include "pc/leave.h"
-#include "player/core/files.h"
 #include "player/core/fli_read.h"
+#include "player/core/pc_services.h"
 #include "player/core/playback.h"
 #include "player/core/player_hooks.h"
 #include "player/core/startup.h"
 #include "player/ui/commands.h"
-#include "player/ui/show.h"
+#include "player/ui/widget.h"
 
 namespace {
 

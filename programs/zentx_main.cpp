@@ -8,7 +8,7 @@
 #include "batch/batch.h"
 #include "batch/import.h"
 #include "core/scratch.h"
-#include "editor/zentx.h"
+#include "editor/main_loop.h"
 #include "pc/leave.h"
 
 namespace {

@@ -14,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
+#include "base/picture_size.h"
+
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
+constexpr int kWidth = kPictureWidth;
+constexpr int kHeight = kPictureHeight;
 
 struct Rgb {
     float r = 0, g = 0, b = 0;
@@ -287,10 +290,8 @@ std::vector<uint8_t> render(const Face& f) {
 bool write_tga(const std::string& path, const std::vector<uint8_t>& bgr) {
     std::array<uint8_t, 18> header{};
     header[2] = 2;
-    header[12] = kWidth & 0xFF;
-    header[13] = kWidth >> 8;
-    header[14] = kHeight & 0xFF;
-    header[15] = kHeight >> 8;
+    put_le16(&header[12], kWidth);
+    put_le16(&header[14], kHeight);
     header[16] = 24;
     header[17] = 0;
     std::ofstream out(path, std::ios::binary);

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "fli/fli_format.h"
-#include "player/core/files.h"
 #include "player/core/fli_read.h"
+#include "player/core/pc_services.h"
 #include "player/core/player_hooks.h"
 
 namespace {

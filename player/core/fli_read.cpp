@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "fli/fli_format.h"
-#include "player/core/files.h"
+#include "player/core/machine.h"
+#include "player/core/pc_services.h"
 #include "player/core/player_hooks.h"
-#include "player/core/startup.h"
+#include "player/core/player_state.h"
+#include "player/core/reports.h"
 
 uint32_t fli_frames_read = 0;
 
@@ -423,4 +425,15 @@ int fli_decode_frame(Screen& screen, const uint8_t* frame, uint32_t length, int 
         at += size;
     }
     return 1;
+}
+
+namespace {
+[[maybe_unused]] const bool fli_reader_registered =
+    register_state_reset(StateGroup::FliReader, reset_fli_reader_state);
+}  // namespace
+
+void reset_fli_reader_state() {
+    fli_problem = {};
+    fli_frames_read = 0;
+    for (std::vector<int32_t>& starts : frame_starts) starts.clear();
 }

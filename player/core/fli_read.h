@@ -70,6 +70,10 @@ int fli_decode_frame(Screen& screen, const uint8_t* frame, uint32_t length, int 
 // Frames read whole since start-up (tests and the checker count them).
 extern uint32_t fli_frames_read;
 
+// The reader's record, count and frame starts back to their state before
+// start-up.
+void reset_fli_reader_state();
+
 // The checker of `player --check`: opens the file and decodes every frame
 // and the ring frame into a buffer of its own, without a display. Prints
 // "NAME: N frames, WxH, speed S: ok", or the first problem as

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <memory>
 
-#include "core/bytes.h"
+#include "gif/gif_format.h"
 #include "pc/display.h"
-#include "player/core/files.h"
+#include "player/core/machine.h"
+#include "player/core/pc_services.h"
 #include "player/core/player_hooks.h"
-#include "player/core/startup.h"
+#include "player/core/player_state.h"
+#include "player/core/reports.h"
 
 ByteReader gif_reader;
 LinePlacement gif_lines;
@@ -335,8 +337,9 @@ int lzw_decode(int width) {
 
 namespace {
 
-constexpr int kScreenDescriptor = 13;
-constexpr int kImageDescriptor = 9;
+// The signature and the screen descriptor, read as one.
+constexpr int kScreenDescriptor = kGifSignatureBytes + GifScreen::kBytes;
+constexpr int kImageDescriptor = GifImageHead::kBytes;
 constexpr int kErrorText = 80;
 // A message box shows a line to its 50th character.
 constexpr int kBoxLine = 50;
@@ -404,8 +407,9 @@ int fail(const char* name, Failure how) {
 bool read_to_image(uint8_t* cmap, Boxes boxes, uint8_t (&image)[kImageDescriptor], int& n) {
     uint8_t screen[kScreenDescriptor];
     if (reader_read(gif_reader, screen, kScreenDescriptor) != kScreenDescriptor) return false;
-    n = 1 << ((screen[10] & 7) + 1);
-    if ((screen[10] & 0x80) && !read_colour_table(cmap, n)) return false;
+    const GifScreen head = get_gif_screen(screen + GifScreen::kAt);
+    n = gif_table_entries(head.flags);
+    if ((head.flags & kGifTablePresent) && !read_colour_table(cmap, n)) return false;
     const auto say = [boxes](const char* format, int value) {
         if (boxes == Boxes::Quiet) return;
         char text[32];
@@ -414,9 +418,9 @@ bool read_to_image(uint8_t* cmap, Boxes boxes, uint8_t (&image)[kImageDescriptor
     };
     for (;;) {
         const int c = reader_getc(gif_reader);
-        if (c < 0 || c == ';') return false;
-        if (c == ',') break;
-        if (c != '!') continue;  // not a block: skipped byte by byte
+        if (c < 0 || c == kGifTrailer) return false;
+        if (c == kGifImage) break;
+        if (c != kGifExtension) continue;  // not a block: skipped byte by byte
         const int label = reader_getc(gif_reader);
         if (label < 0) return false;
         say("got extension %d", label);
@@ -476,10 +480,9 @@ int gif_can_show(const char* name) {
     Cmap colours{};
     uint8_t image[kImageDescriptor];
     int n = 0;
-    return read_to_image(colours.data(), Boxes::Quiet, image, n) && get_le16(image + 4) == kScreenWidth &&
-                   get_le16(image + 6) == kScreenHeight
-               ? 1
-               : 0;
+    if (!read_to_image(colours.data(), Boxes::Quiet, image, n)) return 0;
+    const GifImageHead head = get_gif_image_head(image);
+    return head.width == kScreenWidth && head.height == kScreenHeight ? 1 : 0;
 }
 
 int gif_load(const char* name, Screen& target) {
@@ -493,7 +496,8 @@ int gif_load(const char* name, Screen& target) {
     uint8_t image[kImageDescriptor];
     int n = 0;
     if (!read_to_image(cmap, Boxes::Shown, image, n)) return fail(name, Failure::Truncated);
-    const int width = get_le16(image + 4), height = get_le16(image + 6);
+    const GifImageHead head = get_gif_image_head(image);
+    const int width = head.width, height = head.height;
     if (width != kScreenWidth || height != kScreenHeight) {
         gif_problem = {.fault = GifFault::WrongSize,
                        .name = shown_name(name),
@@ -501,12 +505,12 @@ int gif_load(const char* name, Screen& target) {
                        .height = static_cast<uint16_t>(height)};
         return fail(name, Failure::Plain);
     }
-    if (image[8] & 0x80) {
-        n = 1 << ((image[8] & 7) + 1);
+    if (head.flags & kGifTablePresent) {
+        n = gif_table_entries(head.flags);
         if (!read_colour_table(cmap, n)) return fail(name, Failure::Truncated);
     }
     gif_lines.image_height = static_cast<uint16_t>(height);
-    gif_lines.interlaced = (image[8] & 0x40) ? 1 : 0;
+    gif_lines.interlaced = (head.flags & GifImageHead::kInterlaced) ? 1 : 0;
 
     // The colours go in before any pixel, so the old picture shows in the
     // new colours while the new one builds up over it. The interface's
@@ -533,4 +537,17 @@ int gif_load(const char* name, Screen& target) {
     }
     if (result < 0) return fail(name, Failure::Truncated);
     return 1;
+}
+
+namespace {
+[[maybe_unused]] const bool gif_loader_registered =
+    register_state_reset(StateGroup::GifReader, reset_gif_loader_state);
+}  // namespace
+
+void reset_gif_loader_state() {
+    reader_close(gif_reader);
+    gif_lines = LinePlacement{};
+    gif_problem = {};
+    gif_poll = nullptr;
+    lzw = LzwState{};
 }

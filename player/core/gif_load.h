@@ -101,3 +101,7 @@ int gif_put_line(const uint8_t* line, int length);
 // (nothing for more than 16 colours), so that a picture of few colours
 // leaves the rest of the palette to smooth shades of its own.
 void blend_palette(uint8_t* cmap, int n);
+
+// The reader closed and the loader's record, placement and decoder back to
+// their state before start-up.
+void reset_gif_loader_state();

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "player/core/int86.h"
+#include "player/core/machine.h"
+#include "player/core/pc_services.h"
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
-#include "player/core/startup.h"
 
 int16_t pointer_x = 0, pointer_y = 0;
 int16_t prev_pointer_x = 0, prev_pointer_y = 0;

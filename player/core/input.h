@@ -46,7 +46,7 @@ extern const std::array<uint8_t, 32> cursor_light_mask;
 // 1 when a mouse driver answers the reset (INT 33h AX=0000h gives FFFFh).
 int reset_mouse_driver();
 // A close of the window asked for by the time of a poll ends the program
-// there, through player_exit (startup.h).
+// there, through player_exit (machine.h).
 void input_poll();
 // The next input_poll leaves every global as it is and returns at once.
 void input_repost();

@@ -3,18 +3,11 @@
 #include <algorithm>
 
 #include "player/core/playback.h"
+#include "player/core/player_state.h"
 #include "player/core/screen.h"
 
 uint8_t gif_on_show = 0;
 int16_t frame_last = 0;
-
-const std::array<uint8_t, 15 * 3> interface_colours_low = {
-    0, 0,  0,  0, 0, 32, 0, 0, 63, 32, 0, 32, 63, 0,  32, 63, 0,  0,  63, 32, 0,  32, 32,
-    0, 32, 63, 0, 0, 63, 0, 0, 32, 32, 0, 32, 63, 63, 63, 63, 42, 42, 42, 21, 21, 21,
-};
-const std::array<uint8_t, 8 * 3> interface_colours_high = {
-    0, 0, 32, 32, 0, 0, 0, 32, 0, 32, 0, 63, 32, 32, 32, 0, 0, 0, 63, 63, 63, 63, 0, 0,
-};
 
 void player_reset() {
     if (fli_is_open) fli_close();
@@ -39,4 +32,14 @@ void load_interface_palette() {
     wait_vblank();
     set_palette(kInterfaceHighFirst, 8, interface_colours_high.data());
     set_palette(0, 15, interface_colours_low.data());
+}
+
+namespace {
+[[maybe_unused]] const bool on_show_registered =
+    register_state_reset(StateGroup::OnShow, reset_on_show_state);
+}  // namespace
+
+void reset_on_show_state() {
+    gif_on_show = 0;
+    frame_last = 0;
 }

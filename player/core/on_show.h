@@ -2,7 +2,6 @@
 // picture, or an animation open for stepping. Start-up and the interface's
 // commands both reset it, so it lives below the interface.
 #pragma once
-#include <array>
 #include <cstdint>
 
 // 1 while a picture loaded from the FILE menu is on show; the animation
@@ -11,12 +10,6 @@ extern uint8_t gif_on_show;
 // The highest frame index of the animation loaded for stepping (its frame
 // count - 1), 0 after player_reset; the frame slider's upper bound.
 extern int16_t frame_last;
-
-// The interface's own colours: display colours 0..14 and 248..255, in
-// 6-bit units.
-extern const std::array<uint8_t, 15 * 3> interface_colours_low;
-extern const std::array<uint8_t, 8 * 3> interface_colours_high;
-constexpr int kInterfaceHighFirst = 248;
 
 // Closes the animation loaded for stepping, clears the screen and forgets
 // what was on show: frame 1, speed 0 and no room to raise it, no name, and
@@ -27,3 +20,6 @@ void clear_screen();
 // Puts the interface's colours into `vga_cmap` and, after a retrace, into
 // the display.
 void load_interface_palette();
+// Nothing on show, as before start-up; the screen and the caption are left
+// as they are.
+void reset_on_show_state();

@@ -5,14 +5,12 @@
 
 #include "pc/clock.h"
 #include "pc/key_words.h"
-#include "player/core/drives.h"
-#include "player/core/files.h"
 #include "player/core/gif_load.h"
 #include "player/core/input.h"
-#include "player/core/int86.h"
+#include "player/core/machine.h"
+#include "player/core/pc_services.h"
 #include "player/core/player_hooks.h"
 #include "player/core/player_state.h"
-#include "player/core/startup.h"
 
 PlayHeader fli_header{};
 int16_t speed_saved = 0;
@@ -28,6 +26,7 @@ uint8_t gif_wait = 0;
 uint16_t lock_key = 0;
 uint8_t key_ctrl = 0;
 uint8_t script_abort = 0;
+uint8_t interruptible = 1;
 std::array<char, 100> current_file{};
 
 namespace {
@@ -424,5 +423,8 @@ void reset_playback_state() {
     lock_key = 0;
     key_ctrl = 0;
     script_abort = 0;
+    interruptible = 1;
     current_file.fill(0);
+    show_stopped = false;
+    box_outside_show = nullptr;
 }

@@ -33,6 +33,7 @@ extern uint8_t gif_wait;                    // 1 while a picture is shown for it
 extern uint16_t lock_key;                   // the Ctrl letter that engaged the show lock
 extern uint8_t key_ctrl;                    // Ctrl was held with the last key polled
 extern uint8_t script_abort;                // Escape ended a show (scripts stop on it)
+extern uint8_t interruptible;               // while 1 a key or the right button may stop a show
 extern std::array<char, 100> current_file;  // the animation loaded for stepping
 
 // Stepping back takes the interface off the picture while it changes,

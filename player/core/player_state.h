@@ -9,13 +9,26 @@ enum class StateGroup : int {
     // The interface first: it gives back the blocks it saved.
     Interface,
     FileSelect,
-    // Then the core, from what is on show down to the machine.
+    Boxes,
+    Menus,
+    Commands,
+    Fields,
+    Sliders,
+    Widgets,
+    Colours,
+    // Then the core, from what is on show down to the machine. The readers
+    // close what they hold open before the machine goes.
     Script,
+    OnShow,
     Playback,
+    GifReader,
+    FliReader,
     Startup,
+    Machine,
     VideoMode,
     Screens,
     Input,
+    Files,
     Drives,
     Count
 };

@@ -14,14 +14,6 @@ Screen work_screen{.pixels = nullptr, .cmap = work_cmap.data()};
 
 namespace {
 
-constexpr uint8_t kFirstSixteen[16][3] = {
-    {0, 0, 0},   {0, 0, 32}, {0, 0, 63},  {32, 0, 32}, {63, 0, 32},  {63, 0, 0},   {63, 32, 0},  {32, 32, 0},
-    {32, 63, 0}, {0, 63, 0}, {0, 32, 32}, {0, 32, 63}, {63, 63, 63}, {42, 42, 42}, {21, 21, 21}, {0, 0, 0},
-};
-constexpr uint8_t kLastEight[8][3] = {
-    {0, 0, 32}, {32, 0, 0}, {0, 32, 0}, {32, 0, 63}, {32, 32, 32}, {0, 0, 0}, {63, 63, 63}, {63, 0, 0},
-};
-
 void set_entry(Cmap& c, int i, int r, int g, int b) {
     c[i * 3] = static_cast<uint8_t>(r);
     c[i * 3 + 1] = static_cast<uint8_t>(g);
@@ -79,16 +71,16 @@ void expand_bits(int w, int h, int sx, int sy, const uint8_t* source, int source
 }  // namespace
 
 Cmap startup_palette() {
-    Cmap c{};
-    for (int i = 0; i < 16; ++i)
-        set_entry(c, i, kFirstSixteen[i][0], kFirstSixteen[i][1], kFirstSixteen[i][2]);
+    Cmap c{};  // colour 15 black
+    std::copy(interface_colours_low.begin(), interface_colours_low.end(), c.begin());
     for (int k = 0; k < 15; ++k) set_entry(c, 16 + k, 4 * k + 4, 4 * k + 4, 4 * k + 4);
     set_entry(c, 31, 63, 63, 63);
     for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 6; ++g)
             for (int b = 0; b < 6; ++b)
                 set_entry(c, 32 + 36 * r + 6 * g + b, 3 + 12 * r, 3 + 12 * g, 3 + 12 * b);
-    for (int i = 0; i < 8; ++i) set_entry(c, 248 + i, kLastEight[i][0], kLastEight[i][1], kLastEight[i][2]);
+    std::copy(interface_colours_high.begin(), interface_colours_high.end(),
+              c.begin() + kInterfaceHighFirst * 3);
     return c;
 }
 

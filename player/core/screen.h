@@ -33,6 +33,17 @@ extern Cmap vga_cmap;
 extern Screen work_screen;
 extern Cmap work_cmap;
 
+// The interface's own colours, in 6-bit units: display colours 0..14 and
+// 248..255. The display starts with them, and the interface puts them back.
+inline constexpr std::array<uint8_t, 15 * 3> interface_colours_low = {
+    0, 0,  0,  0, 0, 32, 0, 0, 63, 32, 0, 32, 63, 0,  32, 63, 0,  0,  63, 32, 0,  32, 32,
+    0, 32, 63, 0, 0, 63, 0, 0, 32, 32, 0, 32, 63, 63, 63, 63, 42, 42, 42, 21, 21, 21,
+};
+inline constexpr std::array<uint8_t, 8 * 3> interface_colours_high = {
+    0, 0, 32, 32, 0, 0, 0, 32, 0, 32, 0, 63, 32, 32, 32, 0, 0, 0, 63, 63, 63, 63, 0, 0,
+};
+constexpr int kInterfaceHighFirst = 248;
+
 // The palette the display starts with.
 Cmap startup_palette();
 // `vga_cmap` back to the start-up palette, `work_cmap` to black and both

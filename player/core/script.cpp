@@ -1,24 +1,22 @@
 #include "player/core/script.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pc/ascii_case.h"
 #include "pc/dosfs.h"
-#include "player/core/drives.h"
-#include "player/core/files.h"
 #include "player/core/fli_read.h"
 #include "player/core/gif_load.h"
+#include "player/core/pc_services.h"
 #include "player/core/playback.h"
 #include "player/core/player_hooks.h"
 #include "player/core/player_state.h"
-#include "player/core/startup.h"
+#include "player/core/reports.h"
 
 std::array<char, kScriptNameSize> script_name{};
 uint8_t script_closed = 0;
@@ -36,6 +34,7 @@ uint8_t loop_armed = 0;
 uint8_t loop_seen = 0;
 int16_t shown_count = 0;
 int16_t link_line = -1;
+uint8_t exit_after_script = 0;
 ScriptProblem script_problem;
 
 namespace {
@@ -380,11 +379,10 @@ std::string error_heading(int line) {
 
 // Whatever names the same file, however it is written, gives the same text.
 std::string script_identity(const char* name) {
+    if (const std::optional<pc::FileIdentity> id = pc::dos_file_identity(name))
+        return std::to_string(id->device) + ":" + std::to_string(id->inode);
     std::string host;
-    if (!pc::dos_resolve(name, host)) return name;
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) return host;
-    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    return pc::dos_resolve(name, host) ? host : name;
 }
 
 }  // namespace
@@ -593,5 +591,7 @@ void reset_script_state() {
     loop_seen = 0;
     shown_count = 0;
     link_line = -1;
+    exit_after_script = 0;
     script_problem = {};
+    held = EOF;
 }

@@ -57,6 +57,10 @@ extern uint8_t loop_seen;   // this file's LOOP has been met
 extern int16_t shown_count;
 extern int16_t link_line;
 
+// Set when a script run from the command line ends asking to leave:
+// EXITTODOS sets it, EXITTOPLAYER clears it.
+extern uint8_t exit_after_script;
+
 // Each file is shown through the installed hooks' script_show, play_file
 // unless a test records the calls instead (player_hooks.h).
 

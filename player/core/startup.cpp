@@ -1,61 +1,27 @@
 #include "player/core/startup.h"
 
+#include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <string>
-#include <vector>
 
 #include "pc/input.h"
 #include "pc/key_words.h"
 #include "pc/leave.h"
-#include "player/core/drives.h"
-#include "player/core/files.h"
 #include "player/core/fli_read.h"
 #include "player/core/gif_load.h"
 #include "player/core/input.h"
-#include "player/core/int86.h"
+#include "player/core/machine.h"
 #include "player/core/on_show.h"
+#include "player/core/pc_services.h"
 #include "player/core/playback.h"
 #include "player/core/player_hooks.h"
 #include "player/core/player_state.h"
+#include "player/core/reports.h"
 #include "player/core/screen.h"
 #include "player/core/script.h"
 
-uint16_t saved_video_mode = 0;
-uint16_t timer_installed = 0;
-uint8_t exit_after_script = 0;
-uint8_t interruptible = 1;
-
 namespace {
-
-int video_mode_now() {
-    Regs in, out;
-    in.ax = 0x0F00;
-    int86(0x10, in, out);
-    return out.ax & 0xFF;
-}
-
-void set_video_mode(int mode) {
-    Regs in, out;
-    in.ax = static_cast<uint16_t>(mode & 0xFF);
-    int86(0x10, in, out);
-}
-
-// Shows the lines in the interface's message box and waits until they are
-// acknowledged. The box turns its texts to capitals in place, so it is
-// given copies. While the interface has put no box in place the lines are
-// not shown and the caller goes on, as after a box that could not be shown.
-void show_message(std::initializer_list<const char*> lines) {
-    const ReportBox box = player_hooks().report_box;
-    if (box == nullptr) return;
-    std::vector<std::string> texts(lines.begin(), lines.end());
-    std::vector<char*> list;
-    for (std::string& text : texts) list.push_back(text.data());
-    list.push_back(nullptr);
-    box(list.data());
-}
 
 // Without an interactive player handed in, the cleared screen waits
 // for Escape or q; a close of the window leaves from within the poll.
@@ -128,20 +94,6 @@ int display_init() {
     return 1;
 }
 
-void restore_machine() {
-    change_dir(start_dir.data());
-    set_video_mode(saved_video_mode);
-}
-
-void player_exit(ExitStatus status) {
-    restore_machine();
-    throw PlayerExit{status};
-}
-
-void leave_if_window_closed() {
-    if (pc::take_close_requests() > 0) player_exit();
-}
-
 int handle_command_line(int argc, char** argv) {
     command_line_failure.clear();
     if (argc < 2) return 1;
@@ -184,16 +136,6 @@ int handle_command_line(int argc, char** argv) {
     return 1;
 }
 
-void* alloc_or_report(uint16_t size) {
-    void* pointer = player_hooks().heap_allocate(size);
-    if (pointer == nullptr) show_message({kOutOfMemory});
-    return pointer;
-}
-
-void free_if(void* pointer) {
-    if (pointer != nullptr) std::free(pointer);
-}
-
 int player_main(int argc, char** argv) {
     try {
         run_player(argc, argv);
@@ -204,14 +146,12 @@ int player_main(int argc, char** argv) {
 
 namespace {
 
-// The off-screen buffer given back and start-up's own flags as before it.
+// The off-screen buffer given back and the command line's last word
+// forgotten, as before start-up.
 void reset_startup_state() {
     free_if(work_screen.pixels);
     work_screen.pixels = nullptr;
-    saved_video_mode = 0;
-    timer_installed = 0;
-    exit_after_script = 0;
-    interruptible = 1;
+    command_line_failure.clear();
 }
 [[maybe_unused]] const bool startup_registered =
     register_state_reset(StateGroup::Startup, reset_startup_state);

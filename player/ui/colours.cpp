@@ -4,6 +4,7 @@
 
 #include "pc/display.h"
 #include "player/core/input.h"
+#include "player/core/player_state.h"
 #include "player/core/screen.h"
 
 const std::array<std::array<uint8_t, 3>, 5> ui_wanted_colours = {{
@@ -24,6 +25,14 @@ uint16_t* const kColours[5] = {&ui_ink, &ui_edge, &ui_face, &ui_lit, &ui_hot};
 
 // The display colours a forced choice put its own over.
 std::array<uint8_t, 15> displaced{};
+
+// The colours themselves are the input's, which puts them back with its own.
+void reset_colour_choice() {
+    ui_forced = 0;
+    displaced.fill(0);
+}
+[[maybe_unused]] const bool colours_registered =
+    register_state_reset(StateGroup::Colours, reset_colour_choice);
 
 bool slots_hold_wanted_colours(const Cmap& dac) {
     for (int i = 0; i < 5; ++i)

@@ -6,12 +6,15 @@
 #include "pc/key_words.h"
 #include "player/core/gif_load.h"
 #include "player/core/input.h"
+#include "player/core/machine.h"
 #include "player/core/on_show.h"
 #include "player/core/playback.h"
+#include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "player/core/script.h"
-#include "player/core/startup.h"
 #include "player/ui/filesel.h"
+#include "player/ui/font.h"
+#include "player/ui/menu.h"
 #include "player/ui/message.h"
 #include "player/ui/show.h"
 #include "player/ui/widget.h"
@@ -23,7 +26,7 @@ constexpr uint8_t kDownBits[] = {0x10, 0x10, 0x10, 0x92, 0x7C, 0x38, 0x10};
 constexpr uint8_t kPlayBits[] = {0x84, 0x00, 0x42, 0x00, 0x63, 0x00, 0x73,
                                  0x80, 0x63, 0x00, 0x42, 0x00, 0x84, 0x00};
 
-char speed_label[] = "SPEED";
+DrawnText speed_label{"SPEED"};
 
 // Whether tick count `a` lies before `b`, across the count's wrap.
 bool before(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; }
@@ -52,8 +55,14 @@ const Icon up_arrow_icon = {.bits = kUpBits, .width = 8, .height = 7, .centre_x 
 const Icon down_arrow_icon = {.bits = kDownBits, .width = 7, .height = 7, .centre_x = 3, .centre_y = 3};
 const Icon play_icon = {.bits = kPlayBits, .width = 9, .height = 7, .centre_x = 5, .centre_y = 3};
 
-SliderState frame_slider_state = {.low = 0, .high = 0, .value_of = &frame_index, .shown_offset = 1};
-SliderState speed_slider_state = {.low = 0, .high = 0, .value_of = &fli_header.speed, .shown_offset = 0};
+namespace {
+// The sliders' bounds follow the animation each time they are drawn.
+constexpr SliderState kFrameSliderFirst = {.low = 0, .high = 0, .value_of = &frame_index, .shown_offset = 1};
+constexpr SliderState kSpeedSliderFirst = {
+    .low = 0, .high = 0, .value_of = &fli_header.speed, .shown_offset = 0};
+}  // namespace
+SliderState frame_slider_state = kFrameSliderFirst;
+SliderState speed_slider_state = kSpeedSliderFirst;
 
 Widget speed_slider = {.x = 201,
                        .y = 186,
@@ -63,8 +72,13 @@ Widget speed_slider = {.x = 201,
                        .draw = speed_slider_draw,
                        .on_click = slider_click};
 namespace {
-Widget speed_label_widget = {
-    .next = &speed_slider, .x = 166, .y = 186, .w = 35, .h = 10, .data = speed_label, .draw = draw_label};
+Widget speed_label_widget = {.next = &speed_slider,
+                             .x = 166,
+                             .y = 186,
+                             .w = 35,
+                             .h = 10,
+                             .data = speed_label.text,
+                             .draw = draw_label};
 }  // namespace
 Widget frame_slider = {.next = &speed_label_widget,
                        .x = 11,
@@ -119,6 +133,31 @@ const char* const kAboutLines[8] = {
 };
 
 // ---- Menu commands ----
+
+namespace {
+
+// The items of the PLAYER and FILE menus carry these; the rule none.
+[[maybe_unused]] const bool menu_commands_given =
+    set_menu_command(0, 0, cmd_about) && set_menu_command(0, 2, ask_to_quit) &&
+    set_menu_command(1, 0, cmd_load_fli) && set_menu_command(1, 1, cmd_load_gif) &&
+    set_menu_command(1, 2, cmd_load_script);
+
+void reset_commands_state() {
+    frame_slider_state = kFrameSliderFirst;
+    speed_slider_state = kSpeedSliderFirst;
+    speed_label.reset();
+}
+[[maybe_unused]] const bool commands_registered =
+    register_state_reset(StateGroup::Commands, reset_commands_state);
+
+}  // namespace
+
+void ask_to_quit() {
+    // The box turns its text to capitals in place.
+    char question[sizeof "Exit player program?"];
+    std::strcpy(question, kQuitQuestion);
+    if (ask_yes_no_line(question) == 1) player_exit();
+}
 
 void cmd_load_fli() {
     const char* name = file_select("Load an animation file?", ".FLI");

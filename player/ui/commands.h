@@ -38,6 +38,10 @@ void cmd_load_fli();
 void cmd_load_gif();
 void cmd_load_script();
 void cmd_about();
+// The question the QUIT item and the q key ask.
+inline constexpr const char* kQuitQuestion = "Exit player program?";
+// Asks it; on yes the program leaves through player_exit.
+void ask_to_quit();
 // The loads once a name is chosen: the player reset and the animation
 // opened for stepping with its first frame on show, or the picture shown.
 // 1 when it is on show, 0 when it could not be read (reported; the screen

@@ -8,8 +8,8 @@
 #include "pc/ascii_case.h"
 #include "pc/key_words.h"
 #include "player/core/input.h"
+#include "player/core/player_state.h"
 #include "player/core/screen.h"
-#include "player/ui/filesel.h"
 #include "player/ui/font.h"
 #include "player/ui/widget.h"
 
@@ -17,6 +17,12 @@ ScrollState* list_state = nullptr;
 void (*list_redraw_proc)() = nullptr;
 
 namespace {
+
+void reset_list_state() {
+    list_state = nullptr;
+    list_redraw_proc = nullptr;
+}
+[[maybe_unused]] const bool fields_registered = register_state_reset(StateGroup::Fields, reset_list_state);
 
 constexpr int kCell = kGlyphSize;
 // The most cells a line of the screen holds.
@@ -188,11 +194,17 @@ void text_field_draw(Widget* w) {
 int text_edit(Widget* w) { return text_edit(w, ui_ink, ui_face); }
 
 int text_edit(Widget* w, int bar_colour, int erase_colour) {
+    return edit_field(w, bar_colour, erase_colour) == EditEnd::Press ? 0 : 1;
+}
+
+EditEnd edit_field(Widget* w) { return edit_field(w, ui_ink, ui_face); }
+
+EditEnd edit_field(Widget* w, int bar_colour, int erase_colour) {
     TextField* f = field_of(w);
     if (f->previous) keep_previous(f);
     cursor_bar(w, f, erase_colour);
     toggle_block(w, f);
-    int result = 0;
+    EditEnd result = EditEnd::Press;
     for (;;) {
         wait_input();
         if (key_hit) {
@@ -200,8 +212,7 @@ int text_edit(Widget* w, int bar_colour, int erase_colour) {
             const char c = static_cast<char>(key_code & 0xFF);
             if (c == 9 || c == 13) {
                 toggle_block(w, f);
-                if (c == 9) field_cycle = static_cast<int16_t>((field_cycle + 1) % 3);
-                result = 1;
+                result = c == 9 ? EditEnd::Tab : EditEnd::Enter;
                 break;
             }
             if (c == 0) {
@@ -223,7 +234,7 @@ int text_edit(Widget* w, int bar_colour, int erase_colour) {
         } else if (went_down(1) || went_down(2)) {
             if (!point_in_widget(w)) {
                 input_repost();
-                result = 0;
+                result = EditEnd::Press;
                 break;
             }
             toggle_block(w, f);

@@ -53,10 +53,15 @@ extern void (*list_redraw_proc)();
 
 // ---- Text fields ----
 void text_field_draw(Widget* w);
-// Edits the field until Enter, Tab or a press outside it: 1 for Enter and
-// Tab, 0 for the press, which is reposted for the caller's loop. The key
-// that ended it is still in key_code. Typed letters are kept as capitals,
-// as they are shown.
+// How an edit ended: the Enter key, the Tab key (which the field's owner
+// may take as a move to its next field), or a press outside the field.
+enum class EditEnd { Press, Enter, Tab };
+// Edits the field until Enter, Tab or a press outside it, which is reposted
+// for the caller's loop. The key that ended it is still in key_code. Typed
+// letters are kept as capitals, as they are shown.
+[[nodiscard]] EditEnd edit_field(Widget* w);
+[[nodiscard]] EditEnd edit_field(Widget* w, int bar_colour, int erase_colour);
+// The same edit: 1 for Enter and Tab, 0 for the press.
 int text_edit(Widget* w);
 int text_edit(Widget* w, int bar_colour, int erase_colour);
 // length from the text; first 0; cursor after the text, at most on the

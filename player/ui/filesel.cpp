@@ -1,5 +1,6 @@
 #include "player/ui/filesel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,10 +10,12 @@
 #include "pc/dosfs.h"
 #include "pc/key_words.h"
 #include "player/core/input.h"
+#include "player/core/machine.h"
 #include "player/core/player_hooks.h"
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
-#include "player/core/startup.h"
+#include "player/ui/font.h"
+#include "player/ui/show.h"
 #include "player/ui/widget.h"
 
 std::array<char, kFileNameCapacity + 1> file_name{};
@@ -37,23 +40,27 @@ constexpr int kDriveButtons = 14;
 constexpr int kTitleCells = kScreenWidth / 6;
 
 char title_text[kTitleCells + 1] = "";
-char file_label_text[] = "File:";
-char dir_label_text[] = "Dir:";
-char wildcard_label_text[] = "Wildcard:";
-char root_text[] = "\\";
-char parent_text[] = "..";
-char ok_text[] = "OK";
-char cancel_text[] = "Cancel";
+DrawnText file_label_text{"File:"};
+DrawnText dir_label_text{"Dir:"};
+DrawnText wildcard_label_text{"Wildcard:"};
+DrawnText root_text{"\\"};
+DrawnText parent_text{".."};
+DrawnText ok_text{"OK"};
+DrawnText cancel_text{"Cancel"};
 char drive_text[kDriveButtons][3];
 
 const uint8_t scroll_up_bits[] = {0x08, 0x00, 0x1C, 0x00, 0x3E, 0x00, 0x7F, 0x00, 0xFF, 0x80};
 const uint8_t scroll_down_bits[] = {0xFF, 0x80, 0x7F, 0x00, 0x3E, 0x00, 0x1C, 0x00, 0x08, 0x00};
-Icon scroll_up_icon = {scroll_up_bits, 9, 5, 4, 2};
-Icon scroll_down_icon = {scroll_down_bits, 9, 5, 4, 2};
+const Icon scroll_up_icon = {scroll_up_bits, 9, 5, 4, 2};
+const Icon scroll_down_icon = {scroll_down_bits, 9, 5, 4, 2};
 
-TextField file_field_data = {2, 2, 15, kFileNameCapacity};
-TextField dir_field_data = {2, 2, 16, kDirFieldCapacity};
-TextField wildcard_field_data = {2, 2, 11, kWildcardCapacity};
+// The fields' texts are given to them at each use.
+constexpr TextField kFileFieldFirst = {2, 2, 15, kFileNameCapacity};
+constexpr TextField kDirFieldFirst = {2, 2, 16, kDirFieldCapacity};
+constexpr TextField kWildcardFieldFirst = {2, 2, 11, kWildcardCapacity};
+TextField file_field_data = kFileFieldFirst;
+TextField dir_field_data = kDirFieldFirst;
+TextField wildcard_field_data = kWildcardFieldFirst;
 
 void on_background(Widget* w);
 void on_page_down_catcher(Widget* w);
@@ -85,23 +92,31 @@ Widget make(int x, int y, int w, int h, void* data, WidgetProc draw, WidgetProc 
 
 Widget dialog_root = make(0, 103, 319, 96, nullptr, draw_box, on_background, 9);
 Widget title_line = make(0, 103, 319, 9, title_text, draw_title, nullptr, 0);
-Widget up_arrow = make(3, 115, 14, 12, &scroll_up_icon, draw_icon_button, list_step_up, pc::kKeyUp);
+Widget up_arrow =
+    make(3, 115, 14, 12, const_cast<Icon*>(&scroll_up_icon), draw_icon_button, list_step_up, pc::kKeyUp);
 Widget scroll_bar = make(3, 129, 14, 54, &file_scroll, scroll_bar_draw, scroll_bar_click, pc::kKeyPageUp);
 Widget page_down_catcher = make(0, 0, 0, 0, nullptr, draw_nothing, on_page_down_catcher, pc::kKeyPageDown);
-Widget down_arrow = make(3, 185, 14, 12, &scroll_down_icon, draw_icon_button, list_step_down, pc::kKeyDown);
+Widget down_arrow = make(3, 185, 14, 12, const_cast<Icon*>(&scroll_down_icon), draw_icon_button,
+                         list_step_down, pc::kKeyDown);
 Widget file_list_view = make(20, 115, 74, 82, &file_scroll, list_draw, on_list_click, 0);
-Widget file_label = make(185, 128, 34, 12, file_label_text, draw_label, on_file_label, 0);
+Widget file_label = make(185, 128, 34, 12, file_label_text.text, draw_label, on_file_label, 0);
 Widget file_field = make(219, 128, 94, 12, &file_field_data, text_field_draw, on_file_field, 6);
-Widget dir_label = make(185, 144, 28, 12, dir_label_text, draw_label, on_dir_label, 0);
+Widget dir_label = make(185, 144, 28, 12, dir_label_text.text, draw_label, on_dir_label, 0);
 Widget dir_field = make(213, 144, 100, 12, &dir_field_data, text_field_draw, on_dir_field, 4);
-Widget wildcard_label = make(185, 160, 58, 12, wildcard_label_text, draw_label, on_wildcard_label, 0);
+Widget wildcard_label = make(185, 160, 58, 12, wildcard_label_text.text, draw_label, on_wildcard_label, 0);
 Widget wildcard_field =
     make(243, 160, 70, 12, &wildcard_field_data, text_field_draw, on_wildcard_field, 0x17);
-Widget root_button = make(105, 130, 16, 12, root_text, draw_square_button, on_root_button, '\\');
-Widget parent_button = make(125, 130, 16, 12, parent_text, draw_square_button, on_parent_button, '.');
+Widget root_button = make(105, 130, 16, 12, root_text.text, draw_square_button, on_root_button, '\\');
+Widget parent_button = make(125, 130, 16, 12, parent_text.text, draw_square_button, on_parent_button, '.');
 Widget drive_buttons[kDriveButtons];
-Widget ok_button = make(230, 181, 30, 14, ok_text, draw_round_button, on_ok, 13);
-Widget cancel_button = make(269, 181, 42, 14, cancel_text, draw_round_button, dialog_stop, ' ');
+Widget ok_button = make(230, 181, 30, 14, ok_text.text, draw_round_button, on_ok, 13);
+Widget cancel_button = make(269, 181, 42, 14, cancel_text.text, draw_round_button, dialog_stop, ' ');
+
+// The children of the root in the order of the table, before the drive buttons.
+Widget* const kFirstChildren[] = {&title_line,  &up_arrow,       &scroll_bar,     &page_down_catcher,
+                                  &down_arrow,  &file_list_view, &file_label,     &file_field,
+                                  &dir_label,   &dir_field,      &wildcard_label, &wildcard_field,
+                                  &root_button, &parent_button};
 
 // The children of the root in the order of the table, and the drive
 // buttons at (145, 130), (165, 130), then rows of four.
@@ -114,9 +129,6 @@ void link_dialog() {
         drive_buttons[i].value = static_cast<int16_t>(i);
     }
     up_arrow.group = down_arrow.group = &file_scroll.knob_y;
-    Widget* order[] = {&title_line,     &up_arrow,       &scroll_bar,  &page_down_catcher, &down_arrow,
-                       &file_list_view, &file_label,     &file_field,  &dir_label,         &dir_field,
-                       &wildcard_label, &wildcard_field, &root_button, &parent_button};
     Widget* last = nullptr;
     auto append = [&last](Widget* w) {
         w->next = nullptr;
@@ -126,7 +138,7 @@ void link_dialog() {
             dialog_root.children = w;
         last = w;
     };
-    for (Widget* w : order) append(w);
+    for (Widget* w : kFirstChildren) append(w);
     for (Widget& w : drive_buttons) append(&w);
     append(&ok_button);
     append(&cancel_button);
@@ -257,12 +269,20 @@ void on_ok(Widget*) {
     dialog_stop(nullptr);
 }
 
+// An edit the Tab key ended hands on to the next field, which the next Tab
+// or background click edits.
+EditEnd edit_in_cycle(Widget* w) {
+    const EditEnd end = edit_field(w);
+    if (end == EditEnd::Tab) field_cycle = static_cast<int16_t>((field_cycle + 1) % 3);
+    return end;
+}
+
 void on_file_field(Widget* w) {
-    if (text_edit(w) == 1 && (key_code & 0xFF) == 13) on_ok(&ok_button);
+    if (edit_in_cycle(w) == EditEnd::Enter) on_ok(&ok_button);
 }
 
 void on_dir_field(Widget* w) {
-    text_edit(w);
+    (void)edit_in_cycle(w);
     char* d = current_dir.data();
     const size_t n = std::strlen(d);
     const bool lone_root = n == 1 || (n == 3 && d[1] == ':');
@@ -271,7 +291,7 @@ void on_dir_field(Widget* w) {
 }
 
 void on_wildcard_field(Widget* w) {
-    text_edit(w);
+    (void)edit_in_cycle(w);
     relist();
 }
 
@@ -343,6 +363,29 @@ void on_drive_button(Widget* w) {
     select_drive(current_drive);
     current_dir_or_start();
     rescan();
+}
+
+// The dialog as before its first use: its tree unlinked, the arrows in no
+// group, no drive buttons, the fields without texts and every label spelled
+// as it started.
+void unlink_dialog() {
+    for (Widget* w : kFirstChildren) w->next = nullptr;
+    dialog_root.children = nullptr;
+    ok_button.next = cancel_button.next = nullptr;
+    up_arrow.group = down_arrow.group = nullptr;
+    for (Widget& b : drive_buttons) b = Widget{};
+    for (auto& text : drive_text) std::fill(std::begin(text), std::end(text), '\0');
+    std::fill(std::begin(title_text), std::end(title_text), '\0');
+    file_field_data = kFileFieldFirst;
+    dir_field_data = kDirFieldFirst;
+    wildcard_field_data = kWildcardFieldFirst;
+    file_label_text.reset();
+    dir_label_text.reset();
+    wildcard_label_text.reset();
+    root_text.reset();
+    parent_text.reset();
+    ok_text.reset();
+    cancel_text.reset();
 }
 
 }  // namespace
@@ -448,6 +491,7 @@ namespace {
 
 void reset_file_select_state() {
     free_file_list();
+    unlink_dialog();
     file_name.fill('\0');
     wildcard.fill('\0');
     chosen_path.fill('\0');

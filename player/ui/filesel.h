@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "player/core/drives.h"
+#include "player/core/pc_services.h"
 #include "player/ui/field.h"
 
 // The File field holds any name the host can give a file (its longest is
@@ -62,7 +62,7 @@ void sort_names(NameNode** list);
 // file_name unless it is ".*" or already there.
 void make_path(const char* suffix);
 
-// Texts, previous values, field cycle, double-click memory and scroll
-// position back to their state before the first use (the tests run the
-// dialog more than once in one process).
+// Texts, previous values, field cycle, double-click memory, scroll
+// position and the dialog's own tree back to their state before the first
+// use (the tests run the dialog more than once in one process).
 void reset_file_select_state();

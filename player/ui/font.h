@@ -5,6 +5,7 @@
 // at a pitch of 6 has a blank column and row between characters.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,6 +50,20 @@ void blit_bits_transparent(int w, int h, int sx, int sy, const uint8_t* source, 
 // are written), then draws each character's cell with `b` at (c, r + 1) of
 // the display, c advancing by 6. Nothing is drawn outside the screen.
 void draw_text(char* text, int c, int r, TextBlit b, int f, int g);
+
+// A text of the interface's own that draw_text turns to capitals in place,
+// with the spelling it started with, which a reset puts back.
+template <std::size_t N>
+struct DrawnText {
+    constexpr explicit DrawnText(const char (&first)[N]) : first_spelling(first) {
+        for (std::size_t i = 0; i < N; ++i) text[i] = first[i];
+    }
+    void reset() {
+        for (std::size_t i = 0; i < N; ++i) text[i] = first_spelling[i];
+    }
+    char text[N]{};
+    const char* first_spelling;
+};
 
 // The font follows the PC's code page 437. A text of the host (UTF-8) as
 // the font's codes, one a character: a character the font has no glyph

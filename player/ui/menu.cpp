@@ -5,78 +5,78 @@
 
 #include "player/core/input.h"
 #include "player/core/player_hooks.h"
+#include "player/core/player_state.h"
 #include "player/core/screen.h"
-#include "player/core/startup.h"
 #include "player/ui/colours.h"
-#include "player/ui/commands.h"
 #include "player/ui/font.h"
-#include "player/ui/message.h"
-#include "player/ui/show.h"
+#include "player/ui/widget.h"
 
 namespace {
 
-char about_text[] = "ABOUT";
-char rule_text[] = "------";
-char quit_text[] = "QUIT";
-char fli_text[] = "Fli Load...";
-char gif_text[] = "Gif Load...";
-char script_text[] = "Script Load...";
-char player_title_text[] = "PLAYER";
-char file_title_text[] = "FILE";
+constinit DrawnText about_text{"ABOUT"};
+constinit DrawnText rule_text{"------"};
+constinit DrawnText quit_text{"QUIT"};
+constinit DrawnText fli_text{"Fli Load..."};
+constinit DrawnText gif_text{"Gif Load..."};
+constinit DrawnText script_text{"Script Load..."};
+constinit DrawnText player_title_text{"PLAYER"};
+constinit DrawnText file_title_text{"FILE"};
 
-Menu player_items[] = {
+// Constant-initialised, so that the commands can be given to the items
+// while the program starts, in whatever order its files start.
+constinit Menu player_items[3] = {
     {.next = &player_items[1],
      .x = 1,
      .y = 1,
      .width = 39,
      .height = 9,
-     .text = about_text,
+     .text = about_text.text,
      .draw = draw_menu_text},
     {.next = &player_items[2],
      .x = 1,
      .y = 9,
      .width = 39,
      .height = 9,
-     .text = rule_text,
+     .text = rule_text.text,
      .draw = draw_menu_text},
-    {.x = 1, .y = 17, .width = 39, .height = 9, .text = quit_text, .draw = draw_menu_text},
+    {.x = 1, .y = 17, .width = 39, .height = 9, .text = quit_text.text, .draw = draw_menu_text},
 };
-Menu file_items[] = {
+constinit Menu file_items[3] = {
     {.next = &file_items[1],
      .x = 1,
      .y = 1,
      .width = 87,
      .height = 9,
-     .text = fli_text,
+     .text = fli_text.text,
      .draw = draw_menu_text},
     {.next = &file_items[2],
      .x = 1,
      .y = 9,
      .width = 87,
      .height = 9,
-     .text = gif_text,
+     .text = gif_text.text,
      .draw = draw_menu_text},
-    {.x = 1, .y = 17, .width = 87, .height = 9, .text = script_text, .draw = draw_menu_text},
+    {.x = 1, .y = 17, .width = 87, .height = 9, .text = script_text.text, .draw = draw_menu_text},
 };
-Menu player_pulldown = {
+constinit Menu player_pulldown = {
     .x = -1, .y = 8, .width = 41, .height = 27, .children = player_items, .draw = draw_pulldown};
-Menu file_pulldown = {
+constinit Menu file_pulldown = {
     .x = -1, .y = 8, .width = 89, .height = 27, .children = file_items, .draw = draw_pulldown};
-Menu file_title = {.x = 87,
-                   .y = -1,
-                   .width = 42,
-                   .height = 8,
-                   .children = &file_pulldown,
-                   .text = file_title_text,
-                   .draw = draw_menu_text};
-Menu player_title = {.next = &file_title,
-                     .x = 6,
-                     .y = -1,
-                     .width = 81,
-                     .height = 8,
-                     .children = &player_pulldown,
-                     .text = player_title_text,
-                     .draw = draw_menu_text};
+constinit Menu file_title = {.x = 87,
+                             .y = -1,
+                             .width = 42,
+                             .height = 8,
+                             .children = &file_pulldown,
+                             .text = file_title_text.text,
+                             .draw = draw_menu_text};
+constinit Menu player_title = {.next = &file_title,
+                               .x = 6,
+                               .y = -1,
+                               .width = 81,
+                               .height = 8,
+                               .children = &player_pulldown,
+                               .text = player_title_text.text,
+                               .draw = draw_menu_text};
 
 constexpr uint16_t kLeft = 1;
 
@@ -210,7 +210,8 @@ Track track_items() {
 
 }  // namespace
 
-Menu menu_bar = {.x = 0, .y = 0, .width = 320, .height = 8, .children = &player_title, .draw = draw_menu_bar};
+constinit Menu menu_bar = {
+    .x = 0, .y = 0, .width = 320, .height = 8, .children = &player_title, .draw = draw_menu_bar};
 
 int16_t open_title = -1;
 Menu* open_pulldown = nullptr;
@@ -300,21 +301,25 @@ int menu_letter_index(const Menu* record, uint16_t key) {
 }
 
 void menu_command(int title, int item) {
-    if (title == 0) {
-        if (item == 0) cmd_about();
-        if (item == 2) ask_to_quit();
-    } else if (title == 1) {
-        if (item == 0) cmd_load_fli();
-        if (item == 1) cmd_load_gif();
-        if (item == 2) cmd_load_script();
-    }
+    Menu* const chosen = menu_item(title, item);
+    if (chosen != nullptr && chosen->command != nullptr) chosen->command();
 }
 
-void ask_to_quit() {
-    // The box turns its text to capitals in place.
-    char question[sizeof "Exit player program?"];
-    std::strcpy(question, kQuitQuestion);
-    if (ask_yes_no_line(question) == 1) player_exit();
+Menu* menu_item(int title, int item) {
+    if (title < 0 || item < 0) return nullptr;
+    Menu* t = menu_bar.children;
+    for (int i = 0; t != nullptr && i < title; ++i) t = t->next;
+    if (t == nullptr || t->children == nullptr) return nullptr;
+    Menu* it = t->children->children;
+    for (int i = 0; it != nullptr && i < item; ++i) it = it->next;
+    return it;
+}
+
+bool set_menu_command(int title, int item, MenuCommand command) {
+    Menu* const chosen = menu_item(title, item);
+    if (chosen == nullptr) return false;
+    chosen->command = command;
+    return true;
 }
 
 uint8_t* menu_save_draw(int x, int y, Menu* record) {
@@ -351,9 +356,23 @@ void draw_menu_text(int x, int y, Menu* record) {
     draw_text(record->text, x + 2, y + 1, blit_bits_transparent, record->disabled ? ui_edge : ui_ink, 0);
 }
 
+namespace {
+[[maybe_unused]] const bool menus_registered = register_state_reset(StateGroup::Menus, reset_menu_state);
+}  // namespace
+
+// The items keep their commands: they are the program's, given once as it
+// starts, not state of a run.
 void reset_menu_state() {
     std::free(open_under);
     std::free(lit_under);
     clear_tracking();
     chosen_title = chosen_item = 0;
+    about_text.reset();
+    rule_text.reset();
+    quit_text.reset();
+    fli_text.reset();
+    gif_text.reset();
+    script_text.reset();
+    player_title_text.reset();
+    file_title_text.reset();
 }

@@ -9,6 +9,8 @@
 struct Menu;
 // Draws a record with its top-left corner at screen position (x, y).
 using MenuDraw = void (*)(int x, int y, Menu* record);
+// What an item does when it is chosen.
+using MenuCommand = void (*)();
 
 // One node of the menu tree: the bar's children are the titles, a title's
 // one child is its pull-down box, a pull-down's children are its items.
@@ -22,6 +24,9 @@ struct Menu {
     char* text = nullptr;  // turned to capitals in place when drawn
     MenuDraw draw = nullptr;
     uint8_t disabled = 0;  // drawn in ui_edge, and cannot be chosen with the mouse
+    // An item's command, as a widget carries its click procedure; none for
+    // the rule and for titles and pull-downs.
+    MenuCommand command = nullptr;
 };
 
 extern Menu menu_bar;
@@ -49,9 +54,15 @@ int menu_by_key();
 // Index of the first child of `record` whose text begins with the letter
 // in the low byte of `key` (A..Z folded to a..z on both sides), -1 for none.
 int menu_letter_index(const Menu* record, uint16_t key);
-// Runs the command of a title and item: the about box, the quit question
-// and the three loads; other pairs do nothing.
+// Runs the command that the item `item` of title `title` carries; other
+// pairs, and items without one, do nothing.
 void menu_command(int title, int item);
+// The item `item` of title `title`, both numbered from 0 in list order;
+// null for none.
+[[nodiscard]] Menu* menu_item(int title, int item);
+// Gives that item its command: true, or false when there is no such item.
+// The file that holds the commands gives them while the program starts.
+bool set_menu_command(int title, int item, MenuCommand command);
 
 // Saves the width x height pixels at (x, y), draws the record there and
 // each of its direct children at their place; the saved block, or null
@@ -64,11 +75,7 @@ void draw_menu_bar(int x, int y, Menu* record);
 void draw_pulldown(int x, int y, Menu* record);
 void draw_menu_text(int x, int y, Menu* record);
 
-// The question the quit item and the q key ask.
-inline constexpr const char* kQuitQuestion = "Exit player program?";
-// Asks it; on yes the program leaves through player_exit.
-void ask_to_quit();
-
 // Every tracking global back to its state before the first use, the blocks
-// of a pull-down left open by a way out of the program freed.
+// of a pull-down left open by a way out of the program freed, the texts
+// spelled as they started.
 void reset_menu_state();

@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "player/core/input.h"
+#include "player/core/machine.h"
 #include "player/core/player_hooks.h"
+#include "player/core/player_state.h"
 #include "player/core/screen.h"
-#include "player/core/startup.h"
 #include "player/ui/colours.h"
 #include "player/ui/font.h"
 #include "player/ui/widget.h"
@@ -26,9 +27,9 @@ constexpr int kButtonHeight = 16;
 constexpr int kContinueWidth = 60;
 constexpr int kButtonRoom = 16;
 
-char continue_text[] = "Continue";
-char yes_text[] = "Yes";
-char no_text[] = "No";
+DrawnText continue_text{"Continue"};
+DrawnText yes_text{"Yes"};
+DrawnText no_text{"No"};
 
 int line_count(char** lines) {
     int n = 0;
@@ -179,10 +180,23 @@ int yes_no_wait() {
     }
 }
 
+// No box open, the pixels kept under one that a way out of the program
+// left open freed.
+void reset_box_state() {
+    std::free(box_under);
+    box_under = nullptr;
+    box_rect = yes_rect = no_rect = Rect{};
+    box_w = box_h = 0;
+    continue_text.reset();
+    yes_text.reset();
+    no_text.reset();
+}
+[[maybe_unused]] const bool boxes_registered = register_state_reset(StateGroup::Boxes, reset_box_state);
+
 }  // namespace
 
 int message_box(char** lines) {
-    if (!box_continue_button(lines, continue_text)) return -1;
+    if (!box_continue_button(lines, continue_text.text)) return -1;
     wait_click_or_key();
     box_close();
     wait_release();
@@ -195,7 +209,7 @@ int message_line(char* text) {
 }
 
 int ask_yes_no(char** lines) {
-    if (!box_yes_no_buttons(lines, yes_text, no_text)) return -1;
+    if (!box_yes_no_buttons(lines, yes_text.text, no_text.text)) return -1;
     const int answer = yes_no_wait();
     box_close();
     wait_release();

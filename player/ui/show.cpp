@@ -2,13 +2,12 @@
 
 #include <cstdlib>
 
+#include "player/core/input.h"
 #include "player/core/player_state.h"
 #include "player/ui/colours.h"
 #include "player/ui/menu.h"
-#include "player/ui/message.h"
 #include "player/ui/widget.h"
 
-Widget* active_panel = nullptr;
 int16_t ui_show_count = 0;
 uint8_t* panel_under = nullptr;
 uint8_t* bar_under = nullptr;
@@ -38,6 +37,31 @@ void ui_hide() {
     restore_ui_slots();
 }
 
+int run_dialog(Widget* root, void (*idle)(), Widget* first) {
+    const uint8_t kept_stop = dialog_stop_flag;
+    Widget* const kept_panel = active_panel;
+    dialog_result = 1;
+    dialog_stop_flag = 0;
+    active_panel = root;
+    ui_show();
+    if (first && first->on_click) first->on_click(first);
+    while (!dialog_stop_flag) {
+        if (idle) idle();
+        if (went_down(1) || went_down(2)) {
+            if (!dispatch_click(root)) {
+                dialog_result = 0;
+                break;
+            }
+        } else {
+            dispatch_key(root);
+        }
+    }
+    ui_hide();
+    active_panel = kept_panel;
+    dialog_stop_flag = kept_stop;
+    return dialog_result;
+}
+
 namespace {
 [[maybe_unused]] const bool interface_registered =
     register_state_reset(StateGroup::Interface, reset_interface_state);
@@ -49,8 +73,4 @@ void reset_interface_state() {
     delete[] panel_under;
     panel_under = nullptr;
     ui_show_count = 0;
-    active_panel = nullptr;
-    reset_menu_state();
-    std::free(box_under);
-    box_under = nullptr;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "player/core/input.h"
+#include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "player/ui/widget.h"
 
@@ -19,6 +20,15 @@ constexpr int kTrackStart = 13;  // the track begins after the left arrow box
 
 // The slider that auto-repeat steps.
 Widget* stepping = nullptr;
+
+void reset_slider_state() {
+    std::fill(std::begin(slider_knob_text), std::end(slider_knob_text), '\0');
+    slider_knob = Widget{.data = slider_knob_text};
+    slider_upper_end = slider_lower_end = 0;
+    stepping = nullptr;
+}
+[[maybe_unused]] const bool sliders_registered =
+    register_state_reset(StateGroup::Sliders, reset_slider_state);
 
 SliderState& state_of(const Widget* w) { return *static_cast<SliderState*>(w->data); }
 

@@ -5,16 +5,26 @@
 #include <new>
 
 #include "player/core/input.h"
+#include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "player/ui/colours.h"
 #include "player/ui/font.h"
-#include "player/ui/show.h"
 
+Widget* active_panel = nullptr;
 uint8_t dialog_stop_flag = 0;
 uint8_t dialog_result = 0;
 uint16_t dispatch_code = 0;
 
 namespace {
+
+void reset_widget_state() {
+    active_panel = nullptr;
+    dialog_stop_flag = 0;
+    dialog_result = 0;
+    dispatch_code = 0;
+}
+[[maybe_unused]] const bool widgets_registered =
+    register_state_reset(StateGroup::Widgets, reset_widget_state);
 
 // The part of a widget's extent that lies on the screen, row by row, between
 // the display and a block of (w + 1) x (h + 1) bytes.
@@ -123,31 +133,6 @@ int dispatch_key(Widget* tree) {
     const int folded = character >= 'A' && character <= 'Z' ? character - 'A' + 'a' : character;
     dispatch_code = static_cast<uint16_t>(character == 0 ? key_code : folded);
     return find_key(tree);
-}
-
-int run_dialog(Widget* root, void (*idle)(), Widget* first) {
-    const uint8_t kept_stop = dialog_stop_flag;
-    Widget* const kept_panel = active_panel;
-    dialog_result = 1;
-    dialog_stop_flag = 0;
-    active_panel = root;
-    ui_show();
-    if (first && first->on_click) first->on_click(first);
-    while (!dialog_stop_flag) {
-        if (idle) idle();
-        if (went_down(1) || went_down(2)) {
-            if (!dispatch_click(root)) {
-                dialog_result = 0;
-                break;
-            }
-        } else {
-            dispatch_key(root);
-        }
-    }
-    ui_hide();
-    active_panel = kept_panel;
-    dialog_stop_flag = kept_stop;
-    return dialog_result;
 }
 
 void dialog_stop(Widget*) { dialog_stop_flag = 1; }

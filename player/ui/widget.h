@@ -1,7 +1,8 @@
 // The widget toolkit: panels are trees of statically initialised `Widget`
 // records; this draws them, finds the widget a click or a shortcut key is
-// for, runs a dialog modally, keeps radio groups, shows buttons pressed and
-// drives sliders. Everything draws straight into the display.
+// for, keeps radio groups, shows buttons pressed and drives sliders (the
+// modal loop of a dialog lies with the interface's show and hide, which it
+// brackets). Everything draws straight into the display.
 #pragma once
 #include <cstdint>
 
@@ -40,6 +41,10 @@ struct SliderState {
     void (*on_change)() = nullptr;
 };
 
+// The tree that receives clicks and shortcut keys (the control strip, or a
+// dialog while one runs); every use tests it.
+extern Widget* active_panel;
+
 // ---- Dialog state ----
 // Ends `run_dialog` at its next test; `dialog_stop` is the click procedure
 // that sets it.
@@ -63,11 +68,11 @@ int point_in_widget(const Widget* w);
 int dispatch_click(Widget* tree);
 // The shortcut search for the key just read: 1 when a widget has that key.
 int dispatch_key(Widget* tree);
-// The modal loop: 1, or 0 when a click fell outside every widget.
-int run_dialog(Widget* root, void (*idle)(), Widget* first);
 // Ends `run_dialog` at its next test; a click procedure (Cancel).
 void dialog_stop(Widget* w);
 void show_pressed(Widget* w);
+// Makes `w` the selected member of its group, redrawing the members of
+// `active_panel` that change.
 void select_in_group(Widget* w);
 
 // Saves the display under the root's extent, chooses the interface colours

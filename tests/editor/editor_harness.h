@@ -17,9 +17,14 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/edit_screen.h"
 #include "editor/font8x8.h"
 #include "editor/graph.h"
-#include "editor/zentx.h"
+#include "editor/main_loop.h"
+#include "editor/matrix_edit.h"
+#include "editor/model.h"
+#include "editor/panel.h"
+#include "editor/store.h"
 #include "pc/display.h"
 #include "pc/headless.h"
 #include "pc/input.h"

@@ -1,10 +1,13 @@
 // The "Go" button on the editing screen, under the headless back end.
+#include "editor/gomorph.h"
+
 #include <sys/resource.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -163,6 +166,33 @@ TEST_F(GoButton, AFullRunLeavesTheMessageAreaClear) {
     GoMorph();
     EXPECT_TRUE(Exists("MORPH002.TGA"));
     EXPECT_TRUE(AreaIs(202, 250, 602, 312, 14));
+}
+
+// A run writes in the current directory and ends in the start-up one; a
+// run that never began leaves the current directory as it was.
+TEST_F(GoButton, ARunEndsInTheStartUpDirectory) {
+    struct Case {
+        const char* dir;
+        int16_t start, end;
+        bool runs;
+    };
+    const std::filesystem::path start = std::filesystem::current_path();
+    for (const Case& c : {Case{"one_frame", 1, 1, true}, Case{"out_of_order", 2, 1, false}}) {
+        SCOPED_TRACE(c.dir);
+        const std::filesystem::path elsewhere = start / c.dir;
+        std::filesystem::create_directory(elsewhere);
+        std::filesystem::current_path(elsewhere);
+        Start_Frame = c.start;
+        End_Frame = c.end;
+        GoMorph();
+        EXPECT_EQ(std::filesystem::current_path(), c.runs ? start : elsewhere);
+        // Where the run began: its frame, and nothing else of it.
+        std::set<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(elsewhere))
+            left.insert(e.path().filename().string());
+        EXPECT_EQ(left, c.runs ? std::set<std::string>{"MORPH001.TGA"} : std::set<std::string>{});
+        std::filesystem::current_path(start);
+    }
 }
 
 TEST_F(GoButton, ATextLeftByARunGoesBeforeTheNextOne) {

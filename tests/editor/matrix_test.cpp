@@ -2,6 +2,8 @@
 // the matrix files.
 #include <sys/stat.h>
 
+#include "editor/matrix_files.h"
+#include "editor/value_entry.h"
 #include "editor_harness.h"
 
 namespace {

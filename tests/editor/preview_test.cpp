@@ -1,6 +1,8 @@
 // The P key on the editing screen, under the headless back end: the frames
 // of MORPH.FLI shown in its colours on a 320x200 screen, stepped, played
 // back and forth, and the editing screen given back as it was.
+#include "editor/preview.h"
+
 #include <SDL_keycode.h>
 #include <SDL_scancode.h>
 
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "../encode/support.h"
+#include "editor/gomorph.h"
+#include "editor/matrix_files.h"
 #include "editor_harness.h"
 #include "pc/clock.h"
 #include "pc/dosfs.h"

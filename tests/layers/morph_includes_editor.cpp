@@ -1,5 +1,5 @@
 // Built only by the layering test, which expects it to fail: the engine
 // cannot reach the editor's headers.
-#include "editor/zentx.h"
+#include "editor/model.h"
 
 int ReachesTheEditor() { return Max_X; }

@@ -55,14 +55,10 @@ std::set<std::string> Files() {
     return names;
 }
 
-// Runs of the starting matrices over two gradients, from the scratch
-// directory and back to it, with the editor's first frame settings.
+// Runs of the starting matrices over two gradients, in the scratch
+// directory, with the editor's first frame settings.
 class Run : public MorphTest {
   protected:
-    void SetUp() override {
-        MorphTest::SetUp();
-        settings.home = pc::dos_getcwd();
-    }
     RunResult Render() { return RunMorph(matrices, settings, first, second, view); }
 
     const Picture first = Gradient(0), second = Gradient(40);
@@ -132,14 +128,14 @@ TEST_F(Run, FrameThatCannotBeWrittenIsCountedAndTheRunGoesOn) {
     EXPECT_EQ(view.failures, std::vector<std::string>{"Unable to write MORPH002.TGA"});
 }
 
-TEST_F(Run, ReturnsToTheStartDirectory) {
+TEST_F(Run, WritesInTheCurrentDirectoryAndStaysThere) {
     std::filesystem::create_directory("elsewhere");
     std::filesystem::current_path("elsewhere");
+    const std::filesystem::path elsewhere = std::filesystem::current_path();
     frames.start = frames.end = 1;
     EXPECT_EQ(Render().frames, 1);
-    EXPECT_TRUE(Files().empty());
+    EXPECT_EQ(std::filesystem::current_path(), elsewhere);
     // The tables are removed where they were written.
-    std::filesystem::current_path("elsewhere");
     EXPECT_EQ(Files(), std::set<std::string>{"MORPH001.TGA"});
 }
 
@@ -200,7 +196,6 @@ Matrices MovedLines() {
 TEST_F(Run, AnyNumberOfWorkersWritesAndTellsTheSame) {
     const Matrices moved = MovedLines();
     frames = FrameSettings{8, 2, 7};
-    settings.home.clear();
     struct Case {
         OutputFormat format;
         MorphMode mode;
@@ -276,7 +271,6 @@ TEST_F(Run, AnyNumberOfWorkersWritesAndTellsTheSame) {
 TEST_F(Run, UserFilesNamedLikeTheTablesAreLeftAloneAndChangeNothing) {
     const Matrices moved = MovedLines();
     frames = FrameSettings{6, 1, 6};
-    settings.home.clear();
     settings.format = OutputFormat::Tga;
     std::map<std::string, std::vector<uint8_t>> expected;
     for (int workers : {1, 4}) {
@@ -317,7 +311,6 @@ TEST_F(Run, UserFilesNamedLikeTheTablesAreLeftAloneAndChangeNothing) {
 TEST_F(Run, AnimationsAreTheSameWhereverTheFramesWereKept) {
     const Matrices moved = MovedLines();
     frames = FrameSettings{8, 1, 8};
-    settings.home.clear();
     for (const OutputFormat format : {OutputFormat::Fli, OutputFormat::AnimatedGif}) {
         SCOPED_TRACE(AnimationName(format));
         settings.format = format;
@@ -346,7 +339,6 @@ TEST_F(Run, AnimationsAreTheSameWhereverTheFramesWereKept) {
 // another case is still the one replaced.
 TEST_F(Run, TheFolderIsListedOnceAndOldFramesUnderAnyCaseAreReplaced) {
     frames = FrameSettings{12, 1, 12};
-    settings.home.clear();
     for (const OutputFormat format : {OutputFormat::Tga, OutputFormat::Gif}) {
         for (const int workers : {1, 3}) {
             SCOPED_TRACE(testing::Message() << FrameName(3, format) << ", workers " << workers);

@@ -275,7 +275,7 @@ TEST_F(DosFs, CurrentDirectoryInDosForm) {
     EXPECT_EQ(pc::dos_getdrive(), 2);
     const std::pair<int, bool> drives[] = {{-1, false}, {0, false}, {1, false},
                                            {2, true},   {3, false}, {25, false}};
-    for (auto [drive, valid] : drives) EXPECT_EQ(pc::drive_is_valid(drive), valid) << drive;
+    for (auto [drive, valid] : drives) EXPECT_EQ(pc::dos_drive_exists(drive), valid) << drive;
 }
 
 TEST_F(DosFs, ChangesDirectoryAndBack) {
@@ -337,6 +337,36 @@ TEST_F(DosFs, RenameReplacesAndDeleteRemoves) {
     EXPECT_TRUE(pc::dos_delete("Demo.Fli"));
     EXPECT_FALSE(pc::dos_delete("Demo.Fli"));
     EXPECT_EQ(names_in("."), (std::vector<std::string>{"Other.FLI", "Sub"}));
+}
+
+TEST_F(DosFs, SameFileHoweverItIsNamed) {
+    fs::create_symlink("demo.fli", "link.fli");
+    fs::create_hard_link("readme", "Sub/again");
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"demo.fli", "demo.fli", true},
+        {"demo.fli", "DEMO.FLI", true},
+        {"demo.fli", dos_name((fs::path(root_) / "DEMO.FLI").string()), true},
+        {"demo.fli", "link.fli", true},
+        {"readme", "sub\\AGAIN", true},
+        {"Sub\\file.txt", "sub/./FILE.TXT", true},
+        {"demo.fli", "other.fli", false},
+        {"Sub\\Dup.txt", "Sub\\dUp.txt", false},
+        {"demo.fli", "nosuch", false},
+        {"nosuch", "nosuch", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pc::dos_same_file(c.a, c.b), c.same) << c.a << " and " << c.b;
+        EXPECT_EQ(pc::dos_same_file(c.b, c.a), c.same) << c.b << " and " << c.a;
+    }
+    // Identities tell files apart, and a missing name has none.
+    EXPECT_EQ(pc::dos_file_identity("DEMO.FLI"), pc::dos_file_identity("link.fli"));
+    EXPECT_NE(pc::dos_file_identity("demo.fli"), pc::dos_file_identity("readme"));
+    EXPECT_FALSE(pc::dos_file_identity("nosuch"));
 }
 
 }  // namespace

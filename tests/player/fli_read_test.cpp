@@ -26,7 +26,7 @@
 #include "mode13h.h"
 #include "pc/clock.h"
 #include "pc/display.h"
-#include "player/core/files.h"
+#include "player/core/pc_services.h"
 #include "player/core/player_hooks.h"
 #include "player/core/screen.h"
 #include "support/files.h"

@@ -14,7 +14,6 @@
 #include "pc/headless.h"
 #include "pc/key_words.h"
 #include "player/core/input.h"
-#include "player/core/int86.h"
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
 
@@ -89,43 +88,6 @@ TEST_F(Input, ThePointerHeldAtTheRightEdgeMovesBackAtOnce) {
     hl::move(199, 100);  // 4 mickeys back
     wait_input();
     EXPECT_EQ(pointer_x, 318);
-}
-
-TEST_F(Input, Int86AnswersTheKeyboardAndMouseServicesThePlayerUses) {
-    Regs in, out;
-    in.ax = 0x0100;
-    pc::kb_push(0x1E61);
-    EXPECT_EQ(int86(0x16, in, out) & kFlagZero, 0);
-    EXPECT_EQ(out.ax, 0x1E61);
-    in.ax = 0x0000;
-    int86(0x16, in, out);
-    EXPECT_EQ(out.ax, 0x1E61);
-    in.ax = 0x0100;
-    EXPECT_EQ(int86(0x16, in, out) & kFlagZero, kFlagZero);
-
-    hl::host_key(SDL_SCANCODE_K, KMOD_LCTRL);
-    pc::kb_read();
-    in.ax = 0x0200;
-    int86(0x16, in, out);
-    EXPECT_EQ(out.ax & 0x04, 0x04);  // Ctrl held
-
-    in.ax = 0x0000;
-    int86(0x33, in, out);
-    EXPECT_EQ(out.ax, 0xFFFF);
-    EXPECT_EQ(out.bx, 2);
-    hl::move(150, 97);  // from the centre: 40 and 12 mickeys left and up
-    pc::kb_hit();
-    in.ax = 0x000B;
-    int86(0x33, in, out);
-    EXPECT_EQ(out.cx, 0xFFD8);
-    EXPECT_EQ(out.dx, 0xFFF4);
-    int86(0x33, in, out);
-    EXPECT_EQ(out.cx, 0);  // the counters start again from 0
-
-    start({.mouse = false});
-    in.ax = 0x0000;
-    int86(0x33, in, out);
-    EXPECT_EQ(out.ax, 0);
 }
 
 TEST_F(Input, ButtonsGoDownOnceAndTogetherAndAQuickClickIsSeen) {

@@ -9,7 +9,7 @@
 
 #include "pc/headless.h"
 #include "player/core/input.h"
-#include "player/core/int86.h"
+#include "player/core/pc_services.h"
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
 

@@ -12,7 +12,7 @@
 #include "interactive_fixture.h"
 #include "pc/display.h"
 #include "pc/leave.h"
-#include "player/core/int86.h"
+#include "player/core/pc_services.h"
 #include "player/core/player_hooks.h"
 #include "player/core/player_state.h"
 

@@ -14,18 +14,18 @@
 #include <vector>
 
 #include "boxes.h"
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "fli/fli_format.h"
 #include "mode13h.h"
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/headless.h"
 #include "pc/key_words.h"
-#include "player/core/files.h"
 #include "player/core/input.h"
+#include "player/core/machine.h"
+#include "player/core/pc_services.h"
 #include "player/core/player_hooks.h"
 #include "player/core/player_state.h"
-#include "player/core/startup.h"
 #include "support/files.h"
 #include "support/scratch.h"
 

@@ -13,9 +13,12 @@
 
 #include "mode13h.h"
 #include "pc/headless.h"
-#include "player/core/drives.h"
+#include "player/core/fli_read.h"
+#include "player/core/gif_load.h"
 #include "player/core/input.h"
-#include "player/core/int86.h"
+#include "player/core/machine.h"
+#include "player/core/on_show.h"
+#include "player/core/pc_services.h"
 #include "player/core/playback.h"
 #include "player/core/player_hooks.h"
 #include "player/core/screen.h"
@@ -70,6 +73,7 @@ TEST(PlayerHooksTable, TheTableBeforeAnyIsInstalledIsEmptyButForTheHeap) {
     EXPECT_EQ(empty.heap_allocate, std::malloc);
 }
 
+int keep_loading() { return 1; }
 Widget some_panel;
 const char* kSomeSuffix = ".FLI";
 Cmap startup_cmap;
@@ -86,16 +90,35 @@ TEST(PlayerState, OneResetPutsEveryGroupBackAsBeforeStartUp) {
          [] { return ui_show_count == 0 && active_panel == nullptr; }},
         {"file selector", [] { name_confirmed = 1, file_name[0] = 'X', wanted_suffix = kSomeSuffix; },
          [] { return name_confirmed == 0 && file_name[0] == '\0' && wanted_suffix[0] == '\0'; }},
-        {"script", [] { loop_count = 7, token_line = 4, check_pass = 1; },
-         [] { return loop_count == 1 && token_line == -1 && check_pass == 0; }},
-        {"playback", [] { speed_override = 9, speed_max = 3, script_abort = 1; },
-         [] { return speed_override == -1 && speed_max == 120 && script_abort == 0; }},
+        {"script", [] { loop_count = 7, token_line = 4, check_pass = 1, exit_after_script = 1; },
+         [] { return loop_count == 1 && token_line == -1 && check_pass == 0 && exit_after_script == 0; }},
+        {"on show", [] { gif_on_show = 1, frame_last = 7; },
+         [] { return gif_on_show == 0 && frame_last == 0; }},
+        {"playback", [] { speed_override = 9, speed_max = 3, script_abort = 1, interruptible = 0; },
+         [] { return speed_override == -1 && speed_max == 120 && script_abort == 0 && interruptible == 1; }},
+        {"GIF loader",
+         [] {
+             gif_problem = {.fault = GifFault::Truncated, .name = "A.GIF"}, gif_poll = keep_loading,
+             gif_lines.lines_done = 4, gif_reader.buffer = static_cast<uint8_t*>(std::malloc(kReaderBuffer));
+         },
+         [] {
+             return gif_problem.fault == GifFault::None && gif_problem.name.empty() && gif_poll == nullptr &&
+                    gif_lines.lines_done == 0 && gif_reader.buffer == nullptr;
+         }},
+        {"FLI reader",
+         [] { fli_problem = {.fault = FliFault::Mangled, .name = "A.FLI", .frame = 3}, fli_frames_read = 5; },
+         [] {
+             return fli_problem.fault == FliFault::None && fli_problem.name.empty() &&
+                    fli_problem.frame == 0 && fli_frames_read == 0;
+         }},
         {"start-up",
          [] {
-             interruptible = 0, exit_after_script = 1,
+             command_line_failure = "A.FLI: File truncated!",
              work_screen.pixels = static_cast<uint8_t*>(std::malloc(kScreenBytes));
          },
-         [] { return interruptible == 1 && exit_after_script == 0 && work_screen.pixels == nullptr; }},
+         [] { return command_line_failure.empty() && work_screen.pixels == nullptr; }},
+        {"machine", [] { saved_video_mode = 0x13, timer_installed = 1; },
+         [] { return saved_video_mode == 0 && timer_installed == 0; }},
         {"video mode", [] { player_test::StartInMode13h(); },
          [] { return current_video_mode() == kTextMode && vga_screen.pixels == nullptr; }},
         {"screens", [] { vga_cmap.fill(9), work_cmap.fill(9); },

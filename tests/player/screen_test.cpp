@@ -16,7 +16,7 @@
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/headless.h"
-#include "player/core/int86.h"
+#include "player/core/pc_services.h"
 #include "player/core/player_state.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "fli/fli_format.h"
 #include "pc/headless.h"
 #include "pc/key_words.h"
-#include "player/core/files.h"
+#include "player/core/pc_services.h"
 #include "player/core/playback.h"
 #include "player/core/player_hooks.h"
 #include "player/core/player_state.h"

@@ -10,7 +10,6 @@
 
 #include "pc/key_words.h"
 #include "player/ui/field.h"
-#include "player/ui/filesel.h"
 #include "ui_fixture.h"
 
 namespace ui_test {
@@ -35,7 +34,6 @@ class Field : public Ui {
         field.h = 12;
         field.data = &data;
         field.draw = text_field_draw;
-        field_cycle = 0;
         // The scripted device starts at the centre; so does the pointer,
         // and the moves of a script place it where they say.
         point(160, 100);
@@ -122,12 +120,21 @@ TEST_F(Field, EditingKeysChangeTheTextTheCursorAndTheFirstCellShown) {
     }
 }
 
-TEST_F(Field, TabEndsTheEditAndAdvancesTheFieldCycle) {
+// The field only says that Tab ended it; the field's owner decides what
+// Tab moves on to.
+TEST_F(Field, TabAndEnterEachEndTheEditAndSayWhichEndedIt) {
     start_with("ABC");
-    for (int expected : {1, 2, 0}) {
-        hl::key(pc::kKeyTab);
-        EXPECT_EQ(text_edit(&field), 1);
-        EXPECT_EQ(field_cycle, expected);
+    const struct {
+        uint16_t key;
+        EditEnd end;
+    } cases[] = {{pc::kKeyTab, EditEnd::Tab}, {pc::kKeyEnter, EditEnd::Enter}, {pc::kKeyTab, EditEnd::Tab}};
+    for (const auto& c : cases) {
+        hl::key(c.key);
+        EXPECT_EQ(edit_field(&field), c.end) << std::hex << c.key;
+        EXPECT_EQ(key_code, c.key) << "the key that ended it is left in key_code";
+        hl::key(c.key);
+        EXPECT_EQ(text_edit(&field), 1) << "1 for Tab as for Enter";
+        EXPECT_STREQ(text.data(), "ABC");
     }
 }
 

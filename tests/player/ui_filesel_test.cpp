@@ -20,8 +20,8 @@
 
 #include "pc/dosfs.h"
 #include "pc/key_words.h"
-#include "player/core/drives.h"
-#include "player/core/startup.h"
+#include "player/core/machine.h"
+#include "player/core/pc_services.h"
 #include "player/ui/filesel.h"
 #include "player/ui/font.h"
 #include "support/files.h"
@@ -384,6 +384,17 @@ TEST_F(FileSelect, TabEndsAFieldAndTheNextTabOrBackgroundClickEditsTheNext) {
     EXPECT_STREQ(wildcard.data(), "*.GIF");
     EXPECT_EQ(field_cycle, 0);
     EXPECT_STREQ(current_dir.data(), home.c_str());
+}
+
+// The dialog opens editing the File field whatever the cycle names; each
+// Tab that ends that edit moves the cycle on by one, and it is kept.
+TEST_F(FileSelect, EachTabThatEndsAFieldMovesTheFieldCycleOnAndItIsKeptBetweenUses) {
+    for (int expected : {1, 2, 0}) {
+        hl::key(pc::kKeyTab);
+        hl::key(pc::kKeySpace);
+        EXPECT_EQ(select(), "(none)");
+        EXPECT_EQ(field_cycle, expected);
+    }
 }
 
 TEST_F(FileSelect, TheListOpensScrolledAsFarAsItWasLastTime) {

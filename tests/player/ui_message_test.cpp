@@ -15,10 +15,11 @@
 
 #include "pc/display.h"
 #include "pc/key_words.h"
-#include "player/core/files.h"
 #include "player/core/gif_load.h"
+#include "player/core/machine.h"
 #include "player/core/player_hooks.h"
 #include "player/core/player_state.h"
+#include "player/core/reports.h"
 #include "player/core/startup.h"
 #include "player/ui/message.h"
 #include "support/scratch.h"

@@ -1,14 +1,18 @@
-#include "player/core/files.h"
+#include "pc/dos_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "pc/dosfs.h"
-#include "player/core/player_hooks.h"
+
+namespace pc {
 
 int file_open_error = 0;
 
@@ -18,7 +22,7 @@ namespace {
 // straight to the descriptor: the stream's buffer is never used, so a read
 // after a write or a seek sees the file as it is.
 struct OpenFile {
-    pc::FilePtr file;
+    FilePtr file;
     uint8_t mode = kOpenRead;
 };
 
@@ -34,43 +38,34 @@ OpenFile* lookup(uint16_t handle) {
 int descriptor(const OpenFile& f) { return fileno(f.file.get()); }
 
 // An open file of any kind but a regular one could wait or give no end.
-bool is_regular(const pc::FilePtr& f) {
+bool is_regular(const FilePtr& f) {
     struct stat st;
     return fstat(fileno(f.get()), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-pc::FilePtr open_host(const char* name, uint8_t mode) {
+FilePtr open_host(const char* name, uint8_t mode) {
     if (mode == kOpenRead) return open_regular(name, file_open_error);
     // Writing opens an existing file without cutting it, as DOS does. A
     // FIFO opened for reading and writing does not wait for a partner.
     errno = 0;
-    pc::FilePtr f = pc::dos_fopen(name, "r+b");
+    FilePtr f = dos_fopen(name, "r+b");
     file_open_error = f ? 0 : (errno != 0 ? errno : ENOENT);
     if (f && !is_regular(f)) {
         f.reset();
-        file_open_error = pc::kNotRegularFile;
+        file_open_error = kNotRegularFile;
     }
     return f;
 }
 
-const char* text_or_empty(const char* text) { return text ? text : ""; }
-
-void show(ReportLines lines) {
-    const ReportBox box = player_hooks().report_box;
-    if (box == nullptr) return;
-    std::array<char*, 3> list = lines.list();
-    box(list.data());
-}
-
 }  // namespace
 
-pc::FilePtr open_regular(const char* name, int& error) {
-    pc::FilePtr f = pc::dos_open_regular(name != nullptr ? name : "", error);
+FilePtr open_regular(const char* name, int& error) {
+    FilePtr f = dos_open_regular(name != nullptr ? name : "", error);
     // A directory is the one kind of name the user most often gives by
     // mistake: it is called what it is.
     std::string host;
     struct stat st;
-    if (!f && error == pc::kNotRegularFile && pc::dos_resolve(name != nullptr ? name : "", host) &&
+    if (!f && error == kNotRegularFile && dos_resolve(name != nullptr ? name : "", host) &&
         ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         error = EISDIR;
     return f;
@@ -81,7 +76,7 @@ uint16_t file_open(const char* name, uint8_t mode) {
     if (name == nullptr || mode > kOpenReadWrite) return 0;
     for (int i = 0; i < kFileHandles; ++i) {
         if (open_files[i].file) continue;
-        pc::FilePtr f = open_host(name, mode);
+        FilePtr f = open_host(name, mode);
         if (!f) return 0;
         open_files[i] = OpenFile{std::move(f), mode};
         return static_cast<uint16_t>(kFirstHandle + i);
@@ -90,7 +85,7 @@ uint16_t file_open(const char* name, uint8_t mode) {
     return 0;
 }
 
-std::string file_error_text(int error) { return pc::dos_error_text(error); }
+std::string file_error_text(int error) { return dos_error_text(error); }
 
 void file_close(uint16_t handle) {
     if (OpenFile* f = lookup(handle)) f->file.reset();
@@ -102,6 +97,11 @@ void file_close_if(uint16_t handle) {
 
 void file_close_all() {
     for (OpenFile& f : open_files) f.file.reset();
+}
+
+void reset_file_handles() {
+    file_close_all();
+    file_open_error = 0;
 }
 
 DosTransferResult dos_read(uint16_t handle, uint8_t* buffer, uint16_t length) {
@@ -172,20 +172,4 @@ int32_t file_seek(uint16_t handle, int32_t offset, uint8_t origin) {
     return static_cast<int32_t>(after);
 }
 
-ReportLines cant_find_lines(const char* name) { return {"Sorry Motivex can't find:", text_or_empty(name)}; }
-
-ReportLines truncated_lines(const char* name) { return {text_or_empty(name), "File truncated!"}; }
-
-ReportLines mangled_lines(const char* name) { return {"File mangled:", text_or_empty(name)}; }
-
-void report_cant_find(const char* name) { show(cant_find_lines(name)); }
-
-void report_truncated(const char* name) { show(truncated_lines(name)); }
-
-void report_mangled(const char* name) { show(mangled_lines(name)); }
-
-void report_line(const char* text) {
-    std::string line = text_or_empty(text);
-    std::array<char*, 2> list{line.data(), nullptr};
-    if (player_hooks().report_box != nullptr) player_hooks().report_box(list.data());
-}
+}  // namespace pc

@@ -1,14 +1,20 @@
 // Matrix files: the frame settings, the counts and every point of both
 // matrices as one line of decimal numbers.
-#include <fcntl.h>
-#include <unistd.h>
+#include "editor/matrix_files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
+#include "core/matrixfile.h"
+#include "core/outfile.h"
+#include "core/result.h"
+#include "editor/gomorph.h"
 #include "editor/graph.h"
-#include "editor/zentx.h"
+#include "editor/matrix_edit.h"
+#include "editor/model.h"
+#include "editor/panel.h"
+#include "editor/value_entry.h"
 #include "pc/dosfs.h"
 #include "pc/input.h"
 
@@ -52,28 +58,6 @@ std::string RecoveryName(int n) {
     return (n < 10 ? "RECOVER" : "RECOVE") + std::to_string(n) + ".MTX";
 }
 
-// Writes all of `text` to a new file `path`; false with errno set when any
-// part fails, and then no file is left.
-bool WriteNewFile(const std::string& path, const std::string& text) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    const int error = done == text.size() ? 0 : (errno != 0 ? errno : EIO);
-    if (close(fd) != 0 || error != 0) {
-        const int failed = error != 0 ? error : errno;
-        unlink(path.c_str());
-        errno = failed;
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string MatrixText() { return MatrixText(GatherMatrixSet()); }
@@ -87,13 +71,13 @@ Result WriteRecoveryFile(std::string& written) {
     constexpr int kNames = 100;
     for (int n = 0; n < kNames; ++n) {
         const std::string path = dir + RecoveryName(n);
-        errno = 0;
-        if (WriteNewFile(path, text)) {
+        int error = 0;
+        if (WriteNewFile(path, text.data(), text.size(), error)) {
             written = path;
             return Result::Ok();
         }
-        if (errno != EEXIST)
-            return Result::Fail("Unable to write " + path, Access::Write, path, pc::dos_error_text(errno));
+        if (error != EEXIST)
+            return Result::Fail("Unable to write " + path, Access::Write, path, pc::dos_error_text(error));
     }
     return Result::Fail("Every recovery name is taken.", Access::Write, dir,
                         "all " + std::to_string(kNames) + " names are taken");

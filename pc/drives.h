@@ -1,12 +1,14 @@
-// Drive and directory services of the player: the current drive and
-// directory as texts of fixed size, the list of drives that answer, changing
-// drive and directory, directory scans and the case-blind suffix test.
-// Results are 1 for success and 0 for failure.
+// Drive and directory services: the current drive and directory as texts
+// of fixed size, the list of drives that answer, changing drive and
+// directory, directory scans and the case-blind suffix test. Results are 1
+// for success and 0 for failure.
 #pragma once
 #include <array>
 #include <cstdint>
 
 #include "pc/dosfs.h"
+
+namespace pc {
 
 // The current directory in the form "%c:\%s": drive letter, colon,
 // backslash, then the path without a leading backslash.
@@ -17,7 +19,7 @@ constexpr int kDosDirSize = 64;
 using DirText = std::array<char, kDirTextSize>;
 
 extern DirText current_dir;
-// The directory the player was started in, of the same form; start-up
+// The directory the program was started in, of the same form; start-up
 // copies `current_dir` into it.
 extern DirText start_dir;
 extern std::array<uint8_t, 26> drive_list;  // drive numbers, 0 = A
@@ -43,8 +45,8 @@ int current_dir_or_start();
 int change_dir(const char* text);
 int select_drive(int drive);
 
-// Starts the texts and the drive list again, as before start-up (the
-// program may run more than once in one process, as the tests do).
+// Starts the texts and the drive list again, as before start-up (a program
+// may run more than once in one process, as the tests do).
 void reset_drive_state();
 
 int suffix_is(const char* text, const char* suffix);
@@ -59,12 +61,14 @@ struct FoundEntry {
     std::array<char, kFoundNameSize> name{};
 };
 struct DirScan {
-    pc::FindState state;
+    FindState state;
     FoundEntry entry;
 };
 // Entries matching a pattern with the wildcards * and ?; directories only
-// when `attribute` has pc::kAttrDirectory. A host name too long for the
-// entry is passed over rather than cut, since the cut name could be
-// another file's. 1 with an entry in scan.entry, 0 when there is none.
+// when `attribute` has kAttrDirectory. A host name too long for the entry
+// is passed over rather than cut, since the cut name could be another
+// file's. 1 with an entry in scan.entry, 0 when there is none.
 int find_first(DirScan& scan, const char* pattern, uint8_t attribute);
 int find_next(DirScan& scan);
+
+}  // namespace pc

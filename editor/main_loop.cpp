@@ -1,12 +1,23 @@
 // Start-up, the main loop and the way out of the editor.
-#include "editor/zentx.h"
+#include "editor/main_loop.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/import.h"
+#include "core/picture.h"
+#include "core/result.h"
+#include "editor/edit_screen.h"
+#include "editor/gomorph.h"
 #include "editor/graph.h"
+#include "editor/matrix_edit.h"
+#include "editor/matrix_files.h"
+#include "editor/model.h"
+#include "editor/panel.h"
+#include "editor/preview.h"
+#include "editor/store.h"
+#include "editor/value_entry.h"
 #include "pc/display.h"
 #include "pc/dosfs.h"
 #include "pc/input.h"

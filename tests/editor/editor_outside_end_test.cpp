@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/matrixfile.h"
+#include "editor/matrix_files.h"
 #include "editor_harness.h"
 #include "pc/dosfs.h"
 #include "pc/xms.h"

@@ -1,22 +1,22 @@
-// The player's file access: transfers in pieces, seeking, handles, files
-// that must not be waited on, and the texts of the reports.
-#include "player/core/files.h"
+// File access in DOS terms: transfers in pieces, seeking, handles, files
+// that must not be waited on.
+#include "pc/dos_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "boxes.h"
-#include "player/core/player_hooks.h"
 #include "support/files.h"
 #include "support/scratch.h"
 
 namespace {
+
+using namespace pc;
 
 std::vector<uint8_t> pattern_bytes(size_t n) {
     std::vector<uint8_t> b(n);
@@ -41,7 +41,7 @@ DosTransferResult failing_third(uint16_t, uint8_t*, uint16_t length) {
     return {length, false};
 }
 
-class PlayerFiles : public support::ScratchDirTest {
+class DosFiles : public support::ScratchDirTest {
   protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
@@ -51,10 +51,9 @@ class PlayerFiles : public support::ScratchDirTest {
         file_close_all();
         ScratchDirTest::TearDown();
     }
-    player_test::TestHooks hooks{PlayerHooks{}};
 };
 
-TEST_F(PlayerFiles, ReadsAndWritesInPiecesOfC000h) {
+TEST_F(DosFiles, ReadsAndWritesInPiecesOfC000h) {
     struct Case {
         const char* what;
         bool write;
@@ -101,7 +100,7 @@ TEST_F(PlayerFiles, ReadsAndWritesInPiecesOfC000h) {
     }
 }
 
-TEST_F(PlayerFiles, ReadAndWriteGoThroughTheDosServices) {
+TEST_F(DosFiles, ReadAndWriteGoThroughTheDosServices) {
     const std::vector<uint8_t> bytes = pattern_bytes(100000);
     support::WriteFile("OUT.BIN", {});
     const uint16_t out = file_open("OUT.BIN", kOpenWrite);
@@ -117,13 +116,13 @@ TEST_F(PlayerFiles, ReadAndWriteGoThroughTheDosServices) {
     EXPECT_EQ(file_read(in, back.data(), 100000), 0);
 }
 
-TEST_F(PlayerFiles, AnErrorStopsTheTransferWithWhatCameBefore) {
+TEST_F(DosFiles, AnErrorStopsTheTransferWithWhatCameBefore) {
     std::vector<uint8_t> buffer(200000);
     EXPECT_EQ(file_transfer(failing_third, 5, buffer.data(), 200000), 2 * 49152);
     EXPECT_EQ(calls, (std::vector<uint16_t>{49152, 49152, 49152}));
 }
 
-TEST_F(PlayerFiles, ServicesRefuseHandlesThatCannotDoThem) {
+TEST_F(DosFiles, ServicesRefuseHandlesThatCannotDoThem) {
     support::WriteFile("A.BIN", pattern_bytes(10));
     const uint16_t reading = file_open("A.BIN", kOpenRead);
     const uint16_t writing = file_open("A.BIN", kOpenWrite);
@@ -154,7 +153,7 @@ TEST_F(PlayerFiles, ServicesRefuseHandlesThatCannotDoThem) {
     }
 }
 
-TEST_F(PlayerFiles, SeeksFromEachOriginAndRefusesWhatItCannot) {
+TEST_F(DosFiles, SeeksFromEachOriginAndRefusesWhatItCannot) {
     support::WriteFile("SEEK.BIN", pattern_bytes(1000));
     const uint16_t h = file_open("SEEK.BIN", kOpenRead);
     ASSERT_NE(h, 0);
@@ -190,7 +189,7 @@ TEST_F(PlayerFiles, SeeksFromEachOriginAndRefusesWhatItCannot) {
     EXPECT_EQ(b, pattern_bytes(1000)[960]);
 }
 
-TEST_F(PlayerFiles, APositionBeyondWhat32BitsTellIsRefused) {
+TEST_F(DosFiles, APositionBeyondWhat32BitsTellIsRefused) {
     // A sparse file of 2 GiB: its end would read as a negative position.
     support::WriteFile("HUGE.BIN", {});
     std::filesystem::resize_file("HUGE.BIN", 0x80000000ull);
@@ -202,7 +201,7 @@ TEST_F(PlayerFiles, APositionBeyondWhat32BitsTellIsRefused) {
     EXPECT_EQ(file_seek(h, 0, kSeekCurrent), 0x7FFFFFFF);  // where it was before the refused seek
 }
 
-TEST_F(PlayerFiles, OpensOnlyRegularFilesWithoutWaiting) {
+TEST_F(DosFiles, OpensOnlyRegularFilesWithoutWaiting) {
     support::WriteFile("Demo.Fli", pattern_bytes(3));
     std::filesystem::create_directory("SUB");
     // Nobody writes to the FIFO: an open that waited for a writer would never return.
@@ -234,7 +233,7 @@ TEST_F(PlayerFiles, OpensOnlyRegularFilesWithoutWaiting) {
     }
 }
 
-TEST_F(PlayerFiles, HandlesRunOutAndComeBack) {
+TEST_F(DosFiles, HandlesRunOutAndComeBack) {
     support::WriteFile("F.BIN", pattern_bytes(1));
     std::vector<uint16_t> handles;
     for (int i = 0; i < kFileHandles; ++i) {
@@ -260,60 +259,18 @@ TEST_F(PlayerFiles, HandlesRunOutAndComeBack) {
     EXPECT_EQ(file_read(handles[1], &b, 1), 1);
 }
 
-TEST_F(PlayerFiles, ReportTextsAsTheBoxShowsThem) {
-    struct Case {
-        ReportLines (*lines)(const char*);
-        const char* name;
-        std::string first, second;
-    };
-    const Case cases[] = {
-        {cant_find_lines, "demo.fli", "Sorry Motivex can't find:", "demo.fli"},
-        {truncated_lines, "C:\\ANIM\\DEMO.FLI", "C:\\ANIM\\DEMO.FLI", "File truncated!"},
-        {truncated_lines, nullptr, "", "File truncated!"},
-        {mangled_lines, "BIG.FLI", "File mangled:", "BIG.FLI"},
-        {cant_find_lines, nullptr, "Sorry Motivex can't find:", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.first + " / " + c.second);
-        ReportLines r = c.lines(c.name);
-        const std::array<char*, 3> list = r.list();
-        ASSERT_NE(list[0], nullptr);
-        ASSERT_NE(list[1], nullptr);
-        EXPECT_EQ(std::string(list[0]), c.first);
-        EXPECT_EQ(std::string(list[1]), c.second);
-        EXPECT_EQ(list[2], nullptr);
-    }
-}
+TEST_F(DosFiles, TheResetClosesEveryHandleAndForgetsTheError) {
+    support::WriteFile("F.BIN", pattern_bytes(1));
+    std::vector<uint16_t> handles;
+    for (int i = 0; i < kFileHandles; ++i) handles.push_back(file_open("F.BIN", kOpenRead));
+    EXPECT_EQ(file_open("F.BIN", kOpenRead), 0);
+    EXPECT_NE(file_open_error, 0);
 
-// The lines a box was given, turned to capitals in place as the box does.
-std::vector<std::vector<std::string>> shown;
-int capitalising_box(char** lines) {
-    std::vector<std::string> got;
-    for (; *lines; ++lines) {
-        for (char* p = *lines; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-        got.emplace_back(*lines);
-    }
-    shown.push_back(got);
-    return 1;
-}
-
-TEST_F(PlayerFiles, ReportsGoToTheBoxAndLeaveTheNameAsItWas) {
-    shown.clear();
-    char name[] = "demo.fli";
-    report_cant_find(name);  // no box yet: nothing is shown
-    EXPECT_TRUE(shown.empty());
-
-    hooks.set(&PlayerHooks::report_box, capitalising_box);
-    report_cant_find(name);
-    report_truncated(nullptr);
-    report_mangled(name);
-    const std::vector<std::vector<std::string>> expected = {
-        {"SORRY MOTIVEX CAN'T FIND:", "DEMO.FLI"},
-        {"", "FILE TRUNCATED!"},
-        {"FILE MANGLED:", "DEMO.FLI"},
-    };
-    EXPECT_EQ(shown, expected);
-    EXPECT_STREQ(name, "demo.fli");
+    reset_file_handles();
+    EXPECT_EQ(file_open_error, 0);
+    uint8_t b = 0;
+    for (uint16_t h : handles) EXPECT_EQ(file_read(h, &b, 1), 0) << "handle " << h;
+    EXPECT_EQ(file_open("F.BIN", kOpenRead), kFirstHandle);
 }
 
 }  // namespace

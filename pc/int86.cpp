@@ -1,37 +1,48 @@
-#include "player/core/int86.h"
+#include "pc/int86.h"
 
 #include <string>
 
+#include "pc/display.h"
 #include "pc/input.h"
-#include "player/core/player_state.h"
-#include "player/core/screen.h"
 
+namespace pc {
 namespace {
 
-int video_mode = kTextMode;
-std::string mode_failure;
+bool open_plain_screen(std::string& why) { return display_open(320, 200, 1, "", why); }
+
+struct VideoState {
+    ModeScreen screen{open_plain_screen, display_close};
+    int mode = kTextMode;
+    std::string failure;
+};
+
+VideoState& video_state() {
+    static VideoState v;
+    return v;
+}
 
 uint16_t low(uint16_t r) { return r & 0xFF; }
 uint16_t high(uint16_t r) { return r >> 8; }
 uint16_t with_low(uint16_t r, int v) { return static_cast<uint16_t>((r & 0xFF00) | (v & 0xFF)); }
 
 // INT 10h: set mode (AH=00h) and get mode (AH=0Fh). Mode 13h opens the
-// display; a display that cannot be opened leaves the mode as it was.
+// screen; a screen that cannot be opened leaves the mode as it was.
 bool video(Regs& r) {
+    VideoState& v = video_state();
     switch (high(r.ax)) {
         case 0x00: {
             const int mode = low(r.ax) & 0x7F;
             if (mode == kMode13) {
-                mode_failure.clear();
-                if (open_player_display(mode_failure)) video_mode = kMode13;
+                v.failure.clear();
+                if (v.screen.open(v.failure)) v.mode = kMode13;
             } else {
-                close_player_display();
-                video_mode = mode;
+                v.screen.close();
+                v.mode = mode;
             }
             return true;
         }
         case 0x0F:
-            r.ax = static_cast<uint16_t>(((video_mode == kMode13 ? 40 : 80) << 8) | video_mode);
+            r.ax = static_cast<uint16_t>(((v.mode == kMode13 ? 40 : 80) << 8) | v.mode);
             r.bx &= 0x00FF;  // page 0
             return true;
         default:
@@ -44,17 +55,17 @@ bool video(Regs& r) {
 bool keyboard(Regs& r, uint16_t& flags) {
     switch (high(r.ax)) {
         case 0x00:
-            r.ax = pc::kb_read();
+            r.ax = kb_read();
             return true;
         case 0x01:
-            if (pc::kb_hit()) {
-                r.ax = pc::kb_peek();
+            if (kb_hit()) {
+                r.ax = kb_peek();
             } else {
                 flags |= kFlagZero;
             }
             return true;
         case 0x02:
-            r.ax = with_low(r.ax, pc::kb_shift_state());
+            r.ax = with_low(r.ax, kb_shift_state());
             return true;
         default:
             return false;
@@ -67,17 +78,17 @@ bool keyboard(Regs& r, uint16_t& flags) {
 bool mouse(Regs& r) {
     switch (r.ax) {
         case 0x0000:
-            r.ax = static_cast<uint16_t>(pc::mouse_reset());
+            r.ax = static_cast<uint16_t>(mouse_reset());
             r.bx = r.ax == 0xFFFF ? 2 : 0;
             return true;
         case 0x0001:
-            pc::mouse_show();
+            mouse_show();
             return true;
         case 0x0002:
-            pc::mouse_hide();
+            mouse_hide();
             return true;
         case 0x0003: {
-            const pc::MouseState m = pc::mouse_state_unpolled();
+            const MouseState m = mouse_state_unpolled();
             r.bx = static_cast<uint16_t>(m.buttons);
             r.cx = static_cast<uint16_t>(m.x);
             r.dx = static_cast<uint16_t>(m.y);
@@ -85,7 +96,7 @@ bool mouse(Regs& r) {
         }
         case 0x000B: {
             int dx = 0, dy = 0;
-            pc::mouse_motion(dx, dy);
+            mouse_motion(dx, dy);
             r.cx = static_cast<uint16_t>(static_cast<int16_t>(dx));
             r.dx = static_cast<uint16_t>(static_cast<int16_t>(dy));
             return true;
@@ -122,17 +133,21 @@ uint16_t int86(int number, const Regs& in, Regs& out) {
     return flags;
 }
 
-int current_video_mode() { return video_mode; }
+ModeScreen install_mode_screen(const ModeScreen& screen) {
+    const ModeScreen before = video_state().screen;
+    video_state().screen = screen;
+    return before;
+}
 
-const std::string& mode_set_failure() { return mode_failure; }
+int current_video_mode() { return video_state().mode; }
 
-namespace {
-[[maybe_unused]] const bool video_mode_registered =
-    register_state_reset(StateGroup::VideoMode, reset_video_mode);
-}  // namespace
+const std::string& mode_set_failure() { return video_state().failure; }
 
 void reset_video_mode() {
-    close_player_display();
-    video_mode = kTextMode;
-    mode_failure.clear();
+    VideoState& v = video_state();
+    v.screen.close();
+    v.mode = kTextMode;
+    v.failure.clear();
 }
+
+}  // namespace pc

@@ -1,8 +1,13 @@
 // Drawing both matrices, dragging a point and inserting columns and rows.
+#include "editor/matrix_edit.h"
+
 #include <cmath>
 #include <cstdlib>
 
-#include "editor/zentx.h"
+#include "core/picture.h"
+#include "editor/edit_screen.h"
+#include "editor/model.h"
+#include "editor/panel.h"
 #include "pc/input.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // Little-endian fields and tables, written byte by byte so that no layout
-// depends on the host's byte order or on how a compiler packs a struct.
+// depends on the host's byte order or on how a compiler packs a struct. Every
+// file format of both programs reads and writes its numbers through these.
 #pragma once
 #include <bit>
 #include <cstddef>
@@ -25,6 +26,12 @@ inline uint16_t get_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] |
 inline uint32_t get_le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+// Big-endian fields, for the formats that may be in either order (TIFF inside EXIF).
+inline uint16_t get_be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint32_t get_be32(const uint8_t* p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
 }
 
 // Turns 16-bit values between host order and little-endian file order in

@@ -1,13 +1,17 @@
 // Typing the frame values and matrix file names: a small line editor drawn
 // with the 8 by 8 font.
+#include "editor/value_entry.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/matrix.h"
 #include "editor/graph.h"
-#include "editor/zentx.h"
+#include "editor/model.h"
+#include "editor/panel.h"
 #include "pc/ascii_case.h"
 #include "pc/input.h"
 

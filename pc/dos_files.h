@@ -1,13 +1,13 @@
-// File access of the player in DOS terms: 16-bit handles (0 = no file),
-// 32-bit counts and offsets, transfers in pieces that a 16-bit count can
-// carry, and the reports with which file problems reach the user.
-// Errors never stop the program: operations return 0, -1 or a short count.
+// File access in DOS terms: 16-bit handles (0 = no file), 32-bit counts and
+// offsets, and transfers in pieces that a 16-bit count can carry. Errors
+// never stop the program: operations return 0, -1 or a short count.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "pc/dosfs.h"
+
+namespace pc {
 
 // Open files at one time: DOS gives a program twenty handles, and the first
 // five are its standard devices.
@@ -43,10 +43,10 @@ DosTransferResult dos_write(uint16_t handle, uint8_t* buffer, uint16_t length); 
 uint16_t file_open(const char* name, uint8_t mode);
 // Opens an existing regular file for reading as file_open does, for the
 // readers that take it as a stream (scripts): null with `error` an errno
-// value (EISDIR for a directory) or pc::kNotRegularFile.
-pc::FilePtr open_regular(const char* name, int& error);
+// value (EISDIR for a directory) or kNotRegularFile.
+FilePtr open_regular(const char* name, int& error);
 // Why the last file_open failed, kept as DOS keeps its extended error: an
-// errno value or pc::kNotRegularFile; 0 after an open that succeeded.
+// errno value or kNotRegularFile; 0 after an open that succeeded.
 extern int file_open_error;
 // The reason for a file_open_error, as the host words it.
 std::string file_error_text(int error);
@@ -64,22 +64,8 @@ int32_t file_seek(uint16_t handle, int32_t offset, uint8_t origin);
 // Closes every open handle (the table closes them at exit too).
 void file_close_all();
 
-// A report as a message box takes it: a list of lines ended by a null
-// entry. The box turns its texts to capitals in place, so a report keeps
-// texts of its own and the name given to it is left as it was.
-struct ReportLines {
-    std::string first, second;
-    std::array<char*, 3> list() { return {first.data(), second.data(), nullptr}; }
-};
-// A missing name (null) gives an empty line.
-ReportLines cant_find_lines(const char* name);  // "Sorry Motivex can't find:", the name
-ReportLines truncated_lines(const char* name);  // the name, "File truncated!"
-ReportLines mangled_lines(const char* name);    // "File mangled:", the name
+// Every handle closed and no error kept, as before start-up (a program may
+// run more than once in one process, as the tests do).
+void reset_file_handles();
 
-// The reports go to the message box of the installed hooks
-// (player_hooks.h); while none is set they are not shown.
-void report_cant_find(const char* name);
-void report_truncated(const char* name);
-void report_mangled(const char* name);
-// One line in the box, as "Bad magic! Not a FLI frame." or "got extension 249".
-void report_line(const char* text);
+}  // namespace pc

@@ -1,13 +1,16 @@
 // Picture loading and the grey display of the two pictures, the hidden
 // backup page and the line primitives that draw and erase matrix lines.
+#include "editor/edit_screen.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "core/picture.h"
 #include "core/tga.h"
-#include "editor/zentx.h"
+#include "editor/store.h"
 #include "pc/display.h"
 
 namespace {

@@ -1,11 +1,13 @@
-#include "player/core/drives.h"
+#include "pc/drives.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "player/core/player_state.h"
+#include "pc/ascii_case.h"
+
+namespace pc {
 
 DirText current_dir{};
 DirText start_dir{};
@@ -15,12 +17,10 @@ int16_t current_drive = 0;
 
 namespace {
 
-char fold_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The host's current directory as DOS keeps it, without drive and leading
 // backslash. False when the host cannot tell it or it is too long to keep.
 bool dos_directory(std::string& path) {
-    const std::string cwd = pc::dos_getcwd();
+    const std::string cwd = dos_getcwd();
     if (cwd.size() < 3) return false;
     path = cwd.substr(3);
     return path.size() < static_cast<size_t>(kDosDirSize);
@@ -28,7 +28,7 @@ bool dos_directory(std::string& path) {
 
 }  // namespace
 
-bool host_drive_answers(int code) { return code >= 1 && pc::drive_is_valid(code - 1); }
+bool host_drive_answers(int code) { return code >= 1 && dos_drive_exists(code - 1); }
 
 void build_drive_list() { build_drive_list_on(kHostEquipmentWord, host_drive_answers); }
 
@@ -49,7 +49,7 @@ int drive_is_valid(int drive) {
 }
 
 int read_current_dir() {
-    current_drive = static_cast<int16_t>(pc::dos_getdrive());
+    current_drive = static_cast<int16_t>(dos_getdrive());
     std::string path;
     if (!dos_directory(path)) return 0;
     std::snprintf(current_dir.data(), current_dir.size(), "%c:\\%s", 'A' + current_drive, path.c_str());
@@ -74,7 +74,7 @@ int change_dir(const char* text) {
     std::string_view rest = text;
     int drive = -1;
     if (rest.size() >= 2 && rest[1] == ':') {
-        drive = fold_upper(rest[0]) - 'A';
+        drive = ascii_upper(rest[0]) - 'A';
         if (!drive_is_valid(drive)) return 0;
         select_drive(drive);
         rest.remove_prefix(2);
@@ -82,11 +82,11 @@ int change_dir(const char* text) {
     }
     // DOS keeps at most 63 characters of a current directory and refuses
     // one that is longer; the host's old directory comes back in full.
-    const std::string before = pc::dos_getcwd();
+    const std::string before = dos_getcwd();
     std::string path;
-    bool entered = pc::dos_chdir(rest);
+    bool entered = dos_chdir(rest);
     if (entered && !dos_directory(path)) {
-        pc::dos_chdir(before);
+        dos_chdir(before);
         entered = false;
     }
     if (!entered) {
@@ -96,10 +96,6 @@ int change_dir(const char* text) {
     if (drive >= 0) current_drive = static_cast<int16_t>(drive);
     return 1;
 }
-
-namespace {
-[[maybe_unused]] const bool drives_registered = register_state_reset(StateGroup::Drives, reset_drive_state);
-}  // namespace
 
 void reset_drive_state() {
     current_dir.fill('\0');
@@ -114,15 +110,15 @@ int suffix_is(const char* text, const char* suffix) {
     const size_t n = std::strlen(text), k = std::strlen(suffix);
     if (n < k) return 0;
     for (size_t i = 0; i < k; ++i)
-        if (fold_upper(text[n - k + i]) != fold_upper(suffix[i])) return 0;
+        if (ascii_upper(text[n - k + i]) != ascii_upper(suffix[i])) return 0;
     return 1;
 }
 
 namespace {
 
 // Takes entries from the scan until one fits the entry's name.
-int take_entry(DirScan& scan, bool found, pc::FindData& data) {
-    for (; found; found = pc::dos_findnext(scan.state, data)) {
+int take_entry(DirScan& scan, bool found, FindData& data) {
+    for (; found; found = dos_findnext(scan.state, data)) {
         if (data.name.empty()) continue;
         if (data.name.size() >= static_cast<size_t>(kFoundNameSize)) continue;
         scan.entry = FoundEntry{};
@@ -138,13 +134,15 @@ int take_entry(DirScan& scan, bool found, pc::FindData& data) {
 
 int find_first(DirScan& scan, const char* pattern, uint8_t attribute) {
     if (pattern == nullptr) return 0;
-    pc::FindData data;
-    const bool found = pc::dos_findfirst(pattern, attribute, scan.state, data);
+    FindData data;
+    const bool found = dos_findfirst(pattern, attribute, scan.state, data);
     return take_entry(scan, found, data);
 }
 
 int find_next(DirScan& scan) {
-    pc::FindData data;
-    const bool found = pc::dos_findnext(scan.state, data);
+    FindData data;
+    const bool found = dos_findnext(scan.state, data);
     return take_entry(scan, found, data);
 }
+
+}  // namespace pc

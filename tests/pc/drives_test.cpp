@@ -1,22 +1,24 @@
-// The player's drive and directory services: the drive list, the current
-// directory text and its limits, changing directory, scans and suffixes.
-#include "player/core/drives.h"
+// Drive and directory services: the drive list, the current directory
+// text and its limits, changing directory, scans and suffixes.
+#include "pc/drives.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "player/core/player_state.h"
 #include "support/files.h"
 #include "support/scratch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace pc;
 
 // The DOS form of a host directory: "C:\" and the path without its leading slash.
 std::string dos_form(const fs::path& host) {
@@ -28,15 +30,15 @@ std::string dos_form(const fs::path& host) {
 
 std::string text(const DirText& t) { return std::string(t.data()); }
 
-class PlayerDrives : public support::ScratchDirTest {
+class Drives : public support::ScratchDirTest {
   protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
-        reset_player_state();
+        reset_drive_state();
         build_drive_list();
     }
     void TearDown() override {
-        reset_player_state();
+        reset_drive_state();
         ScratchDirTest::TearDown();
     }
     // A directory under the scratch one whose DOS path, without "C:\", is
@@ -53,7 +55,7 @@ class PlayerDrives : public support::ScratchDirTest {
 std::set<int> answering;
 bool answers_from_set(int code) { return answering.count(code) != 0; }
 
-TEST_F(PlayerDrives, DriveListFromEquipmentAndAnsweringDrives) {
+TEST_F(Drives, DriveListFromEquipmentAndAnsweringDrives) {
     struct Case {
         const char* what;
         uint16_t equipment;
@@ -85,7 +87,7 @@ TEST_F(PlayerDrives, DriveListFromEquipmentAndAnsweringDrives) {
     }
 }
 
-TEST_F(PlayerDrives, TheHostHasDriveCOnly) {
+TEST_F(Drives, TheHostHasDriveCOnly) {
     ASSERT_EQ(drive_count, 1);
     EXPECT_EQ(drive_list[0], 2);
     EXPECT_EQ(drive_is_valid(2), 1);
@@ -93,7 +95,7 @@ TEST_F(PlayerDrives, TheHostHasDriveCOnly) {
     EXPECT_EQ(drive_is_valid(3), 0);
 }
 
-TEST_F(PlayerDrives, CurrentDirectoryTexts) {
+TEST_F(Drives, CurrentDirectoryTexts) {
     struct Case {
         fs::path host;
         std::string expected;
@@ -116,7 +118,7 @@ TEST_F(PlayerDrives, CurrentDirectoryTexts) {
     }
 }
 
-TEST_F(PlayerDrives, APathTooLongForTheTextIsRefusedNotCut) {
+TEST_F(Drives, APathTooLongForTheTextIsRefusedNotCut) {
     const fs::path at_64 = directory_of_length(64);
     ASSERT_FALSE(at_64.empty());
     ASSERT_EQ(read_current_dir(), 1);
@@ -141,7 +143,7 @@ TEST_F(PlayerDrives, APathTooLongForTheTextIsRefusedNotCut) {
     EXPECT_EQ(fs::current_path(), dir());
 }
 
-TEST_F(PlayerDrives, NoStartDirectoryToFallBackTo) {
+TEST_F(Drives, NoStartDirectoryToFallBackTo) {
     const fs::path at_64 = directory_of_length(64);
     ASSERT_FALSE(at_64.empty());
     fs::current_path(at_64);
@@ -149,7 +151,7 @@ TEST_F(PlayerDrives, NoStartDirectoryToFallBackTo) {
     EXPECT_EQ(fs::current_path(), at_64);
 }
 
-TEST_F(PlayerDrives, ChangesDriveAndDirectory) {
+TEST_F(Drives, ChangesDriveAndDirectory) {
     fs::create_directories("Games/Old");
     support::WriteFile("FILE.TXT", {});
     struct Case {
@@ -184,7 +186,7 @@ TEST_F(PlayerDrives, ChangesDriveAndDirectory) {
     }
 }
 
-TEST_F(PlayerDrives, SuffixesWithoutRegardToCase) {
+TEST_F(Drives, SuffixesWithoutRegardToCase) {
     struct Case {
         const char* text;
         const char* suffix;
@@ -233,7 +235,7 @@ std::vector<Found> scan(const char* pattern, uint8_t attribute) {
     return out;
 }
 
-TEST_F(PlayerDrives, ScansWithWildcardsAndAttributes) {
+TEST_F(Drives, ScansWithWildcardsAndAttributes) {
     support::WriteFile("DEMO.FLI", std::vector<uint8_t>(300));
     support::WriteFile("other.fli", std::vector<uint8_t>(5));
     support::WriteFile("PIC.GIF", std::vector<uint8_t>(7));
@@ -245,7 +247,7 @@ TEST_F(PlayerDrives, ScansWithWildcardsAndAttributes) {
     ASSERT_EQ(mkfifo("PIPE.FLI", 0600), 0);
     support::WriteFile("Sub/INNER.FLI", std::vector<uint8_t>(9));
 
-    constexpr uint8_t D = pc::kAttrDirectory;
+    constexpr uint8_t D = kAttrDirectory;
     struct Case {
         const char* pattern;
         uint8_t attribute;

@@ -1,6 +1,6 @@
-#include <cstring>
+#include "editor/model.h"
 
-#include "editor/zentx.h"
+#include <cstring>
 
 int16_t Matrix_X[3][33][33];
 int16_t Matrix_Y[3][33][33];

@@ -1,0 +1,8 @@
+// The editor from its command line to Quit: start-up, the main loop and
+// the ways out.
+#pragma once
+
+int zentx_main(int argc, char** argv);
+// The editing screen could not be opened again: the editor ends as it does
+// when its display is lost.
+[[noreturn]] void LeaveWithoutScreen();

@@ -1,0 +1,20 @@
+// Saving and loading the matrices and frame settings as matrix files.
+#pragma once
+#include <string>
+
+#include "core/result.h"
+
+void SaveMatrix();
+void LoadMatrix();
+// The file text of the current matrices and frame settings.
+std::string MatrixText();
+// 0 written, 1 cannot be created, 2 a write failed (the old file is kept).
+int WriteMatrixFile(const char* name);
+// Reads, checks and takes a matrix file: 0 taken, 1 cannot be opened or
+// read, 2 refused (nothing changed); `error` says why.
+int ReadMatrixFile(const char* name, std::string& error);
+// The matrices as a matrix file of a new name in the start-up directory,
+// for when the editor is ended from outside with changes unsaved: the first
+// of RECOVER.MTX, RECOVER1.MTX .. RECOVER9.MTX, RECOVE10.MTX .. RECOVE99.MTX
+// that no file has yet. Never replaces a file. `written` is its host path.
+[[nodiscard]] Result WriteRecoveryFile(std::string& written);
