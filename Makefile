@@ -14,7 +14,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: all deps program-deps bench-deps fuzz-deps build programs test demo bench asan fuzz-build fuzz fuzz-smoke format clean
+.PHONY: all deps program-deps bench-deps fuzz-deps build programs test test-unit demo bench asan fuzz-build fuzz fuzz-smoke format clean
 
 all: build
 
@@ -51,6 +51,10 @@ programs: program-deps
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The quick inner loop: the tests labelled unit, without real windows or other programs.
+test-unit: build
+	cd $(BUILD) && ctest -L '^unit$$' --output-on-failure -j $(JOBS)
 
 # Renders the bundled faces into build/demo/MORPH.FLI without a window, then
 # plays it in the player until a key or the right mouse button stops it.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace base {
+
 inline void put_le16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
@@ -45,3 +47,5 @@ inline void SwapLe16(uint16_t* values, size_t count) {
         static_cast<void>(count);
     }
 }
+
+}  // namespace base

@@ -4,8 +4,12 @@
 #pragma once
 #include <cstddef>
 
+namespace base {
+
 constexpr int kPictureWidth = 320;
 constexpr int kPictureHeight = 200;
 constexpr int kPicturePixels = kPictureWidth * kPictureHeight;  // 64000
 constexpr size_t kPictureRowBytes = kPictureWidth * 3;          // 960
 constexpr size_t kPictureBytes = kPicturePixels * 3;            // 192000
+
+}  // namespace base

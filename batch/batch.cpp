@@ -19,7 +19,14 @@
 #include "morph/frameloop.h"
 #include "morph/runview.h"
 #include "options.h"
+#include "pc/ascii_case.h"
 #include "pc/dosfs.h"
+
+using namespace base;
+using namespace core;
+using namespace morph;
+
+namespace batch {
 
 namespace {
 
@@ -111,12 +118,12 @@ class BatchView : public QuietView {
     std::vector<Kind> kinds_;
 };
 
-int Fail(const std::string& line) { return batch_options::Say(kExitFailed, line); }
+int Fail(const std::string& line) { return options::Say(kExitFailed, line); }
 
-using batch_options::Arg;
-using batch_options::ArgWalk;
-using batch_options::EqualsNoCase;
-using batch_options::Usage;
+using options::Arg;
+using options::ArgWalk;
+using pc::equals_no_case;
+using options::Usage;
 
 // A number from 1 to `high` in decimal digits; nothing else is taken.
 std::optional<long> ParseNumber(std::string_view text, long high) {
@@ -204,13 +211,13 @@ int BatchRender(int argc, char** argv) {
             matrix = std::string(value);
         } else if (arg == "--format") {
             if (!need_value()) return Usage("--format needs tga, gif, fli or agif");
-            if (EqualsNoCase(value, "tga")) {
+            if (equals_no_case(value, "tga")) {
                 settings.format = OutputFormat::Tga;
-            } else if (EqualsNoCase(value, "gif")) {
+            } else if (equals_no_case(value, "gif")) {
                 settings.format = OutputFormat::Gif;
-            } else if (EqualsNoCase(value, "fli")) {
+            } else if (equals_no_case(value, "fli")) {
                 settings.format = OutputFormat::Fli;
-            } else if (EqualsNoCase(value, "agif")) {
+            } else if (equals_no_case(value, "agif")) {
                 settings.format = OutputFormat::AnimatedGif;
             } else {
                 return Usage("--format needs tga, gif, fli or agif, not \"" + std::string(value) + "\"");
@@ -223,9 +230,9 @@ int BatchRender(int argc, char** argv) {
             delay = static_cast<uint16_t>(*hundredths);
         } else if (arg == "--mode") {
             if (!need_value()) return Usage("--mode needs morph or warp");
-            if (EqualsNoCase(value, "morph")) {
+            if (equals_no_case(value, "morph")) {
                 settings.mode = MorphMode::Morph;
-            } else if (EqualsNoCase(value, "warp")) {
+            } else if (equals_no_case(value, "warp")) {
                 settings.mode = MorphMode::Warp;
             } else {
                 return Usage("--mode needs morph or warp, not \"" + std::string(value) + "\"");
@@ -250,9 +257,8 @@ int BatchRender(int argc, char** argv) {
     if (delay) settings.gif_delay = *delay;
 
     if (!matrix.empty()) {
-        std::string error, reason;
-        if (LoadMatrixSet(matrix, set, error, &reason) != 0)
-            return Fail(FailureLine(Access::Read, matrix, reason));
+        if (const Result read = LoadMatrixSet(matrix, set); !read)
+            return Fail(FailureLine(Access::Read, matrix, read.reason()));
     }
     // --total alone renders the whole of the new total.
     FrameSettings& frames = set.frames;
@@ -294,3 +300,5 @@ int BatchRender(int argc, char** argv) {
     }
     return kExitDone;
 }
+
+}  // namespace batch

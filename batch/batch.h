@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdio>
 
+namespace batch {
+
 // The exit statuses of a batch run.
 constexpr int kExitDone = 0;    // every file was written
 constexpr int kExitFailed = 1;  // an input could not be read or an output written (said on standard error)
@@ -15,3 +17,5 @@ int BatchRender(int argc, char** argv);
 
 // The usage of both forms of the command line.
 void PrintUsage(FILE* out);
+
+}  // namespace batch

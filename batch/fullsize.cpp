@@ -29,15 +29,23 @@
 #include "encode/video.h"
 #include "morph/anysize.h"
 #include "options.h"
+#include "pc/ascii_case.h"
 #include "pc/dosfs.h"
 #include "photo/photo.h"
 
+using namespace base;
+using namespace core;
+using namespace encode;
+using namespace morph;
+
+namespace batch {
+
 namespace {
 
-using batch_options::Arg;
-using batch_options::ArgWalk;
-using batch_options::EqualsNoCase;
-using batch_options::Usage;
+using options::Arg;
+using options::ArgWalk;
+using pc::equals_no_case;
+using options::Usage;
 
 enum class FullFormat { Png, Tga, Mp4, Webm, Agif };
 
@@ -46,7 +54,7 @@ constexpr int kMaxFps = 240;
 
 bool IsVideo(FullFormat f) { return f == FullFormat::Mp4 || f == FullFormat::Webm; }
 
-int Fail(const std::string& line) { return batch_options::Say(kExitFailed, line); }
+int Fail(const std::string& line) { return options::Say(kExitFailed, line); }
 
 std::string CannotRead(const std::string& file, std::string reason) {
     if (!reason.empty() && reason.back() == '.') reason.pop_back();
@@ -124,9 +132,9 @@ int ParseFull(int argc, char** argv, FullOptions& o) {
             o.height = static_cast<int>(*h);
         } else if (name == "--fit") {
             if (!walk.value(a)) return Usage("--fit needs crop or pad");
-            if (EqualsNoCase(a.value, "crop")) {
+            if (equals_no_case(a.value, "crop")) {
                 o.fit = photo::Fit::Crop;
-            } else if (EqualsNoCase(a.value, "pad")) {
+            } else if (equals_no_case(a.value, "pad")) {
                 o.fit = photo::Fit::Pad;
             } else {
                 return Usage("--fit needs crop or pad, not \"" + value() + "\"");
@@ -141,7 +149,7 @@ int ParseFull(int argc, char** argv, FullOptions& o) {
                                                                 {"agif", FullFormat::Agif}};
             bool found = false;
             for (const auto& [text, format] : known) {
-                if (EqualsNoCase(a.value, text)) {
+                if (equals_no_case(a.value, text)) {
                     o.format = format;
                     found = true;
                 }
@@ -149,9 +157,9 @@ int ParseFull(int argc, char** argv, FullOptions& o) {
             if (!found) return Usage(std::string(formats) + ", not \"" + value() + "\"");
         } else if (name == "--mode") {
             if (!walk.value(a)) return Usage("--mode needs morph or warp");
-            if (EqualsNoCase(a.value, "morph")) {
+            if (equals_no_case(a.value, "morph")) {
                 o.mode = MorphMode::Morph;
-            } else if (EqualsNoCase(a.value, "warp")) {
+            } else if (equals_no_case(a.value, "warp")) {
                 o.mode = MorphMode::Warp;
             } else {
                 return Usage("--mode needs morph or warp, not \"" + value() + "\"");
@@ -204,13 +212,13 @@ int ParseFull(int argc, char** argv, FullOptions& o) {
 photo::Decoded DecodeTga(const std::vector<uint8_t>& b) {
     photo::Decoded d;
     if (b.size() < 18) {
-        d.error = "The file is too short for a TGA picture";
+        d.result = photo::Undecodable(Failure::Short, "The file is too short for a TGA picture");
         return d;
     }
     const int type = b[2], width = get_le16(&b[12]), height = get_le16(&b[14]), bpp = b[16];
     const bool rle = type == 10;
     if ((type != 2 && !rle) || b[1] != 0 || (bpp != 24 && bpp != 32) || width == 0 || height == 0) {
-        d.error = "Not a 24-bit true-colour TGA picture";
+        d.result = photo::Undecodable(Failure::NotPicture, "Not a 24-bit true-colour TGA picture");
         return d;
     }
     const size_t pixels = static_cast<size_t>(width) * height, bytes_per = bpp / 8;
@@ -231,7 +239,7 @@ photo::Decoded DecodeTga(const std::vector<uint8_t>& b) {
         for (size_t i = 0; i < run; ++i, ++p) {
             const size_t from = repeat ? at : at + i * bytes_per;
             if (from + 3 > b.size()) {
-                d.error = "The file ends before its last pixel";
+                d.result = photo::Undecodable(Failure::Short, "The file ends before its last pixel");
                 return d;
             }
             std::memcpy(&raw[p * 3], &b[from], 3);
@@ -239,7 +247,7 @@ photo::Decoded DecodeTga(const std::vector<uint8_t>& b) {
         at += repeat ? bytes_per : run * bytes_per;
     }
     if (at > b.size() || (rle && raw.size() < pixels * 3)) {
-        d.error = "The file ends before its last pixel";
+        d.result = photo::Undecodable(Failure::Short, "The file ends before its last pixel");
         return d;
     }
     // Stored bottom row first unless bit 5 says otherwise; right to left when bit 4 says so.
@@ -277,7 +285,7 @@ std::string ReadFitted(const std::string& name, const photo::Target& target, pho
         } else {
             d = photo::ImportPhoto(bytes.data(), bytes.size(), target);
         }
-        if (!d.ok()) return d.error;
+        if (!d.ok()) return d.result.why();
         out = std::move(d.image);
     } catch (const std::bad_alloc&) {
         return photo::kNoMemory;
@@ -363,7 +371,8 @@ Result RenderInOrder(const FullSizeJob& job, const std::vector<Item>& items, int
             std::unique_lock<std::mutex> held(lock);
             changed.wait(held, [&] { return done.count(i) > 0 || no_memory; });
             if (no_memory) {
-                result = Result::Fail("Not enough memory to run.", Access::Write, "", photo::kNoMemory);
+                result = Result::Fail(Failure::NoMemory, "Not enough memory to run.", Access::Write, "",
+                                      photo::kNoMemory);
                 break;
             }
             frame = std::move(done[i]);
@@ -432,7 +441,7 @@ Result WholeOutput(const std::string& name, const std::string& scratch, Write wr
     errno = 0;
     const bool closed = pc::dos_fclose_checked(temp.file);
     if (written && !closed)
-        written = Result::Fail("Unable to write " + name, Access::Write, name,
+        written = Result::Fail(Failure::WriteFailed, "Unable to write " + name, Access::Write, name,
                                pc::dos_error_text(errno != 0 ? errno : EIO));
     if (!written) {
         unlink(temp.path.c_str());
@@ -501,9 +510,8 @@ int FullSizeRun(int argc, char** argv) {
 
     MatrixSet set{StartingMatrixSet(), FrameSettings{}};
     if (!o.matrix.empty()) {
-        std::string error, reason;
-        if (LoadMatrixSet(o.matrix, set, error, &reason) != 0)
-            return Fail(CannotRead(o.matrix, reason.empty() ? error : reason));
+        if (const Result read = LoadMatrixSet(o.matrix, set); !read)
+            return Fail(CannotRead(o.matrix, read.reason().empty() ? read.why() : read.reason()));
     }
     int total = set.frames.total, start = set.frames.start, end = set.frames.end;
     if (o.total) {
@@ -556,18 +564,16 @@ int FullSizeRun(int argc, char** argv) {
             RenderInOrder(job, items, total, o.workers, [&](size_t i, const std::vector<uint8_t>& frame) {
                 const std::string name = FrameName(output, static_cast<int>(i) + 1, o.format);
                 std::vector<uint8_t> bytes;
-                std::string error;
                 if (o.format == FullFormat::Png) {
-                    bytes = EncodeFramePng(frame.data(), o.width, o.height, error);
-                    if (bytes.empty())
-                        return Result::Fail("Unable to write " + name, Access::Write, name, error);
+                    if (const Result made = EncodeFramePng(frame.data(), o.width, o.height, bytes); !made)
+                        return Result::Fail(made.kind(), "Unable to write " + name, Access::Write, name,
+                                            made.why());
                 } else {
                     bytes = EncodeFrameTga(frame.data(), o.width, o.height);
                 }
-                std::string reason;
-                if (WriteWholeFile(name, bytes.data(), bytes.size(), scratch.prefix(), &reason) !=
-                    WriteOutcome::Written)
-                    return Result::Fail("Unable to write " + name, Access::Write, name, reason);
+                if (Result written = WriteWholeFile(name, bytes.data(), bytes.size(), scratch.prefix());
+                    !written)
+                    return written;
                 tell(i);
                 return Result::Ok();
             });
@@ -648,3 +654,5 @@ int FullSizeRun(int argc, char** argv) {
 }
 
 }  // namespace
+
+}  // namespace batch

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdio>
 
+namespace batch {
+
 // True when the command line asks for a full-size run (--size before "--").
 bool WantsFullSize(int argc, char** argv);
 
@@ -13,3 +15,5 @@ int FullSizeRender(int argc, char** argv);
 // The full-size command line, and what its options do.
 void PrintFullSizeUsage(FILE* out);
 void PrintFullSizeHelp(FILE* out);
+
+}  // namespace batch

@@ -1,11 +1,10 @@
 #include "options.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "batch/batch.h"
 
-namespace batch_options {
+namespace batch::options {
 
 int Say(int status, const std::string& line) {
     std::fprintf(stderr, "ZENTX: %s\n", line.c_str());
@@ -13,15 +12,6 @@ int Say(int status, const std::string& line) {
 }
 
 int Usage(const std::string& line) { return Say(kExitUsage, line + " (ZENTX --help shows the usage)"); }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
 
 bool ArgWalk::next(Arg& arg) {
     for (; at < argc; ++at) {
@@ -58,4 +48,4 @@ bool ArgWalk::value(Arg& arg) {
     return true;
 }
 
-}  // namespace batch_options
+}  // namespace batch::options

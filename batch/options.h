@@ -5,13 +5,12 @@
 #include <string>
 #include <string_view>
 
-namespace batch_options {
+namespace batch::options {
 
 // "ZENTX: line" on standard error; the status given back.
 int Say(int status, const std::string& line);
 // The same for a wrong command line, pointing at --help: kExitUsage.
 int Usage(const std::string& line);
-bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // One argument: a name, or an option with the value it carried after "=".
 struct Arg {
@@ -33,4 +32,4 @@ struct ArgWalk {
     bool value(Arg& arg);
 };
 
-}  // namespace batch_options
+}  // namespace batch::options

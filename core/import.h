@@ -3,9 +3,11 @@
 #pragma once
 #include <string_view>
 
+#include "base/result.h"
 #include "core/picture.h"
-#include "core/result.h"
 #include "photo/photo.h"
+
+namespace core {
 
 // True for names that end in .PNG, .JPG or .JPEG, in any case: the names
 // read as photos rather than as TGA pictures.
@@ -14,4 +16,6 @@ bool IsPhotoName(std::string_view name);
 // Reads a PNG or JPEG file (DOS or host name; what its bytes are decides,
 // not its name) into `picture`, fitted to 320 by 200. A failure says
 // "Cannot read" it and why, and leaves `picture` as it was.
-Result ImportPictureFile(std::string_view name, Picture& picture, photo::Fit fit = photo::Fit::Crop);
+base::Result ImportPictureFile(std::string_view name, Picture& picture, photo::Fit fit = photo::Fit::Crop);
+
+}  // namespace core

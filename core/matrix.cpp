@@ -4,6 +4,10 @@
 
 #include "core/picture.h"
 
+using namespace base;
+
+namespace core {
+
 Matrices StartingMatrixSet() {
     Matrices s;
     s.max_x = s.max_y = 2;
@@ -30,3 +34,5 @@ int FrameValue(long typed) {
 }
 
 int FrameWeight(int a, int total) { return static_cast<int>(int32_t{a} * 256 / (int32_t{total} + 1)); }
+
+}  // namespace core

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace core {
+
 constexpr int kMaxLines = 32;  // columns and rows of a matrix
 
 // [matrix][column][row], columns and rows from 1; matrix 0 is the in-between
@@ -37,3 +39,5 @@ enum class MorphMode : int16_t { Warp = 0, Morph = 1 };
 // AnimatedGif is made by batch runs only: the editor's format button cycles
 // through the first three.
 enum class OutputFormat : int16_t { Tga = 1, Gif = 2, Fli = 3, AnimatedGif = 4 };
+
+}  // namespace core

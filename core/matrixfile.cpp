@@ -10,6 +10,10 @@
 #include "core/picture.h"
 #include "pc/dosfs.h"
 
+using namespace base;
+
+namespace core {
+
 namespace {
 
 constexpr int kPairs = 2 * kMaxLines * kMaxLines;
@@ -170,47 +174,37 @@ std::string MatrixText(const MatrixSet& set) {
     return out;
 }
 
-int LoadMatrixSet(std::string_view name, MatrixSet& set, std::string& error, std::string* reason) {
+Result LoadMatrixSet(std::string_view name, MatrixSet& set) {
+    const std::string file(name);
+    const auto fail = [&file](Failure kind, std::string error, std::string reason) {
+        return Result::Fail(kind, std::move(error), Access::Read, file, std::move(reason));
+    };
     int open_error = 0;
     pc::FilePtr f = pc::dos_open_regular(name, open_error);
-    if (!f) {
-        error = "Unable to open file.";
-        if (reason) *reason = pc::dos_error_text(open_error);
-        return 1;
-    }
+    if (!f) return fail(Failure::CannotRead, "Unable to open file.", pc::dos_error_text(open_error));
     std::string text;
     bool too_long = false;
     if (!ReadWhole(f.get(), text, kMatrixFileLimit, too_long)) {
         if (too_long) {
-            error = "The file is too long for a matrix file.";
-            if (reason) *reason = error;
-            return 2;
+            const std::string error = "The file is too long for a matrix file.";
+            return fail(Failure::Refused, error, error);
         }
-        error = "Unable to read file.";
-        if (reason) *reason = pc::dos_error_text(EIO);
-        return 1;
+        return fail(Failure::CannotRead, "Unable to read file.", pc::dos_error_text(EIO));
     }
     MatrixSet s = set;
-    error = ReadInto(s, text);
+    std::string error = ReadInto(s, text);
     if (error.empty()) error = Refusal(s);
-    if (reason) *reason = error;
-    if (!error.empty()) return 2;
+    if (!error.empty()) return fail(Failure::Refused, error, error);
     set = s;
-    return 0;
+    return Result::Ok();
 }
 
-int SaveMatrixSet(std::string_view name, const MatrixSet& set) {
+Result SaveMatrixSet(std::string_view name, const MatrixSet& set) {
     // Put in the place of the old file only when complete: a failed save
     // never costs the old file, and a file the user may not write is left
     // as it is.
     const std::string text = MatrixText(set);
-    switch (WriteWholeFile(name, text.data(), text.size())) {
-        case WriteOutcome::Written:
-            return 0;
-        case WriteOutcome::CannotCreate:
-            return 1;
-        case WriteOutcome::WriteFailed:
-            return 2;
-    }
-    return 2;
+    return WriteWholeFile(name, text.data(), text.size());
 }
+
+}  // namespace core

@@ -4,7 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "core/matrix.h"
+
+namespace core {
 
 // Everything a matrix file holds.
 struct MatrixSet {
@@ -16,14 +19,18 @@ struct MatrixSet {
 // all 32 by 32 points of matrices 1 and 2.
 std::string MatrixText(const MatrixSet& set);
 
-// Reads, checks and takes a matrix file into `set`: 0 taken, 1 cannot be
-// opened or read, 2 refused: too long, a value missing, a word that is not
-// a number, or values the editor cannot use. Unless 0, `set` is as it was,
-// `error` says why in the editor's words and `reason` (when given) in the
-// host's. Only matrices 1 and 2 come from the file; matrix 0 is left alone.
-int LoadMatrixSet(std::string_view name, MatrixSet& set, std::string& error, std::string* reason = nullptr);
+// Reads, checks and takes a matrix file into `set`. A failure is
+// CannotRead (it cannot be opened or read) or Refused (too long, a value
+// missing, a word that is not a number, or values the editor cannot use);
+// then `set` is as it was, why() says so in the editor's words and
+// reason() in the host's. Only matrices 1 and 2 come from the file; matrix
+// 0 is left alone.
+base::Result LoadMatrixSet(std::string_view name, MatrixSet& set);
 
-// 0 written; 1 cannot be created, or an old file of that name may not be
-// replaced (see CreateTempFile); 2 a write failed (the old file is kept).
-// An old file's permission bits pass to the new one.
-int SaveMatrixSet(std::string_view name, const MatrixSet& set);
+// Writes the file through WriteWholeFile: a failure is CannotCreate (it
+// cannot be created, or an old file of that name may not be replaced) or
+// WriteFailed (the old file is kept). An old file's permission bits pass to
+// the new one.
+base::Result SaveMatrixSet(std::string_view name, const MatrixSet& set);
+
+}  // namespace core

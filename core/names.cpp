@@ -7,6 +7,10 @@
 
 #include "pc/dosfs.h"
 
+using namespace base;
+
+namespace core {
+
 std::string FrameName(int a, OutputFormat format) {
     const char* ext = format == OutputFormat::Gif ? "GIF" : IsAnimation(format) ? "TFM" : "TGA";
     char name[16];
@@ -39,7 +43,7 @@ Result CheckInputsAreNotOutputs(const std::vector<std::string>& inputs, OutputFo
         }
         for (const auto& [output, out] : outputs) {
             if (*in == out)
-                return Result::Fail(output + " is " + input + ".", Access::Write, output,
+                return Result::Fail(Failure::Refused, output + " is " + input + ".", Access::Write, output,
                                     output == input ? std::string("It is an input of this run")
                                                     : "It is the input " + input + " of this run");
         }
@@ -83,3 +87,5 @@ std::string FrameNameRanges(const std::vector<std::string>& names, size_t room) 
     }
     return out;
 }
+
+}  // namespace core

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "core/matrix.h"
-#include "core/result.h"
+
+namespace core {
 
 // The animation of FLI output.
 inline constexpr const char* kFliName = "MORPH.FLI";
@@ -31,10 +33,12 @@ std::vector<std::string> OutputNames(OutputFormat format, const FrameSettings& f
 
 // Refuses a run one of whose outputs is the same file (pc::dos_same_file)
 // as one of `inputs`: it would be overwritten by the run that reads it.
-Result CheckInputsAreNotOutputs(const std::vector<std::string>& inputs, OutputFormat format,
-                                const FrameSettings& frames);
+base::Result CheckInputsAreNotOutputs(const std::vector<std::string>& inputs, OutputFormat format,
+                                      const FrameSettings& frames);
 
 // The names in order, frames that follow each other as a range
 // ("MORPH003.TGA to MORPH025.TGA, MORPH030.TGA"), as many as `room`
 // characters hold, then how many more there are ("... and 4 more").
 std::string FrameNameRanges(const std::vector<std::string>& names, size_t room = std::string::npos);
+
+}  // namespace core

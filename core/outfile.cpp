@@ -12,6 +12,10 @@
 
 #include "core/scratch.h"
 
+using namespace base;
+
+namespace core {
+
 namespace {
 
 // Why the entry under `host` may not be replaced by a new file (an errno
@@ -32,8 +36,8 @@ int ReplaceError(const std::string& host, struct stat& old, bool& exists) {
     return faccessat(AT_FDCWD, host.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-Result CannotWrite(const std::string& file, int error) {
-    return Result::Fail("Unable to write " + file, Access::Write, file, pc::dos_error_text(error));
+Result CannotWrite(Failure kind, const std::string& file, int error) {
+    return Result::Fail(kind, "Unable to write " + file, Access::Write, file, pc::dos_error_text(error));
 }
 
 // Six letters and digits no other run is likely to pick at the same moment.
@@ -61,10 +65,11 @@ std::string RandomLetters() {
 Result CreateTempFile(std::string_view name, const std::string& scratch, TempFile& out) {
     const std::string file(name);
     std::string host;
-    if (!pc::dos_resolve(name, host, true)) return CannotWrite(file, ENOENT);
+    if (!pc::dos_resolve(name, host, true)) return CannotWrite(Failure::CannotCreate, file, ENOENT);
     struct stat old;
     bool exists = false;
-    if (const int error = ReplaceError(host, old, exists); error != 0) return CannotWrite(file, error);
+    if (const int error = ReplaceError(host, old, exists); error != 0)
+        return CannotWrite(Failure::CannotCreate, file, error);
 
     const size_t slash = host.find_last_of('/');
     const std::string leaf = slash == std::string::npos ? host : host.substr(slash + 1);
@@ -81,9 +86,9 @@ Result CreateTempFile(std::string_view name, const std::string& scratch, TempFil
         path = dir + stem + "-" + RandomLetters() + ".$$$";
         int error = 0;
         f = pc::open_new_file(path, error, exists ? 0600 : 0666);
-        if (!f && error != EEXIST) return CannotWrite(file, error);
+        if (!f && error != EEXIST) return CannotWrite(Failure::CannotCreate, file, error);
     }
-    if (!f) return CannotWrite(file, EEXIST);
+    if (!f) return CannotWrite(Failure::CannotCreate, file, EEXIST);
     if (exists) {
         // The file put in the old one's place keeps who may read and write
         // it. Only the superuser gives a file away, and only a member takes
@@ -98,7 +103,7 @@ Result CreateTempFile(std::string_view name, const std::string& scratch, TempFil
             const int error = errno;
             f.reset();
             unlink(path.c_str());
-            return CannotWrite(file, error);
+            return CannotWrite(Failure::CannotCreate, file, error);
         }
     }
     out.path = std::move(path);
@@ -110,7 +115,7 @@ Result CommitFile(const std::string& temp, std::string_view name) {
     const std::string file(name);
     auto fail = [&](int error) {
         unlink(temp.c_str());
-        return CannotWrite(file, error);
+        return CannotWrite(Failure::WriteFailed, file, error);
     };
     std::string host;
     if (!pc::dos_resolve(name, host, true)) return fail(ENOENT);
@@ -123,13 +128,10 @@ Result CommitFile(const std::string& temp, std::string_view name) {
     return Result::Ok();
 }
 
-WriteOutcome WriteWholeFile(std::string_view name, std::initializer_list<FilePiece> pieces,
-                            const std::string& scratch, std::string* reason) {
+Result WriteWholeFile(std::string_view name, std::initializer_list<FilePiece> pieces,
+                      const std::string& scratch) {
     TempFile temp;
-    if (const Result made = CreateTempFile(name, scratch, temp); !made) {
-        if (reason) *reason = made.reason();
-        return WriteOutcome::CannotCreate;
-    }
+    if (Result made = CreateTempFile(name, scratch, temp); !made) return made;
     // Large pieces go out in one write each: the stream needs no buffer.
     std::setvbuf(temp.file.get(), nullptr, _IONBF, 0);
     errno = 0;
@@ -140,31 +142,27 @@ WriteOutcome WriteWholeFile(std::string_view name, std::initializer_list<FilePie
     const int error = errno != 0 ? errno : EIO;
     if (!written || !closed) {
         unlink(temp.path.c_str());
-        if (reason) *reason = pc::dos_error_text(error);
-        return WriteOutcome::WriteFailed;
+        return CannotWrite(Failure::WriteFailed, std::string(name), error);
     }
-    const Result put = CommitFile(temp.path, name);
-    if (!put) {
-        if (reason) *reason = put.reason();
-        return WriteOutcome::WriteFailed;
-    }
-    return WriteOutcome::Written;
+    return CommitFile(temp.path, name);
 }
 
-WriteOutcome WriteWholeFile(std::string_view name, const void* bytes, size_t size, const std::string& scratch,
-                            std::string* reason) {
-    return WriteWholeFile(name, {FilePiece{bytes, size}}, scratch, reason);
+Result WriteWholeFile(std::string_view name, const void* bytes, size_t size, const std::string& scratch) {
+    return WriteWholeFile(name, {FilePiece{bytes, size}}, scratch);
 }
 
-bool WriteNewFile(const std::string& path, const void* bytes, size_t size, int& error) {
+Result WriteNewFile(const std::string& path, const void* bytes, size_t size) {
+    int error = 0;
     pc::FilePtr f = pc::open_new_file(path, error);
-    if (!f) return false;
+    if (!f) return CannotWrite(error == EEXIST ? Failure::NameTaken : Failure::CannotCreate, path, error);
     std::setvbuf(f.get(), nullptr, _IONBF, 0);
     errno = 0;
     const bool written = std::fwrite(bytes, 1, size, f.get()) == size;
     const bool closed = pc::dos_fclose_checked(f);
-    if (written && closed) return true;
+    if (written && closed) return Result::Ok();
     error = errno != 0 ? errno : EIO;
     unlink(path.c_str());  // made by us just now: nobody else's
-    return false;
+    return CannotWrite(Failure::WriteFailed, path, error);
 }
+
+}  // namespace core

@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/result.h"
+#include "base/result.h"
 #include "pc/dosfs.h"
+
+namespace core {
 
 // A temporary file being written for an output.
 struct TempFile {
@@ -25,38 +27,38 @@ struct TempFile {
 // who may write anything, a file with no write permission for anyone counts
 // as read-only. The new file takes the old one's permission bits (and its
 // owner where the host allows), else the usual mode of a new file. A
-// failure names `name` and says why; then nothing was created.
-Result CreateTempFile(std::string_view name, const std::string& scratch, TempFile& out);
+// failure (CannotCreate) names `name` and says why; then nothing was created.
+base::Result CreateTempFile(std::string_view name, const std::string& scratch, TempFile& out);
 
 // Puts the complete file `temp` (a host name from CreateTempFile) in the
 // place of `name`, replacing what CreateTempFile allows (asked again) but
-// nothing else. On failure `temp` is deleted and `name` is as it was.
-Result CommitFile(const std::string& temp, std::string_view name);
-
-enum class WriteOutcome {
-    Written,
-    CannotCreate,  // the temporary file could not be made, or `name` may not be replaced
-    WriteFailed,   // writing, closing or putting it in place failed
-};
+// nothing else. On failure (WriteFailed) `temp` is deleted and `name` is
+// as it was.
+base::Result CommitFile(const std::string& temp, std::string_view name);
 
 // Writes `size` bytes to `name` (a DOS or host name) through its temporary
-// file (see CreateTempFile). Unless Written, nothing is left under the
-// temporary name, a file already under `name` is as it was, and `reason`
-// (when given) says why.
-WriteOutcome WriteWholeFile(std::string_view name, const void* bytes, size_t size,
-                            const std::string& scratch = "", std::string* reason = nullptr);
+// file (see CreateTempFile). A failure says "Unable to write" `name` and
+// why: CannotCreate when the temporary file could not be made or `name` may
+// not be replaced, WriteFailed when writing, closing or putting it in place
+// failed. Then nothing is left under the temporary name and a file already
+// under `name` is as it was.
+base::Result WriteWholeFile(std::string_view name, const void* bytes, size_t size,
+                            const std::string& scratch = "");
 
 // The same for a file made of pieces, written one after the other.
 struct FilePiece {
     const void* bytes;
     size_t size;
 };
-WriteOutcome WriteWholeFile(std::string_view name, std::initializer_list<FilePiece> pieces,
-                            const std::string& scratch = "", std::string* reason = nullptr);
+base::Result WriteWholeFile(std::string_view name, std::initializer_list<FilePiece> pieces,
+                            const std::string& scratch = "");
 
 // Writes `size` bytes as a new file under the host name `path`, only where
 // nothing is (pc::open_new_file): for an output that takes a name nobody
 // has instead of replacing one, so it is written in place, not renamed
-// over. False with `error` (an errno value, EEXIST when the name is taken)
-// when it fails; then nothing is left under `path`.
-bool WriteNewFile(const std::string& path, const void* bytes, size_t size, int& error);
+// over. A failure says "Unable to write" `path` and why: NameTaken when
+// something has that name, CannotCreate or WriteFailed as for
+// WriteWholeFile; then nothing is left under `path`.
+base::Result WriteNewFile(const std::string& path, const void* bytes, size_t size);
+
+}  // namespace core

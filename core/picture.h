@@ -6,7 +6,11 @@
 
 #include "base/picture_size.h"
 
+namespace core {
+
 // kPictureBytes long; a vector so that pictures live on the heap and move cheaply.
 using Picture = std::vector<uint8_t>;
 
-inline Picture BlankPicture() { return Picture(kPictureBytes, 0); }
+inline Picture BlankPicture() { return Picture(base::kPictureBytes, 0); }
+
+}  // namespace core

@@ -20,6 +20,10 @@
 
 #include "pc/dosfs.h"
 
+using namespace base;
+
+namespace core {
+
 namespace {
 
 // The directories in use, where a signal handler can reach them without
@@ -289,8 +293,8 @@ ScratchDir::ScratchDir(int workers) {
         const int error = errno;
         char cwd[PATH_MAX];
         const std::string here = getcwd(cwd, sizeof cwd) ? cwd : "";
-        made_ = Result::Fail("Unable to write in this directory.", Access::Write, here.empty() ? "." : here,
-                             pc::dos_error_text(error));
+        made_ = Result::Fail(Failure::CannotCreate, "Unable to write in this directory.", Access::Write,
+                             here.empty() ? "." : here, pc::dos_error_text(error));
         return;
     }
     char cwd[PATH_MAX];
@@ -346,3 +350,5 @@ void InstallScratchCleanup() {
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
 }
+
+}  // namespace core

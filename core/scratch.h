@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "core/result.h"
+#include "base/result.h"
+
+namespace core {
 
 class ScratchDir {
   public:
@@ -26,14 +28,14 @@ class ScratchDir {
     ScratchDir& operator=(const ScratchDir&) = delete;
 
     // Ok, or why the directory could not be made.
-    const Result& made() const { return made_; }
+    const base::Result& made() const { return made_; }
     // The directory and "/", for the names of the files in it.
     const std::string& prefix() const { return prefix_; }
     // One per worker, each a directory and "/"; empty for a single worker.
     const std::vector<std::string>& workers() const { return workers_; }
 
   private:
-    Result made_ = Result::Ok();
+    base::Result made_ = base::Result::Ok();
     std::string prefix_;
     std::vector<std::string> workers_;
     int slot_ = -1;  // where the signal handler finds it
@@ -54,3 +56,5 @@ void InstallScratchCleanup();
 // then have lost their warp tables under them, so no file finished after
 // that is put in the place of an output.
 bool ScratchEnding();
+
+}  // namespace core

@@ -11,6 +11,10 @@
 #include "core/outfile.h"
 #include "pc/dosfs.h"
 
+using namespace base;
+
+namespace core {
+
 std::array<uint8_t, kTgaHeaderBytes> TgaHeader(TgaRows rows) {
     std::array<uint8_t, kTgaHeaderBytes> h{};
     h[2] = 2;  // uncompressed true colour
@@ -21,28 +25,28 @@ std::array<uint8_t, kTgaHeaderBytes> TgaHeader(TgaRows rows) {
     return h;
 }
 
-TgaRead ReadTga(std::string_view name, Picture& picture, std::string* reason) {
-    auto refuse = [reason](TgaRead why, std::string text) {
-        if (reason) *reason = std::move(text);
-        return why;
+Result ReadTga(std::string_view name, Picture& picture) {
+    const std::string file(name);
+    auto refuse = [&file](Failure kind, std::string reason) {
+        return Result::Fail(kind, "Can't read " + file, Access::Read, file, std::move(reason));
     };
     int error = 0;
     pc::FilePtr f = pc::dos_open_regular(name, error);
-    if (!f) return refuse(TgaRead::CannotOpen, pc::dos_error_text(error));
+    if (!f) return refuse(Failure::CannotRead, pc::dos_error_text(error));
     const std::string not_picture = "Not a 320x200 24-bit uncompressed TGA picture";
     uint8_t h[kTgaHeaderBytes];
-    if (std::fread(h, 1, sizeof h, f.get()) != sizeof h) return refuse(TgaRead::NotPicture, not_picture);
+    if (std::fread(h, 1, sizeof h, f.get()) != sizeof h) return refuse(Failure::NotPicture, not_picture);
     const int width = get_le16(h + 12), height = get_le16(h + 14);
     if (h[1] != 0 || h[2] != 2 || width != kPictureWidth || height != kPictureHeight || h[16] != 24)
-        return refuse(TgaRead::NotPicture, not_picture);
+        return refuse(Failure::NotPicture, not_picture);
     const uint8_t descriptor = h[17];
     const std::string short_file = "The file ends before its last pixel";
     // The identification field is read, not skipped: a file cut inside it is short.
     uint8_t id[255];
-    if (std::fread(id, 1, h[0], f.get()) != h[0]) return refuse(TgaRead::Short, short_file);
+    if (std::fread(id, 1, h[0], f.get()) != h[0]) return refuse(Failure::Short, short_file);
     Picture read(kPictureBytes);
     if (std::fread(read.data(), 1, kPictureBytes, f.get()) != kPictureBytes)
-        return refuse(TgaRead::Short, short_file);
+        return refuse(Failure::Short, short_file);
     if (!(descriptor & 0x20)) {  // stored bottom row first
         for (int y = 0; y < kPictureHeight / 2; ++y)
             std::swap_ranges(read.begin() + y * kPictureRowBytes, read.begin() + (y + 1) * kPictureRowBytes,
@@ -56,26 +60,24 @@ TgaRead ReadTga(std::string_view name, Picture& picture, std::string* reason) {
         }
     }
     picture = std::move(read);
-    return TgaRead::Ok;
+    return Result::Ok();
 }
 
 Result ReadPictureFile(std::string_view name, Picture& picture) {
     if (IsPhotoName(name)) return ImportPictureFile(name, picture);
-    std::string reason;
     try {
-        if (ReadTga(name, picture, &reason) == TgaRead::Ok) return Result::Ok();
+        return ReadTga(name, picture);
     } catch (const std::bad_alloc&) {
-        reason = photo::kNoMemory;
+        const std::string file(name);
+        return Result::Fail(Failure::NoMemory, "Can't read " + file, Access::Read, file, photo::kNoMemory);
     }
-    const std::string file(name);
-    return Result::Fail("Can't read " + file, Access::Read, file, reason);
 }
 
 Result WriteTga(std::string_view name, const Picture& picture, const std::string& scratch, TgaRows rows) {
     const std::string shown(name);
     const std::string failed = "Unable to write " + shown;
     if (picture.size() != kPictureBytes)
-        return Result::Fail(failed, Access::Write, shown, "Not a whole picture");
+        return Result::Fail(Failure::Refused, failed, Access::Write, shown, "Not a whole picture");
     const std::array<uint8_t, kTgaHeaderBytes> header = TgaHeader(rows);
     Picture flipped;
     if (rows == TgaRows::BottomFirst) {
@@ -85,10 +87,8 @@ Result WriteTga(std::string_view name, const Picture& picture, const std::string
                         flipped.begin() + (kPictureHeight - 1 - y) * kPictureRowBytes);
     }
     const Picture& stored = rows == TgaRows::BottomFirst ? flipped : picture;
-    std::string reason;
-    if (WriteWholeFile(name,
-                       {FilePiece{header.data(), header.size()}, FilePiece{stored.data(), kPictureBytes}},
-                       scratch, &reason) != WriteOutcome::Written)
-        return Result::Fail(failed, Access::Write, shown, reason);
-    return Result::Ok();
+    return WriteWholeFile(
+        name, {FilePiece{header.data(), header.size()}, FilePiece{stored.data(), kPictureBytes}}, scratch);
 }
+
+}  // namespace core

@@ -13,6 +13,11 @@
 #include "editor/store.h"
 #include "pc/display.h"
 
+using namespace base;
+using namespace core;
+
+namespace editor {
+
 namespace {
 
 constexpr int kScreenW = 640;
@@ -23,20 +28,19 @@ uint8_t* Page(int n) { return pc::page(n); }
 
 }  // namespace
 
-int LoadPicture(const char* name, int slot, std::string* reason) {
+Result LoadPicture(const char* name, int slot) {
     Picture picture;
-    const Result read = ReadPictureFile(name, picture);
-    if (!read) {
-        if (reason) *reason = read.reason();
-        return 1;
-    }
-    StoreWrite(SlotOffset(slot), picture.data(), static_cast<uint32_t>(kPictureBytes));
-    return 0;
+    Result read = ReadPictureFile(name, picture);
+    if (read) StoreWrite(SlotOffset(slot), picture.data(), static_cast<uint32_t>(kPictureBytes));
+    return read;
 }
 
 int SCREENLOAD(const char* name, int xoffset, std::string* reason) {
     const int slot = xoffset == 0 ? 3 : 4;
-    if (LoadPicture(name, slot, reason) != 0) return 1;
+    if (const Result loaded = LoadPicture(name, slot); !loaded) {
+        if (reason) *reason = loaded.reason();
+        return 1;
+    }
     SHOWPIC(slot, xoffset != 0);
     return 0;
 }
@@ -126,3 +130,5 @@ void XLINE(int x1, int y1, int x2, int y2) {
         if (InPictureArea(x, y)) p0[y * kScreenW + x] = p1[y * kScreenW + x];
     });
 }
+
+}  // namespace editor

@@ -3,14 +3,21 @@
 #pragma once
 #include <string>
 
+#include "base/result.h"
+
+namespace editor {
+
 // 0 ok, 1 failure, with why in `reason` when given. A PNG or JPEG name is
 // imported as a photo (see core/import.h).
 int SCREENLOAD(const char* name, int xoffset, std::string* reason = nullptr);
-// Checks and loads a picture into a store slot without showing it (0 ok, 1 failure).
-int LoadPicture(const char* name, int slot, std::string* reason = nullptr);
+// Checks and loads a picture into a store slot without showing it; a
+// failure says why (see ReadPictureFile) and leaves the slot as it was.
+base::Result LoadPicture(const char* name, int slot);
 void SHOWPIC(int slot, int right_half);
 void XCFIRST();
 void XCOPY();
 void SLINE(int x1, int y1, int x2, int y2);
 void XLINE(int x1, int y1, int x2, int y2);
 inline int GreyLevel(int b, int g, int r) { return (b + g + r + 1) / 52; }
+
+}  // namespace editor

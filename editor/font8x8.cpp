@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+namespace editor {
+
 namespace {
 
 struct GlyphArt {
@@ -116,24 +118,42 @@ static_assert(std::size(kArt) == kGlyphs, "one picture for every printable chara
 
 using GlyphRows = std::array<uint8_t, 8>;
 
+// A malformed picture fails the build, before any table is made of it.
+constexpr bool InOrderAndShaped() {
+    for (int g = 0; g < kGlyphs; ++g)
+        if (kArt[g].ch != 32 + g || kArt[g].rows.size() != 8 * 9 - 1) return false;
+    return true;
+}
+static_assert(InOrderAndShaped(), "glyph picture out of order or misshapen");
+
+constexpr bool OnlyDotsAndHashes() {
+    for (const GlyphArt& art : kArt)
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c)
+                if (const char p = art.rows[static_cast<size_t>(r * 9 + c)]; p != '#' && p != '.')
+                    return false;
+    return true;
+}
+static_assert(OnlyDotsAndHashes(), "glyph picture holds a stray character");
+
+constexpr bool RowsSpaced() {
+    for (const GlyphArt& art : kArt)
+        for (int r = 0; r < 7; ++r)
+            if (art.rows[static_cast<size_t>(r * 9 + 8)] != ' ') return false;
+    return true;
+}
+static_assert(RowsSpaced(), "rows must be separated by one space");
+
 constexpr std::array<GlyphRows, kGlyphs> Compile() {
     std::array<GlyphRows, kGlyphs> table{};
-    for (int g = 0; g < kGlyphs; ++g) {
-        const GlyphArt& art = kArt[g];
-        // A malformed picture makes this non-constant, so the build fails.
-        if (art.ch != 32 + g || art.rows.size() != 8 * 9 - 1) throw "glyph picture out of order or misshapen";
+    for (int g = 0; g < kGlyphs; ++g)
         for (int r = 0; r < 8; ++r) {
             uint8_t bits = 0;
-            for (int c = 0; c < 8; ++c) {
-                const char p = art.rows[static_cast<size_t>(r * 9 + c)];
-                if (p != '#' && p != '.') throw "glyph picture holds a stray character";
-                if (p == '#') bits = static_cast<uint8_t>(bits | (0x80 >> c));
-            }
-            if (r < 7 && art.rows[static_cast<size_t>(r * 9 + 8)] != ' ')
-                throw "rows must be separated by one space";
+            for (int c = 0; c < 8; ++c)
+                if (kArt[g].rows[static_cast<size_t>(r * 9 + c)] == '#')
+                    bits = static_cast<uint8_t>(bits | (0x80 >> c));
             table[static_cast<size_t>(g)][static_cast<size_t>(r)] = bits;
         }
-    }
     return table;
 }
 
@@ -145,3 +165,5 @@ uint8_t font8x8_row(unsigned char c, int row) {
     if (c < 32 || c > 126 || row < 0 || row > 7) return 0;
     return kFont[static_cast<size_t>(c - 32)][static_cast<size_t>(row)];
 }
+
+}  // namespace editor

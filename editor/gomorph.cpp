@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "core/names.h"
 #include "core/picture.h"
-#include "core/result.h"
 #include "editor/edit_screen.h"
 #include "editor/graph.h"
 #include "editor/matrix_edit.h"
@@ -22,6 +22,12 @@
 #include "pc/display.h"
 #include "pc/dosfs.h"
 #include "pc/input.h"
+
+using namespace base;
+using namespace core;
+using namespace morph;
+
+namespace editor {
 
 namespace {
 
@@ -278,3 +284,5 @@ void GoMorph() {
     while (pc::con_kbhit()) pc::con_getch();
     MouseOn();
 }
+
+}  // namespace editor

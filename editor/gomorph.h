@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace editor {
+
 void GoMorph();
 // Where the frame number is written after a progress text (triplex font):
 // never over the text.
@@ -18,3 +20,5 @@ void ClearLeftMessage();
 // Writes up to six lines in the message area, left there until the next
 // run or question clears them.
 void ShowEndText(const std::vector<std::string>& lines);
+
+}  // namespace editor

@@ -11,6 +11,8 @@
 #include "editor/hershey.h"
 #include "pc/display.h"
 
+namespace editor {
+
 namespace {
 
 constexpr int kWidth = 640, kHeight = 350, kPages = 2;
@@ -343,3 +345,5 @@ void set_stroke_font_dir(const std::string& dir) {
     g.triplex = StrokeFont{};
     g.sans = StrokeFont{};
 }
+
+}  // namespace editor

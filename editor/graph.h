@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace editor {
+
 enum { VGA = 9, VGAMED = 1 };
 enum { DEFAULT_FONT = 0, TRIPLEX_FONT = 1, SANS_SERIF_FONT = 3 };
 enum { HORIZ_DIR = 0 };
@@ -40,3 +42,5 @@ int textheight(const char* text);
 // Where the stroked fonts are read from (Debian's hershey-fonts-data);
 // tests point it elsewhere to check the fallback to the bitmap font.
 void set_stroke_font_dir(const std::string& dir);
+
+}  // namespace editor

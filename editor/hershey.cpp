@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+namespace editor {
+
 namespace {
 
 constexpr int kPrintable = 126 - 32 + 1;
@@ -106,3 +108,5 @@ bool load_hershey(const std::string& path, HersheyFont& font) {
     text.resize(static_cast<size_t>(got));
     return parse_hershey(text, font);
 }
+
+}  // namespace editor

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace editor {
+
 struct HersheyPoint {
     int x, y;  // font units; y grows downwards, capitals span -12..9
 };
@@ -27,3 +29,5 @@ bool parse_hershey(std::string_view text, HersheyFont& font);
 
 // Reads and parses a .jhf file; false when it is missing, unreadable or damaged.
 bool load_hershey(const std::string& path, HersheyFont& font);
+
+}  // namespace editor

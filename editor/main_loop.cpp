@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/result.h"
 #include "core/import.h"
 #include "core/picture.h"
-#include "core/result.h"
 #include "editor/edit_screen.h"
 #include "editor/gomorph.h"
 #include "editor/graph.h"
@@ -22,6 +22,11 @@
 #include "pc/dosfs.h"
 #include "pc/input.h"
 #include "pc/leave.h"
+
+using namespace base;
+using namespace core;
+
+namespace editor {
 
 namespace {
 
@@ -225,3 +230,5 @@ int zentx_main(int argc, char** argv) {
         return LeaveFromOutside(ended.end);
     }
 }
+
+}  // namespace editor

@@ -2,7 +2,11 @@
 // the ways out.
 #pragma once
 
+namespace editor {
+
 int zentx_main(int argc, char** argv);
 // The editing screen could not be opened again: the editor ends as it does
 // when its display is lost.
 [[noreturn]] void LeaveWithoutScreen();
+
+}  // namespace editor

@@ -10,6 +10,10 @@
 #include "editor/panel.h"
 #include "pc/input.h"
 
+using namespace base;
+
+namespace editor {
+
 namespace {
 
 void LineToNeighbours(int m, int i, int j, int x, int y, void (*draw)(int, int, int, int)) {
@@ -166,3 +170,5 @@ void AddLine(int Matrix, int Side, int x_or_y, int x, int y) {
     }
     MouseOn();
 }
+
+}  // namespace editor

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/result.h"
 #include "core/matrixfile.h"
 #include "core/outfile.h"
-#include "core/result.h"
 #include "editor/gomorph.h"
 #include "editor/graph.h"
 #include "editor/matrix_edit.h"
@@ -17,6 +17,11 @@
 #include "editor/value_entry.h"
 #include "pc/dosfs.h"
 #include "pc/input.h"
+
+using namespace base;
+using namespace core;
+
+namespace editor {
 
 namespace {
 
@@ -65,31 +70,39 @@ std::string MatrixText() { return MatrixText(GatherMatrixSet()); }
 Result WriteRecoveryFile(std::string& written) {
     std::string dir;
     if (!pc::dos_resolve(curdir.empty() ? std::string(".") : curdir, dir))
-        return Result::Fail("No start-up directory.", Access::Write, curdir, pc::dos_error_text(ENOENT));
+        return Result::Fail(Failure::CannotCreate, "No start-up directory.", Access::Write, curdir,
+                            pc::dos_error_text(ENOENT));
     if (dir.empty() || dir.back() != '/') dir += '/';
     const std::string text = MatrixText();
     constexpr int kNames = 100;
     for (int n = 0; n < kNames; ++n) {
         const std::string path = dir + RecoveryName(n);
-        int error = 0;
-        if (WriteNewFile(path, text.data(), text.size(), error)) {
+        Result made = WriteNewFile(path, text.data(), text.size());
+        if (made) {
             written = path;
-            return Result::Ok();
+            return made;
         }
-        if (error != EEXIST)
-            return Result::Fail("Unable to write " + path, Access::Write, path, pc::dos_error_text(error));
+        if (made.kind() != Failure::NameTaken) return made;
     }
-    return Result::Fail("Every recovery name is taken.", Access::Write, dir,
+    return Result::Fail(Failure::NameTaken, "Every recovery name is taken.", Access::Write, dir,
                         "all " + std::to_string(kNames) + " names are taken");
 }
 
-int WriteMatrixFile(const char* name) { return SaveMatrixSet(name, GatherMatrixSet()); }
+int WriteMatrixFile(const char* name) {
+    const Result saved = SaveMatrixSet(name, GatherMatrixSet());
+    if (saved) return 0;
+    return saved.kind() == Failure::CannotCreate ? 1 : 2;
+}
 
 int ReadMatrixFile(const char* name, std::string& error) {
     MatrixSet set = GatherMatrixSet();
-    const int result = LoadMatrixSet(name, set, error);
-    if (result == 0) CommitMatrixSet(set);
-    return result;
+    const Result read = LoadMatrixSet(name, set);
+    if (read) {
+        CommitMatrixSet(set);
+        return 0;
+    }
+    error = read.why();
+    return read.kind() == Failure::Refused ? 2 : 1;
 }
 
 void SaveMatrix() {
@@ -136,3 +149,5 @@ void LoadMatrix() {
     MouseOn();
     DrawMatrix();
 }
+
+}  // namespace editor

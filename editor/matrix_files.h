@@ -2,7 +2,9 @@
 #pragma once
 #include <string>
 
-#include "core/result.h"
+#include "base/result.h"
+
+namespace editor {
 
 void SaveMatrix();
 void LoadMatrix();
@@ -17,4 +19,6 @@ int ReadMatrixFile(const char* name, std::string& error);
 // for when the editor is ended from outside with changes unsaved: the first
 // of RECOVER.MTX, RECOVER1.MTX .. RECOVER9.MTX, RECOVE10.MTX .. RECOVE99.MTX
 // that no file has yet. Never replaces a file. `written` is its host path.
-[[nodiscard]] Result WriteRecoveryFile(std::string& written);
+[[nodiscard]] base::Result WriteRecoveryFile(std::string& written);
+
+}  // namespace editor

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+using namespace core;
+
+namespace editor {
+
 int16_t Matrix_X[3][33][33];
 int16_t Matrix_Y[3][33][33];
 int16_t Max_X, Max_Y;
@@ -82,3 +86,5 @@ void StartingMatrices() {
     set.matrices = StartingMatrixSet();
     CommitMatrixSet(set);
 }
+
+}  // namespace editor

@@ -13,6 +13,11 @@
 #include "editor/model.h"
 #include "pc/input.h"
 
+using namespace base;
+using namespace core;
+
+namespace editor {
+
 namespace {
 
 struct Box {
@@ -245,3 +250,5 @@ Action GetMouseAction() {
     }
     return result;
 }
+
+}  // namespace editor

@@ -2,6 +2,8 @@
 // that works it.
 #pragma once
 
+namespace editor {
+
 void DrawMenu();
 // How many times the whole panel was drawn (value entry redraws it after each correction).
 extern int PanelDraws;
@@ -33,3 +35,5 @@ void ClearValueBox(Action box);
 void MouseOff();
 void MouseOn();
 void IncFormat();
+
+}  // namespace editor

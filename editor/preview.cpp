@@ -23,6 +23,13 @@
 #include "pc/input.h"
 #include "pc/key_words.h"
 
+using namespace base;
+using namespace core;
+using namespace encode;
+using namespace morph;
+
+namespace editor {
+
 namespace {
 
 constexpr int kPreviewWidth = 320, kPreviewHeight = 200;
@@ -199,3 +206,5 @@ void Preview() {
     ShowPreview();
     QueueKeysBeforePreview();
 }
+
+}  // namespace editor

@@ -2,6 +2,11 @@
 // of a run live in one block, reached only by block moves.
 #include "editor/store.h"
 
+using namespace base;
+using namespace core;
+
+namespace editor {
+
 uint16_t XmsHandle;
 static bool Held;
 
@@ -46,3 +51,5 @@ Picture SlotPicture(int slot) {
     StoreRead(SlotOffset(slot), picture.data(), static_cast<uint32_t>(kPictureBytes));
     return picture;
 }
+
+}  // namespace editor

@@ -6,8 +6,10 @@
 #include "core/picture.h"
 #include "pc/xms.h"
 
+namespace editor {
+
 constexpr uint32_t kStoreBytes = 960512;
-constexpr uint32_t kSlotBytes = kPictureBytes;
+constexpr uint32_t kSlotBytes = base::kPictureBytes;
 constexpr uint32_t SlotOffset(int slot) { return static_cast<uint32_t>(slot) * kSlotBytes; }
 extern uint16_t XmsHandle;
 int GETXMEM();  // 0 block reserved, 1 no driver, 2 refused
@@ -17,4 +19,6 @@ bool XMSMOVE(const pc::XmsMove& m);
 void StoreRead(uint32_t offset, uint8_t* dst, uint32_t length);
 void StoreWrite(uint32_t offset, const uint8_t* src, uint32_t length);
 // A whole picture out of a slot.
-Picture SlotPicture(int slot);
+core::Picture SlotPicture(int slot);
+
+}  // namespace editor

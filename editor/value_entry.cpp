@@ -15,6 +15,10 @@
 #include "pc/ascii_case.h"
 #include "pc/input.h"
 
+using namespace core;
+
+namespace editor {
+
 namespace {
 
 enum class Key { Char, Backspace, Enter, Escape, None };
@@ -150,3 +154,5 @@ void GetValue(Action Location) {
     *values[box] = static_cast<int16_t>(Number);
     CorrectFrames(PanelRedraw::AfterEach);
 }
+
+}  // namespace editor

@@ -3,6 +3,8 @@
 
 #include "editor/panel.h"
 
+namespace editor {
+
 // Waits for a key and reads it as con_getch does, or for the window to be
 // closed, whichever comes first; kWindowClosed then, with CloseAsked set.
 constexpr int kWindowClosed = -1;
@@ -15,3 +17,5 @@ void GetString(char* string3);  // 50-byte buffer
 // the panel after each correction when asked. True when anything changed.
 enum class PanelRedraw { None, AfterEach };
 bool CorrectFrames(PanelRedraw redraw);
+
+}  // namespace editor

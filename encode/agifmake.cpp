@@ -13,6 +13,12 @@
 #include "gif/gif_format.h"
 #include "pc/display.h"
 
+using namespace base;
+using namespace gif;
+using namespace core;
+
+namespace encode {
+
 namespace {
 
 bool RowDiffers(const uint8_t* prev, const uint8_t* frame, int y) {
@@ -121,17 +127,21 @@ Result ConvertAnimatedGif(Histogram& hist, const FlicSources& sources, uint16_t 
     std::vector<uint8_t> indices(kPicturePixels);
     Result result = ForEachAnimationPicture(sources, progress, [&](const AnimationPicture& picture) {
         if (!RemapAnimationPicture(remap, picture, indices.data()))
-            return Result::Fail(cannot_write, Access::Write, kAnimatedGifName, "Not a whole picture");
+            return Result::Fail(Failure::Refused, cannot_write, Access::Write, kAnimatedGifName,
+                                "Not a whole picture");
         AddAnimatedGifFrame(gif, indices.data());
         return Result::Ok();
     });
     if (result) {
         EndAnimatedGif(gif);
-        std::string reason;
-        if (WriteWholeFile(kAnimatedGifName, gif.bytes.data(), gif.bytes.size(), sources.scratch, &reason) !=
-            WriteOutcome::Written)
-            result = Result::Fail(cannot_write, Access::Write, kAnimatedGifName, reason);
+        const Result written =
+            WriteWholeFile(kAnimatedGifName, gif.bytes.data(), gif.bytes.size(), sources.scratch);
+        if (!written)
+            result =
+                Result::Fail(written.kind(), cannot_write, Access::Write, kAnimatedGifName, written.reason());
     }
     if (sources.frames == nullptr) DeleteTempFrames(sources.scratch, sources.start, sources.end);
     return result;
 }
+
+}  // namespace encode

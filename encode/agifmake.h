@@ -8,6 +8,8 @@
 
 #include "encode/histogram.h"
 
+namespace encode {
+
 constexpr uint16_t kDefaultGifDelay = 6;  // hundredths of a second a frame is shown
 
 // The colours the FLI of a run shows for its palette `pal`: each value cut
@@ -47,3 +49,5 @@ void BeginAnimatedGif(AnimatedGif& gif, const Palette& pal, uint16_t delay);
 void AddAnimatedGifFrame(AnimatedGif& gif, const uint8_t* indices);
 // The trailer: the bytes are the complete file.
 void EndAnimatedGif(AnimatedGif& gif);
+
+}  // namespace encode

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+using namespace base;
+
 namespace encode::detail {
 namespace {
 
@@ -59,12 +61,11 @@ void Load() {
 
 const Av& av() { return loaded; }
 
-bool av_load(std::string& why) {
+Result av_load() {
     // Videos may be started from more than one thread.
     static std::once_flag once;
     std::call_once(once, Load);
-    if (!ok) why = failure;
-    return ok;
+    return ok ? Result::Ok() : Result::Fail(Failure::CannotCreate, failure, Access::Write);
 }
 
 }  // namespace encode::detail

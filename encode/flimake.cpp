@@ -13,6 +13,12 @@
 #include "fli/fli_format.h"
 #include "pc/dosfs.h"
 
+using namespace base;
+using namespace fli;
+using namespace core;
+
+namespace encode {
+
 namespace {
 
 constexpr int kGiveUpAt = 64000;  // output length that ends an encoding before a line
@@ -30,16 +36,16 @@ void Abandon(FliWriter& fli) {
     }
 }
 
-Result Fail(FliWriter& fli, const std::string& text, const std::string& reason) {
+Result Fail(FliWriter& fli, Failure kind, const std::string& text, const std::string& reason) {
     Abandon(fli);
-    return Result::Fail(text, Access::Write, kFliName, reason);
+    return Result::Fail(kind, text, Access::Write, kFliName, reason);
 }
 
 // The reason of the system call that just failed.
 std::string LastReason() { return pc::dos_error_text(errno != 0 ? errno : EIO); }
 
-Result CannotWrite(FliWriter& fli, const std::string& reason) {
-    return Fail(fli, std::string("Can't write ") + kFliName, reason);
+Result CannotWrite(FliWriter& fli, const std::string& reason, Failure kind = Failure::WriteFailed) {
+    return Fail(fli, kind, std::string("Can't write ") + kFliName, reason);
 }
 Result CannotWrite(FliWriter& fli) { return CannotWrite(fli, LastReason()); }
 
@@ -166,11 +172,11 @@ Result FLICINIT(FliWriter& fli, Histogram& hist, const Picture& first) {
     FlicPalette(hist, fli.pal, fli.remap);
     const std::string cannot_create = std::string("Can't create ") + kFliName;
     if (!fli.seg[0] || first.size() != kPictureBytes)
-        return Result::Fail(cannot_create, Access::Write, kFliName, "No first picture");
+        return Result::Fail(Failure::Refused, cannot_create, Access::Write, kFliName, "No first picture");
 
     TempFile temp;
     if (const Result made = CreateTempFile(kFliName, fli.scratch, temp); !made)
-        return Fail(fli, cannot_create, made.reason());
+        return Fail(fli, made.kind(), cannot_create, made.reason());
     fli.temp = std::move(temp.path);
     fli.file = std::move(temp.file);
     fli.frames = 0;
@@ -208,7 +214,7 @@ Result FLICINIT(FliWriter& fli, Histogram& hist, const Picture& first) {
 
 Result FLICDELTA(FliWriter& fli, const Picture& picture) {
     if (!fli.file) return CannotWrite(fli, "Not begun");
-    if (picture.size() != kPictureBytes) return CannotWrite(fli, "Not a whole picture");
+    if (picture.size() != kPictureBytes) return CannotWrite(fli, "Not a whole picture", Failure::Refused);
     errno = 0;
     RemapPicture(fli.remap, picture, fli.seg[0]);
     return FlicDeltaOfCurrent(fli);
@@ -247,11 +253,13 @@ Result FLICDONE(FliWriter& fli) {
         const std::string reason = LastReason();
         fli.file.reset();
         pc::dos_delete(fli.temp);
-        return Result::Fail(std::string("Can't write ") + kFliName, Access::Write, kFliName, reason);
+        return Result::Fail(Failure::WriteFailed, std::string("Can't write ") + kFliName, Access::Write,
+                            kFliName, reason);
     }
     const Result put = CommitFile(fli.temp, kFliName);
     if (!put)
-        return Result::Fail(std::string("Can't write ") + kFliName, Access::Write, kFliName, put.reason());
+        return Result::Fail(put.kind(), std::string("Can't write ") + kFliName, Access::Write, kFliName,
+                            put.reason());
     return Result::Ok();
 }
 
@@ -284,9 +292,9 @@ Result ForEachAnimationPicture(const FlicSources& sources, const ConvertProgress
             if (Result r = take(AnimationPicture{nullptr, cells.data()}); !r) return r;
             continue;
         }
-        std::string reason;
-        if (ReadTga(sources.scratch + name, frame, &reason) != TgaRead::Ok)
-            return Result::Fail("Can't read " + name, Access::Read, name, reason);
+        // Named as the user knows the frame, without the run's directory.
+        if (const Result read = ReadTga(sources.scratch + name, frame); !read)
+            return Result::Fail(read.kind(), "Can't read " + name, Access::Read, name, read.reason());
         if (Result r = take(AnimationPicture{&frame}); !r) return r;
     }
     if (sources.second != nullptr) return take(AnimationPicture{sources.second});
@@ -337,8 +345,11 @@ Result FlicInMemory(Histogram& hist, const FlicSources& sources, FlicPictures& o
     return ForEachAnimationPicture(sources, nullptr, [&](const AnimationPicture& picture) {
         std::vector<uint8_t> indices(kPicturePixels);
         if (!RemapAnimationPicture(remap, picture, indices.data()))
-            return Result::Fail("Not a whole picture", Access::Read, kFliName, "Not a whole picture");
+            return Result::Fail(Failure::Refused, "Not a whole picture", Access::Read, kFliName,
+                                "Not a whole picture");
         out.pictures.push_back(std::move(indices));
         return Result::Ok();
     });
 }
+
+}  // namespace encode

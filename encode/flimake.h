@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "core/picture.h"
-#include "core/result.h"
 #include "encode/encode.h"
 #include "encode/histogram.h"
 #include "pc/dosfs.h"
+
+namespace encode {
 
 // Encoders of one 64000-index picture into `out`, which holds a whole
 // segment (kSegmentBytes). The result is the data length, or kNoFit when the
@@ -19,7 +21,7 @@ int ByteRunEncode(const uint8_t* frame, uint8_t* out);
 int LineDeltaEncode(const uint8_t* frame, const uint8_t* prev, uint8_t* out);
 
 // The 64000 palette indices of a picture through `table`.
-void RemapPicture(const RemapTable& table, const Picture& picture, uint8_t* indices);
+void RemapPicture(const RemapTable& table, const core::Picture& picture, uint8_t* indices);
 
 // The animation being written, from FLICINIT to FLICDONE.
 struct FliWriter {
@@ -50,15 +52,17 @@ void FLISEGMENTS(FliWriter& fli, RunBlock& block);
 // until the next FLICINIT.
 // Chooses the palette from `hist` (consumed), creates the file and writes
 // the first frame.
-Result FLICINIT(FliWriter& fli, Histogram& hist, const Picture& first);
+base::Result FLICINIT(FliWriter& fli, Histogram& hist, const core::Picture& first);
 // One frame that turns the previous one into `picture`.
-Result FLICDELTA(FliWriter& fli, const Picture& picture);
+base::Result FLICDELTA(FliWriter& fli, const core::Picture& picture);
 // The same for the palette indices already in the first segment.
-Result FlicDeltaOfCurrent(FliWriter& fli);
+base::Result FlicDeltaOfCurrent(FliWriter& fli);
 // The closing frame and the header; the file takes its name.
-Result FLICDONE(FliWriter& fli);
+base::Result FLICDONE(FliWriter& fli);
 
 // The pictures of the MORPH.FLI that `sources` and the run's histogram
 // (consumed) make, kept in memory instead of written: the same palette and
 // the same indices, in the same order, without the closing frame.
-Result FlicInMemory(Histogram& hist, const FlicSources& sources, FlicPictures& out);
+base::Result FlicInMemory(Histogram& hist, const FlicSources& sources, FlicPictures& out);
+
+}  // namespace encode

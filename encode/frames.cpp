@@ -7,6 +7,10 @@
 
 #include "base/bytes.h"
 
+using namespace base;
+
+namespace encode {
+
 namespace {
 
 void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
@@ -18,19 +22,18 @@ void NoFlush(png_structp) {}
 
 }  // namespace
 
-std::vector<uint8_t> EncodeFramePng(const uint8_t* bgr, int width, int height, std::string& error) {
-    std::vector<uint8_t> out;
+Result EncodeFramePng(const uint8_t* bgr, int width, int height, std::vector<uint8_t>& out) {
+    out.clear();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, nullptr);
-        error = "not enough memory";
-        return {};
+        return Result::Fail(Failure::NoMemory, "not enough memory", Access::Write);
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        error = "the PNG could not be made";
-        return {};
+        out.clear();
+        return Result::Fail(Failure::WriteFailed, "the PNG could not be made", Access::Write);
     }
     png_set_write_fn(png, &out, AppendBytes, NoFlush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
@@ -44,7 +47,7 @@ std::vector<uint8_t> EncodeFramePng(const uint8_t* bgr, int width, int height, s
         png_write_row(png, const_cast<png_bytep>(bgr + static_cast<size_t>(y) * width * 3));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return out;
+    return Result::Ok();
 }
 
 std::vector<uint8_t> EncodeFrameTga(const uint8_t* bgr, int width, int height) {
@@ -58,3 +61,5 @@ std::vector<uint8_t> EncodeFrameTga(const uint8_t* bgr, int width, int height) {
     std::memcpy(out.data() + 18, bgr, bytes);
     return out;
 }
+
+}  // namespace encode

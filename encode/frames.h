@@ -5,9 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
+namespace encode {
+
 // The PNG file of width by height pixels of blue, green, red, top row
-// first; empty, with `error` set, when libpng fails.
-std::vector<uint8_t> EncodeFramePng(const uint8_t* bgr, int width, int height, std::string& error);
+// first, into `png`. A failure (NoMemory, or WriteFailed when libpng fails)
+// leaves `png` empty and says why in the user's words, naming no file.
+base::Result EncodeFramePng(const uint8_t* bgr, int width, int height, std::vector<uint8_t>& png);
 
 // The TGA file of the same: uncompressed true colour, top row first.
 std::vector<uint8_t> EncodeFrameTga(const uint8_t* bgr, int width, int height);
+
+}  // namespace encode

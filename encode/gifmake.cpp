@@ -7,6 +7,12 @@
 #include "encode/encode.h"
 #include "gif/gif_format.h"
 
+using namespace base;
+using namespace gif;
+using namespace core;
+
+namespace encode {
+
 namespace {
 
 constexpr int kTableSlots = 5003;  // prime, so the probing reaches half the slots
@@ -152,14 +158,17 @@ Result WriteGif(const char* fname, const uint8_t* bgr, Histogram& hist, const st
     std::vector<uint8_t> indices(kPicturePixels);
     RemapPixels(table, bgr, kPicturePixels, indices.data());
     const std::vector<uint8_t> file = EncodeGif(pal, indices.data());
-    std::string reason;
-    if (WriteWholeFile(fname, file.data(), file.size(), scratch, &reason) != WriteOutcome::Written)
-        return Result::Fail(std::string("Can't write ") + fname, Access::Write, fname, reason);
+    if (const Result written = WriteWholeFile(fname, file.data(), file.size(), scratch); !written)
+        return Result::Fail(written.kind(), std::string("Can't write ") + fname, Access::Write, fname,
+                            written.reason());
     return Result::Ok();
 }
 
 Result DOGIF(const char* fname, const Picture& frame, Histogram& hist, const std::string& scratch) {
     if (frame.size() != kPictureBytes)
-        return Result::Fail(std::string("Can't write ") + fname, Access::Write, fname, "Not a whole picture");
+        return Result::Fail(Failure::Refused, std::string("Can't write ") + fname, Access::Write, fname,
+                            "Not a whole picture");
     return WriteGif(fname, frame.data(), hist, scratch);
 }
+
+}  // namespace encode

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/result.h"
+#include "base/result.h"
 #include "encode/histogram.h"
+
+namespace encode {
 
 // The image data of `count` palette indices as it follows an image
 // descriptor: the minimum code size, the LZW codes in sub-blocks and the
@@ -22,4 +24,7 @@ void AppendGifHead(std::vector<uint8_t>& out, GifVersion version, const Palette&
 std::vector<uint8_t> EncodeGif(const Palette& pal, const uint8_t* indices);
 // Chooses the palette from `hist` (consuming it), remaps the 192,000-byte
 // frame and writes the file.
-Result WriteGif(const char* fname, const uint8_t* bgr, Histogram& hist, const std::string& scratch = "");
+base::Result WriteGif(const char* fname, const uint8_t* bgr, Histogram& hist,
+                      const std::string& scratch = "");
+
+}  // namespace encode

@@ -6,6 +6,11 @@
 
 #include "encode/encode.h"
 
+using namespace base;
+using namespace core;
+
+namespace encode {
+
 void CLEARHIST(Histogram& hist) { hist.fill(0); }
 
 void ADDHIST(Histogram& hist, const Picture& frame) {
@@ -128,3 +133,5 @@ void MAKEREMAP(const Palette& pal, RemapTable& table) {
 void RemapPixels(const RemapTable& table, const uint8_t* bgr, size_t pixels, uint8_t* out) {
     for (size_t i = 0; i < pixels; ++i, bgr += 3) out[i] = table[CellOf(bgr[0], bgr[1], bgr[2])];
 }
+
+}  // namespace encode

@@ -7,6 +7,8 @@
 
 #include "core/picture.h"
 
+namespace encode {
+
 // A colour reduced to the high nibble of each channel: R4 * 256 + G4 * 16 + B4.
 constexpr int kHistCells = 4096;
 inline int CellOf(uint8_t blue, uint8_t green, uint8_t red) {
@@ -31,3 +33,5 @@ void PICKPAL(Histogram& hist, Palette& pal);
 void MAKEREMAP(const Palette& pal, RemapTable& table);
 // Palette indices of `pixels` blue, green, red triples.
 void RemapPixels(const RemapTable& table, const uint8_t* bgr, size_t pixels, uint8_t* out);
+
+}  // namespace encode

@@ -10,6 +10,11 @@
 #include "gif/gif_format.h"
 #include "pc/dosfs.h"
 
+using namespace base;
+using namespace gif;
+
+namespace encode {
+
 struct GifPaletteMaker {
     liq_attr* attr = nullptr;
     liq_histogram* histogram = nullptr;
@@ -48,7 +53,7 @@ Result Flush(QuantisedGif& g) {
     }
     g.bytes.clear();
     if (g.write_error != 0)
-        return Result::Fail("Unable to write " + g.name, Access::Write, g.name,
+        return Result::Fail(Failure::WriteFailed, "Unable to write " + g.name, Access::Write, g.name,
                             pc::dos_error_text(g.write_error));
     return Result::Ok();
 }
@@ -131,7 +136,7 @@ Result BeginQuantisedGif(std::FILE* file, const char* name, int width, int heigh
     g->delay = delay;
     g->attr = liq_attr_copy(maker.attr);
     if (liq_histogram_quantize(maker.histogram, g->attr, &g->result) != LIQ_OK)
-        return Result::Fail("Unable to write " + g->name, Access::Write, g->name,
+        return Result::Fail(Failure::CannotCreate, "Unable to write " + g->name, Access::Write, g->name,
                             "no palette could be chosen");
     liq_set_dithering_level(g->result, dither ? 1.0f : 0.0f);
     const liq_palette* pal = liq_get_palette(g->result);
@@ -163,7 +168,7 @@ Result AddQuantisedGifFrame(QuantisedGif& g, const uint8_t* bgr) {
         image && liq_write_remapped_image(g.result, image, g.indices.data(), pixels) == LIQ_OK;
     if (image) liq_image_destroy(image);
     if (!mapped)
-        return Result::Fail("Unable to write " + g.name, Access::Write, g.name,
+        return Result::Fail(Failure::WriteFailed, "Unable to write " + g.name, Access::Write, g.name,
                             "a frame could not be mapped");
 
     int left = 0, top = 0, width = g.width, height = g.height;
@@ -193,3 +198,5 @@ Result EndQuantisedGif(QuantisedGif& g) {
     g.bytes.push_back(kGifTrailer);
     return Flush(g);
 }
+
+}  // namespace encode

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/result.h"
+#include "base/result.h"
+
+namespace encode {
 
 struct GifPaletteMaker;
 struct GifPaletteMakerDelete {
@@ -31,7 +33,9 @@ using QuantisedGifPtr = std::unique_ptr<QuantisedGif, QuantisedGifDelete>;
 // `file` (the caller's): width by height, each frame shown `delay`
 // hundredths of a second, dithered when `dither`. `name` is what failures
 // call it.
-Result BeginQuantisedGif(std::FILE* file, const char* name, int width, int height, uint16_t delay,
-                         bool dither, GifPaletteMaker& maker, QuantisedGifPtr& out);
-Result AddQuantisedGifFrame(QuantisedGif& gif, const uint8_t* bgr);
-Result EndQuantisedGif(QuantisedGif& gif);
+base::Result BeginQuantisedGif(std::FILE* file, const char* name, int width, int height, uint16_t delay,
+                               bool dither, GifPaletteMaker& maker, QuantisedGifPtr& out);
+base::Result AddQuantisedGifFrame(QuantisedGif& gif, const uint8_t* bgr);
+base::Result EndQuantisedGif(QuantisedGif& gif);
+
+}  // namespace encode

@@ -10,6 +10,11 @@
 #include "encode/histogram.h"
 #include "pc/dosfs.h"
 
+using namespace base;
+using namespace core;
+
+namespace encode {
+
 namespace {
 
 // Two 12-bit cells in three bytes, and back.
@@ -35,7 +40,8 @@ void UnpackCells(const uint8_t* in, uint16_t* cells) {
 Result SpillFrame(const std::string& path, const std::string& name, const Picture& frame) {
     errno = 0;
     pc::FilePtr f(std::fopen(path.c_str(), "wb"));
-    bool ok = static_cast<bool>(f);
+    const bool opened = static_cast<bool>(f);
+    bool ok = opened;
     if (ok) {
         const auto header = TgaHeader();
         ok = std::fwrite(header.data(), 1, header.size(), f.get()) == header.size() &&
@@ -45,7 +51,8 @@ Result SpillFrame(const std::string& path, const std::string& name, const Pictur
     if (ok) return Result::Ok();
     const int error = errno != 0 ? errno : EIO;
     unlink(path.c_str());
-    return Result::Fail("Unable to write " + name, Access::Write, name, pc::dos_error_text(error));
+    return Result::Fail(opened ? Failure::WriteFailed : Failure::CannotCreate, "Unable to write " + name,
+                        Access::Write, name, pc::dos_error_text(error));
 }
 
 }  // namespace
@@ -58,7 +65,8 @@ void PictureCells(const Picture& picture, uint16_t* cells) {
 
 Result PutTempFrame(TempFrames& frames, const std::string& name, const Picture& frame) {
     if (frame.size() != kPictureBytes)
-        return Result::Fail("Unable to write " + name, Access::Write, name, "Not a whole picture");
+        return Result::Fail(Failure::Refused, "Unable to write " + name, Access::Write, name,
+                            "Not a whole picture");
     bool hold = false;
     {
         std::lock_guard lock(frames.lock);
@@ -104,3 +112,5 @@ void DropTempFrames(TempFrames& frames) {
     frames.held.clear();
     frames.held_bytes = 0;
 }
+
+}  // namespace encode

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "core/picture.h"
-#include "core/result.h"
+
+namespace encode {
 
 // Bytes of one frame held in memory: two cells in three bytes.
-constexpr size_t kHeldFrameBytes = kPicturePixels / 2 * 3;
+constexpr size_t kHeldFrameBytes = base::kPicturePixels / 2 * 3;
 // Memory the held frames of a run may take: every frame of the longest run
 // (255 frames, 24.5 MB) fits.
 constexpr size_t kTempFrameBudget = 32u << 20;
@@ -32,12 +34,12 @@ struct TempFrames {
 };
 
 // The histogram cell of every pixel of `picture` (kPicturePixels of them).
-void PictureCells(const Picture& picture, uint16_t* cells);
+void PictureCells(const core::Picture& picture, uint16_t* cells);
 
 // Keeps frame `name` (MORPHnnn.TFM): in memory while the budget allows,
 // else as a picture file of that name in the scratch directory. Names a
 // failure after the frame; it is then not kept.
-Result PutTempFrame(TempFrames& frames, const std::string& name, const Picture& frame);
+base::Result PutTempFrame(TempFrames& frames, const std::string& name, const core::Picture& frame);
 
 // The cells of frame `name`, held or written, into `cells`. False when the
 // frame is not held; `cells` is then untouched.
@@ -45,3 +47,5 @@ bool HeldTempFrame(const TempFrames& frames, const std::string& name, uint16_t* 
 
 // Deletes the frames written to the scratch directory and lets go of those held.
 void DropTempFrames(TempFrames& frames);
+
+}  // namespace encode

@@ -7,6 +7,10 @@
 #include "internal/av.h"
 #include "pc/dosfs.h"
 
+using namespace base;
+
+namespace encode {
+
 struct VideoWriter {
     std::FILE* file = nullptr;
     std::string name;
@@ -58,7 +62,7 @@ Result Failed(const VideoWriter& v, int error) {
         av().av_strerror(error, text, sizeof text);
         reason = text;
     }
-    return Result::Fail("Unable to write " + v.name, Access::Write, v.name, reason);
+    return Result::Fail(Failure::WriteFailed, "Unable to write " + v.name, Access::Write, v.name, reason);
 }
 
 // Every packet the encoder has ready, into the file.
@@ -115,8 +119,9 @@ void BgrToYuv420(const uint8_t* bgr, int width, int height, uint8_t* y, int y_st
 }
 
 Result OpenVideo(std::FILE* file, const char* name, const VideoSettings& s, VideoWriterPtr& out) {
-    if (std::string why; !encode::detail::av_load(why))
-        return Result::Fail("Unable to write " + std::string(name), Access::Write, name, why);
+    if (const Result loaded = encode::detail::av_load(); !loaded)
+        return Result::Fail(loaded.kind(), "Unable to write " + std::string(name), Access::Write, name,
+                            loaded.why());
     // The libraries' own chatter would bury the progress line; failures are told in our words.
     av().av_log_set_level(AV_LOG_QUIET);
     VideoWriterPtr v(new VideoWriter);
@@ -129,7 +134,7 @@ Result OpenVideo(std::FILE* file, const char* name, const VideoSettings& s, Vide
     const AVCodec* codec = av().avcodec_find_encoder_by_name(h264 ? "libx264" : "libvpx-vp9");
     if (!codec)
         return Result::Fail(
-            "Unable to write " + v->name, Access::Write, v->name,
+            Failure::CannotCreate, "Unable to write " + v->name, Access::Write, v->name,
             std::string("this machine's FFmpeg libraries have no ") + (h264 ? "libx264" : "libvpx-vp9"));
     v->codec = av().avcodec_alloc_context3(codec);
     v->frame = av().av_frame_alloc();
@@ -212,3 +217,5 @@ Result FinishVideo(VideoWriter& v) {
     if (got < 0 || v.write_error != 0 || v.io->error < 0) return Failed(v, got < 0 ? got : v.io->error);
     return Result::Ok();
 }
+
+}  // namespace encode

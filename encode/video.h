@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/result.h"
+#include "base/result.h"
+
+namespace encode {
 
 enum class VideoCodec { H264, Vp9 };
 
@@ -31,13 +33,15 @@ using VideoWriterPtr = std::unique_ptr<VideoWriter, VideoWriterDelete>;
 
 // Starts a video on `file` (open for writing and seeking; it stays the
 // caller's). `name` is what failures call it.
-Result OpenVideo(std::FILE* file, const char* name, const VideoSettings& settings, VideoWriterPtr& out);
+base::Result OpenVideo(std::FILE* file, const char* name, const VideoSettings& settings, VideoWriterPtr& out);
 // The next frame: width * height pixels of blue, green, red, top row first.
-Result AddVideoFrame(VideoWriter& video, const uint8_t* bgr);
+base::Result AddVideoFrame(VideoWriter& video, const uint8_t* bgr);
 // Drains the encoder and writes the end of the file.
-Result FinishVideo(VideoWriter& video);
+base::Result FinishVideo(VideoWriter& video);
 
 // Blue, green, red to the three planes of 4:2:0 video, ITU-R BT.601 studio
 // range: Y for every pixel, Cb and Cr for every 2 by 2 block from its average.
 void BgrToYuv420(const uint8_t* bgr, int width, int height, uint8_t* y, int y_stride, uint8_t* cb,
                  uint8_t* cr, int c_stride);
+
+}  // namespace encode

@@ -9,10 +9,12 @@
 #include "base/bytes.h"
 #include "base/picture_size.h"
 
+namespace fli {
+
 // ---- Picture ----
-constexpr int kFliWidth = kPictureWidth;
-constexpr int kFliHeight = kPictureHeight;
-constexpr int kFliPixels = kPicturePixels;
+constexpr int kFliWidth = base::kPictureWidth;
+constexpr int kFliHeight = base::kPictureHeight;
+constexpr int kFliPixels = base::kPicturePixels;
 
 constexpr uint16_t kFliMagic = 0xAF11;       // FliHeader.magic
 constexpr uint16_t kFliFrameMagic = 0xF1FA;  // FliFrame.magic
@@ -84,49 +86,51 @@ struct FliChunk {
 // ---- Records to and from bytes ----
 inline void put_fli_header(uint8_t* p, const FliHeader& h) {
     for (size_t i = 0; i < FliHeader::kBytes; ++i) p[i] = 0;
-    put_le32(p + FliHeader::kSizeAt, h.size);
-    put_le16(p + FliHeader::kMagicAt, h.magic);
-    put_le16(p + FliHeader::kFramesAt, h.frames);
-    put_le16(p + FliHeader::kWidthAt, h.width);
-    put_le16(p + FliHeader::kHeightAt, h.height);
-    put_le16(p + FliHeader::kDepthAt, h.depth);
-    put_le16(p + FliHeader::kFlagsAt, h.flags);
-    put_le16(p + FliHeader::kSpeedAt, h.speed);
+    base::put_le32(p + FliHeader::kSizeAt, h.size);
+    base::put_le16(p + FliHeader::kMagicAt, h.magic);
+    base::put_le16(p + FliHeader::kFramesAt, h.frames);
+    base::put_le16(p + FliHeader::kWidthAt, h.width);
+    base::put_le16(p + FliHeader::kHeightAt, h.height);
+    base::put_le16(p + FliHeader::kDepthAt, h.depth);
+    base::put_le16(p + FliHeader::kFlagsAt, h.flags);
+    base::put_le16(p + FliHeader::kSpeedAt, h.speed);
 }
 inline FliHeader get_fli_header(const uint8_t* p) {
     FliHeader h;
-    h.size = get_le32(p + FliHeader::kSizeAt);
-    h.magic = get_le16(p + FliHeader::kMagicAt);
-    h.frames = get_le16(p + FliHeader::kFramesAt);
-    h.width = get_le16(p + FliHeader::kWidthAt);
-    h.height = get_le16(p + FliHeader::kHeightAt);
-    h.depth = get_le16(p + FliHeader::kDepthAt);
-    h.flags = get_le16(p + FliHeader::kFlagsAt);
-    h.speed = get_le16(p + FliHeader::kSpeedAt);
+    h.size = base::get_le32(p + FliHeader::kSizeAt);
+    h.magic = base::get_le16(p + FliHeader::kMagicAt);
+    h.frames = base::get_le16(p + FliHeader::kFramesAt);
+    h.width = base::get_le16(p + FliHeader::kWidthAt);
+    h.height = base::get_le16(p + FliHeader::kHeightAt);
+    h.depth = base::get_le16(p + FliHeader::kDepthAt);
+    h.flags = base::get_le16(p + FliHeader::kFlagsAt);
+    h.speed = base::get_le16(p + FliHeader::kSpeedAt);
     return h;
 }
 
 inline void put_fli_frame(uint8_t* p, const FliFrame& f) {
-    put_le32(p + FliFrame::kSizeAt, f.size);
-    put_le16(p + FliFrame::kMagicAt, f.magic);
-    put_le16(p + FliFrame::kChunksAt, f.chunks);
+    base::put_le32(p + FliFrame::kSizeAt, f.size);
+    base::put_le16(p + FliFrame::kMagicAt, f.magic);
+    base::put_le16(p + FliFrame::kChunksAt, f.chunks);
     for (size_t i = 0; i < FliFrame::kReservedBytes; ++i) p[FliFrame::kReservedAt + i] = 0;
 }
 inline FliFrame get_fli_frame(const uint8_t* p) {
     FliFrame f;
-    f.size = get_le32(p + FliFrame::kSizeAt);
-    f.magic = get_le16(p + FliFrame::kMagicAt);
-    f.chunks = get_le16(p + FliFrame::kChunksAt);
+    f.size = base::get_le32(p + FliFrame::kSizeAt);
+    f.magic = base::get_le16(p + FliFrame::kMagicAt);
+    f.chunks = base::get_le16(p + FliFrame::kChunksAt);
     return f;
 }
 
 inline void put_fli_chunk(uint8_t* p, const FliChunk& c) {
-    put_le32(p + FliChunk::kSizeAt, c.size);
-    put_le16(p + FliChunk::kTypeAt, c.type);
+    base::put_le32(p + FliChunk::kSizeAt, c.size);
+    base::put_le16(p + FliChunk::kTypeAt, c.type);
 }
 inline FliChunk get_fli_chunk(const uint8_t* p) {
     FliChunk c;
-    c.size = get_le32(p + FliChunk::kSizeAt);
-    c.type = get_le16(p + FliChunk::kTypeAt);
+    c.size = base::get_le32(p + FliChunk::kSizeAt);
+    c.type = base::get_le16(p + FliChunk::kTypeAt);
     return c;
 }
+
+}  // namespace fli

@@ -11,6 +11,8 @@
 #include "player/core/pc_services.h"
 #include "player_machine.h"
 
+using namespace player;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::StartPlayerMachine();
     const int show = static_cast<int>(size & 1);

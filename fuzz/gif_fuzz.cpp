@@ -7,6 +7,8 @@
 #include "player/core/gif_load.h"
 #include "player_machine.h"
 
+using namespace player;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::StartPlayerMachine();
     fuzz::WriteInput("IN.GIF", data, size);

@@ -33,9 +33,8 @@ inline void Expect(bool holds, const char* what) {
     if (!holds) Broken(what);
 }
 
-// Guard bytes around a buffer a reader writes into: anything written
-// outside it changes a guard.
+// Guard bytes on each side of a buffer a reader writes into; fewer than the
+// tests use, since every input makes its buffers anew.
 constexpr size_t kGuardBytes = 256;
-constexpr uint8_t kGuardByte = 0xA5;
 
 }  // namespace fuzz

@@ -9,6 +9,9 @@
 #include "core/matrixfile.h"
 #include "input_file.h"
 
+using namespace base;
+using namespace core;
+
 namespace {
 
 bool Same(const MatrixSet& a, const MatrixSet& b) { return std::memcmp(&a, &b, sizeof(MatrixSet)) == 0; }
@@ -38,12 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::InInputDir in_dir;
     const MatrixSet before = MarkedSet();
     MatrixSet set = before;
-    std::string error, reason;
-    const int taken = LoadMatrixSet("IN.MTX", set, error, &reason);
-    if (taken != 0) {
-        fuzz::Expect(taken == 2, "an existing file could not be read");
+    const Result taken = LoadMatrixSet("IN.MTX", set);
+    if (!taken) {
+        fuzz::Expect(taken.kind() == Failure::Refused, "an existing file could not be read");
         fuzz::Expect(Same(set, before), "a refused file changed the model");
-        fuzz::Expect(!error.empty(), "a refusal without a message");
+        fuzz::Expect(!taken.why().empty(), "a refusal without a message");
         return 0;
     }
     fuzz::Expect(FramesInOrder(set.frames), "frames out of order taken");
@@ -57,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = MatrixText(set);
     fuzz::WriteInput("AGAIN.MTX", reinterpret_cast<const uint8_t*>(text.data()), text.size());
     MatrixSet again = before;
-    fuzz::Expect(LoadMatrixSet("AGAIN.MTX", again, error) == 0, "the saved text of a taken file was refused");
+    fuzz::Expect(LoadMatrixSet("AGAIN.MTX", again).ok(), "the saved text of a taken file was refused");
     fuzz::Expect(Same(again, set), "the saved text of a taken file reads back differently");
     return 0;
 }

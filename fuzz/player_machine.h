@@ -13,8 +13,11 @@
 #include "player/core/player_hooks.h"
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
+#include "support/guarded_screen.h"
 
 namespace fuzz {
+
+using namespace player;
 
 inline int reports = 0;
 inline int AnswerBox(char** lines) {
@@ -45,27 +48,20 @@ inline void StartPlayerMachine() {
 
 // A screen of its own whose pixels and colours lie between guard bytes.
 struct GuardedScreen {
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(kScreenBytes + 2 * kGuardBytes, kGuardByte);
-    std::vector<uint8_t> cmap = std::vector<uint8_t>(kCmapBytes + 2 * kGuardBytes, kGuardByte);
+    support::GuardedBuffer pixels{kScreenBytes, support::GuardedBuffer::kGuardByte, kGuardBytes};
+    support::GuardedBuffer cmap{kCmapBytes, support::GuardedBuffer::kGuardByte, kGuardBytes};
     Screen screen;
     GuardedScreen() {
-        screen.pixels = pixels.data() + kGuardBytes;
-        screen.cmap = cmap.data() + kGuardBytes;
+        screen.pixels = pixels.data();
+        screen.cmap = cmap.data();
     }
     GuardedScreen(const GuardedScreen&) = delete;
     GuardedScreen& operator=(const GuardedScreen&) = delete;
     void ExpectGuardsKept() const {
-        Expect(Kept(pixels, kScreenBytes), "written outside the 64000 bytes of the screen");
-        Expect(Kept(cmap, kCmapBytes), "written outside the 768 bytes of the colour map");
+        Expect(pixels.GuardsIntact(), "written outside the 64000 bytes of the screen");
+        Expect(cmap.GuardsIntact(), "written outside the 768 bytes of the colour map");
         Expect(screen.width == kScreenWidth && screen.height == kScreenHeight && screen.bpr == kScreenWidth,
                "the screen's layout changed");
-    }
-
-  private:
-    static bool Kept(const std::vector<uint8_t>& v, size_t inside) {
-        for (size_t i = 0; i < kGuardBytes; ++i)
-            if (v[i] != kGuardByte || v[kGuardBytes + inside + i] != kGuardByte) return false;
-        return true;
     }
 };
 

@@ -15,6 +15,8 @@
 #include "player/core/script.h"
 #include "player_machine.h"
 
+using namespace player;
+
 namespace {
 
 constexpr int kShowsBeforeKey = 50;

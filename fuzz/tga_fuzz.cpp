@@ -8,6 +8,9 @@
 #include "core/tga.h"
 #include "input_file.h"
 
+using namespace base;
+using namespace core;
+
 namespace {
 
 // Where the file keeps the picture's pixel (x, y).
@@ -25,15 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteInput("IN.TGA", data, size);
     const fuzz::InInputDir in_dir;
     Picture picture = before;
-    std::string reason;
-    const TgaRead read = ReadTga("IN.TGA", picture, &reason);
+    const Result read = ReadTga("IN.TGA", picture);
     fuzz::Expect(picture.size() == kPictureBytes, "the picture changed size");
-    if (read != TgaRead::Ok) {
-        fuzz::Expect(read == TgaRead::NotPicture || read == TgaRead::Short,
+    if (!read) {
+        fuzz::Expect(read.kind() == Failure::NotPicture || read.kind() == Failure::Short,
                      "an existing file could not be opened");
         fuzz::Expect(std::memcmp(picture.data(), before.data(), kPictureBytes) == 0,
                      "a refused file changed the picture");
-        fuzz::Expect(!reason.empty(), "a refusal without a reason");
+        fuzz::Expect(!read.reason().empty(), "a refusal without a reason");
         return 0;
     }
     fuzz::Expect(size >= kTgaFileBytes + data[0], "a picture taken from a file too short to hold it");

@@ -10,6 +10,8 @@
 
 #include "base/bytes.h"
 
+namespace gif {
+
 // ---- Signature ----
 
 // "GIF" and the version, 6 bytes at offset 0; the screen follows.
@@ -122,16 +124,16 @@ struct GifLoop {
 // ---- Records to and from bytes ----
 
 inline void put_gif_screen(uint8_t* p, const GifScreen& s) {
-    put_le16(p + GifScreen::kWidthAt, s.width);
-    put_le16(p + GifScreen::kHeightAt, s.height);
+    base::put_le16(p + GifScreen::kWidthAt, s.width);
+    base::put_le16(p + GifScreen::kHeightAt, s.height);
     p[GifScreen::kFlagsAt] = s.flags;
     p[GifScreen::kBackgroundAt] = s.background;
     p[GifScreen::kAspectAt] = s.aspect;
 }
 inline GifScreen get_gif_screen(const uint8_t* p) {
     GifScreen s;
-    s.width = get_le16(p + GifScreen::kWidthAt);
-    s.height = get_le16(p + GifScreen::kHeightAt);
+    s.width = base::get_le16(p + GifScreen::kWidthAt);
+    s.height = base::get_le16(p + GifScreen::kHeightAt);
     s.flags = p[GifScreen::kFlagsAt];
     s.background = p[GifScreen::kBackgroundAt];
     s.aspect = p[GifScreen::kAspectAt];
@@ -139,18 +141,18 @@ inline GifScreen get_gif_screen(const uint8_t* p) {
 }
 
 inline void put_gif_image_head(uint8_t* p, const GifImageHead& h) {
-    put_le16(p + GifImageHead::kLeftAt, h.left);
-    put_le16(p + GifImageHead::kTopAt, h.top);
-    put_le16(p + GifImageHead::kWidthAt, h.width);
-    put_le16(p + GifImageHead::kHeightAt, h.height);
+    base::put_le16(p + GifImageHead::kLeftAt, h.left);
+    base::put_le16(p + GifImageHead::kTopAt, h.top);
+    base::put_le16(p + GifImageHead::kWidthAt, h.width);
+    base::put_le16(p + GifImageHead::kHeightAt, h.height);
     p[GifImageHead::kFlagsAt] = h.flags;
 }
 inline GifImageHead get_gif_image_head(const uint8_t* p) {
     GifImageHead h;
-    h.left = get_le16(p + GifImageHead::kLeftAt);
-    h.top = get_le16(p + GifImageHead::kTopAt);
-    h.width = get_le16(p + GifImageHead::kWidthAt);
-    h.height = get_le16(p + GifImageHead::kHeightAt);
+    h.left = base::get_le16(p + GifImageHead::kLeftAt);
+    h.top = base::get_le16(p + GifImageHead::kTopAt);
+    h.width = base::get_le16(p + GifImageHead::kWidthAt);
+    h.height = base::get_le16(p + GifImageHead::kHeightAt);
     h.flags = p[GifImageHead::kFlagsAt];
     return h;
 }
@@ -160,7 +162,7 @@ inline void put_gif_control(uint8_t* p, const GifControl& c) {
     p[GifControl::kLabelAt] = kGifControlLabel;
     p[GifControl::kSizeAt] = 4;
     p[GifControl::kFlagsAt] = c.flags;
-    put_le16(p + GifControl::kDelayAt, c.delay);
+    base::put_le16(p + GifControl::kDelayAt, c.delay);
     p[GifControl::kTransparentAt] = c.transparent;
     p[GifControl::kEndAt] = kGifBlockEnd;
 }
@@ -173,7 +175,7 @@ inline void put_gif_loop(uint8_t* p, const GifLoop& l) {
         p[GifLoop::kNameAt + i] = static_cast<uint8_t>(GifLoop::kName[i]);
     p[GifLoop::kSizeAt] = 3;
     p[GifLoop::kIdAt] = 1;
-    put_le16(p + GifLoop::kCountAt, l.count);
+    base::put_le16(p + GifLoop::kCountAt, l.count);
     p[GifLoop::kEndAt] = kGifBlockEnd;
 }
 
@@ -202,3 +204,5 @@ inline void append_gif_control(std::vector<uint8_t>& out, const GifControl& c) {
 inline void append_gif_loop(std::vector<uint8_t>& out, const GifLoop& l) {
     put_gif_loop(gif_grow(out, GifLoop::kBytes), l);
 }
+
+}  // namespace gif

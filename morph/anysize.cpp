@@ -6,6 +6,11 @@
 
 #include "core/picture.h"
 
+using namespace base;
+using namespace core;
+
+namespace morph {
+
 namespace {
 
 // Crossings that run forwards and stay on a line of n pixels.
@@ -266,3 +271,5 @@ void RenderFullSizeFrame(const FullSizeJob& job, double f, FullSizeScratch& sc, 
     }
     frame.swap(sc.first);
 }
+
+}  // namespace morph

@@ -13,6 +13,8 @@
 
 #include "core/matrix.h"
 
+namespace morph {
+
 // Sizes a full-size run accepts, each side.
 constexpr int kMinFullSide = 16;
 constexpr int kMaxFullSide = 8192;
@@ -38,10 +40,10 @@ void ResampleFilteredLine(const uint8_t* in, uint8_t* out, ptrdiff_t out_step, i
 // picture's x made picture coordinates. Counts outside 2..32 become 2 by 2
 // along the border.
 struct ScaledMatrices {
-    float x[3][kMaxLines + 1][kMaxLines + 1]{}, y[3][kMaxLines + 1][kMaxLines + 1]{};
+    float x[3][core::kMaxLines + 1][core::kMaxLines + 1]{}, y[3][core::kMaxLines + 1][core::kMaxLines + 1]{};
     int max_x = 2, max_y = 2;
 };
-ScaledMatrices ScaleMatrices(const Matrices& m, int width, int height);
+ScaledMatrices ScaleMatrices(const core::Matrices& m, int width, int height);
 
 // What stays the same for every frame of a full-size run: both pictures
 // fitted to width by height (blue, green, red, top row first), the scaled
@@ -51,7 +53,7 @@ struct FullSizeJob {
     const uint8_t* first = nullptr;
     const uint8_t* second = nullptr;
     ScaledMatrices matrices;
-    MorphMode mode = MorphMode::Morph;
+    core::MorphMode mode = core::MorphMode::Morph;
 };
 
 // The working pictures and crossing tables of one renderer, kept from frame
@@ -80,13 +82,15 @@ void RenderFullSizeFrame(const FullSizeJob& job, double f, FullSizeScratch& scra
 // matrix (xs, ys) crosses it: out[y * max_x + c - 1]. Linear along each
 // segment of the column; the last segment holding y gives it; a scanline
 // that no segment holds takes the x of the nearest point.
-void FullColumnCrossings(const float (&xs)[kMaxLines + 1][kMaxLines + 1],
-                         const float (&ys)[kMaxLines + 1][kMaxLines + 1], int max_x, int max_y, int height,
-                         float* out);
+void FullColumnCrossings(const float (&xs)[core::kMaxLines + 1][core::kMaxLines + 1],
+                         const float (&ys)[core::kMaxLines + 1][core::kMaxLines + 1], int max_x, int max_y,
+                         int height, float* out);
 // For every pixel column x, the y at which each row crosses it: out[x * max_y + r - 1].
-void FullRowCrossings(const float (&xs)[kMaxLines + 1][kMaxLines + 1],
-                      const float (&ys)[kMaxLines + 1][kMaxLines + 1], int max_x, int max_y, int width,
-                      float* out);
+void FullRowCrossings(const float (&xs)[core::kMaxLines + 1][core::kMaxLines + 1],
+                      const float (&ys)[core::kMaxLines + 1][core::kMaxLines + 1], int max_x, int max_y,
+                      int width, float* out);
 
 // Every byte of a becomes a * (1 - f) + b * f, rounded.
 void FullDissolve(uint8_t* a, const uint8_t* b, size_t count, double f);
+
+}  // namespace morph

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-namespace morph_divide {
+namespace morph::divide {
 
 constexpr int kShift = 40;
 // Numerators below this, with divisors below it as well, are divided exactly
@@ -27,4 +27,4 @@ inline uint64_t Reciprocal(uint32_t d) {
     return d < kTableSize ? kReciprocals[d] : (uint64_t{1} << kShift) / d + 1;
 }
 
-}  // namespace morph_divide
+}  // namespace morph::divide

@@ -20,6 +20,12 @@
 #include "pc/dos_memory.h"
 #include "pc/dosfs.h"
 
+using namespace base;
+using namespace core;
+using namespace encode;
+
+namespace morph {
+
 namespace {
 
 // What one frame showed while a worker rendered it, kept until the frames
@@ -114,8 +120,8 @@ ParallelRun RenderInParallel(const Matrices& matrices, const RunSettings& settin
             } catch (const std::exception&) {
                 // Out of memory for this frame: it is missing, the run goes on.
                 const std::string name = FrameName(a, settings.format);
-                record.frame_failures.push_back(
-                    Result::Fail("Unable to write " + name, Access::Write, name, "Not enough memory"));
+                record.frame_failures.push_back(Result::Fail(Failure::NoMemory, "Unable to write " + name,
+                                                             Access::Write, name, "Not enough memory"));
             }
             {
                 std::lock_guard lock(mutex);
@@ -277,3 +283,5 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
     result.failures = result.table_failures + result.frame_failures;
     return result;
 }
+
+}  // namespace morph

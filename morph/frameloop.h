@@ -14,22 +14,24 @@
 #include "encode/tempframes.h"
 #include "morph/runview.h"
 
+namespace morph {
+
 struct RunSettings {
-    FrameSettings frames;
-    MorphMode mode = MorphMode::Morph;
-    OutputFormat format = OutputFormat::Tga;
+    core::FrameSettings frames;
+    core::MorphMode mode = core::MorphMode::Morph;
+    core::OutputFormat format = core::OutputFormat::Tga;
     // Hundredths of a second each frame of an animated GIF is shown.
-    uint16_t gif_delay = kDefaultGifDelay;
+    uint16_t gif_delay = encode::kDefaultGifDelay;
     // Frames rendered at once. More than one only for a view that draws no
     // dots and reads no keys: the frames are then rendered out of order and
     // told to the view in order once done.
     int workers = 1;
     // Memory the temporary frames of an animation may take; frames beyond
     // it go to the run's own directory and are read back from there.
-    size_t frame_budget = kTempFrameBudget;
+    size_t frame_budget = encode::kTempFrameBudget;
     // An FLI run that hands its pictures here instead of writing MORPH.FLI:
     // every frame is held in memory and no file or directory is made.
-    FlicPictures* keep = nullptr;
+    encode::FlicPictures* keep = nullptr;
 };
 
 struct RunResult {
@@ -47,5 +49,7 @@ struct RunResult {
 // Renders the frames of `matrices` (matrix 0 is the loop's own) from the two
 // pictures, writes them in the current directory and tells `view`. The
 // current directory is never changed.
-RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const Picture& first,
-                   const Picture& second, RunView& view);
+RunResult RunMorph(const core::Matrices& matrices, const RunSettings& settings, const core::Picture& first,
+                   const core::Picture& second, RunView& view);
+
+}  // namespace morph

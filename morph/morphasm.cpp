@@ -13,6 +13,12 @@
 #include "encode/encode.h"
 #include "morph/warptables.h"
 
+using namespace base;
+using namespace core;
+using namespace encode;
+
+namespace morph {
+
 namespace {
 
 constexpr int kFrameWidth = kPictureWidth;
@@ -47,9 +53,9 @@ bool ResampleRising(const uint8_t* in, uint8_t* out, int n, const uint16_t* s, c
         const uint8_t* from = in + s[j] * kFrom;
         uint8_t* to = out + t[j] * kTo;
         uint8_t* const end = to + lt * kTo;  // a target segment of length 0 gives no pixel
-        const uint64_t step = ls * morph_divide::Reciprocal(lt);
+        const uint64_t step = ls * divide::Reciprocal(lt);
         for (uint64_t at = 0; to != end; to += kTo, at += step) {
-            CopyPixel<kCopy>(to, from + static_cast<uint32_t>(at >> morph_divide::kShift) * kFrom);
+            CopyPixel<kCopy>(to, from + static_cast<uint32_t>(at >> divide::kShift) * kFrom);
         }
     }
     const uint8_t* final_pixel = in + s[k - 1] * kFrom;
@@ -192,15 +198,18 @@ void MORPHASM(Renderer& r, const RenderJob& job, const WarpTables& tables, const
     if (job.format == OutputFormat::Tga) failures.note(WriteTga(fname, r.frame, job.scratch), view);
     if (IsAnimation(job.format)) {
         // A temporary frame the user never asked for: what fails is the animation.
-        const Result written = job.frames != nullptr
-                                   ? PutTempFrame(*job.frames, fname, r.frame)
-                                   : Result::Fail(std::string("Unable to write ") + fname, Access::Write,
-                                                  fname, "Nowhere to keep it");
+        const Result written =
+            job.frames != nullptr
+                ? PutTempFrame(*job.frames, fname, r.frame)
+                : Result::Fail(Failure::CannotCreate, std::string("Unable to write ") + fname, Access::Write,
+                               fname, "Nowhere to keep it");
         if (!written)
-            failures.note(Result::Fail(std::string("Unable to write ") + fname, Access::Write,
+            failures.note(Result::Fail(written.kind(), std::string("Unable to write ") + fname, Access::Write,
                                        AnimationName(job.format), written.reason()),
                           view);
     }
     if (job.format == OutputFormat::Gif) failures.tell(DOGIF(fname, r.frame, hist, job.scratch), view);
     view.frame_written(r.frame);
 }
+
+}  // namespace morph

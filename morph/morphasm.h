@@ -13,15 +13,17 @@
 #include "morph/runview.h"
 #include "morph/warptables.h"
 
+namespace morph {
+
 // What stays the same for every frame of a run.
 struct RenderJob {
-    const Picture& first;
-    const Picture& second;
-    MorphMode mode = MorphMode::Morph;
-    OutputFormat format = OutputFormat::Tga;
+    const core::Picture& first;
+    const core::Picture& second;
+    core::MorphMode mode = core::MorphMode::Morph;
+    core::OutputFormat format = core::OutputFormat::Tga;
     int max_x = 2, max_y = 2;
     std::string scratch;  // the run's own directory ("" or a directory and "/"): the files not yet complete
-    TempFrames* frames = nullptr;  // where an animation's temporary frames go
+    encode::TempFrames* frames = nullptr;  // where an animation's temporary frames go
 };
 
 // The working pictures of one renderer, kept from frame to frame so that a
@@ -30,7 +32,7 @@ struct RenderJob {
 // last pixel.
 struct Renderer {
     std::vector<uint8_t> first, second, transposed;
-    Picture frame;  // the finished frame
+    core::Picture frame;  // the finished frame
     Renderer();
 };
 
@@ -41,7 +43,7 @@ struct Renderer {
 // the job's temporary frames, and shows it. A file or temporary frame that
 // cannot be written is counted in `failures`.
 void MORPHASM(Renderer& r, const RenderJob& job, const WarpTables& tables, const char* fname, int w,
-              Histogram& hist, RunView& view, FailureTally& failures);
+              encode::Histogram& hist, RunView& view, FailureTally& failures);
 
 // ---- Pieces of the frame, also used by the tests ----
 
@@ -54,3 +56,5 @@ void ResampleLine(const uint8_t* in, uint8_t* out, int n, const uint16_t* s, con
 
 // Every byte of a becomes (a * (256 - w) + b * w) / 256.
 void Dissolve(uint8_t* a, const uint8_t* b, size_t count, int w);
+
+}  // namespace morph

@@ -5,8 +5,10 @@
 #pragma once
 #include <string>
 
+#include "base/result.h"
 #include "core/picture.h"
-#include "core/result.h"
+
+namespace morph {
 
 // The progress texts, shown before the frame number.
 inline constexpr const char* kMorphingText = "Morphing frame: ";
@@ -28,13 +30,13 @@ struct RunView {
     virtual void dot(int x, int y) = 0;     // a warp-table value plotted on the first picture
     // False for a view that draws no dots: the tables are then built without a call per value.
     virtual bool draws_dots() const { return true; }
-    virtual void pixels_done(int count) = 0;               // output pixels of the warp, a line at a time
-    virtual void frame_written(const Picture& frame) = 0;  // the finished frame, to be shown
+    virtual void pixels_done(int count) = 0;  // output pixels of the warp, a line at a time
+    virtual void frame_written(const core::Picture& frame) = 0;  // the finished frame, to be shown
     // False for a view that shows no frames: frames rendered side by side are then not kept for it.
     virtual bool shows_frames() const { return true; }
     virtual void converting(int frame) = 0;  // the animation is being made: frame, or -1 for the palette
     virtual void finished() = 0;             // the run is over: progress texts go
-    virtual void failure(const Result& failure, Told told) = 0;  // a file could not be written
+    virtual void failure(const base::Result& failure, Told told) = 0;  // a file could not be written
     virtual bool esc_waiting() = 0;  // between frames: a key was waiting; read it; true when it was Esc
 };
 
@@ -45,11 +47,11 @@ struct QuietView : RunView {
     void dot(int, int) override {}
     bool draws_dots() const override { return false; }
     void pixels_done(int) override {}
-    void frame_written(const Picture&) override {}
+    void frame_written(const core::Picture&) override {}
     bool shows_frames() const override { return false; }
     void converting(int) override {}
     void finished() override {}
-    void failure(const Result&, Told) override {}
+    void failure(const base::Result&, Told) override {}
     bool esc_waiting() override { return false; }
 };
 
@@ -57,13 +59,15 @@ struct QuietView : RunView {
 struct FailureTally {
     int count = 0;
     // A failure like the ones before it: only the first of the run is new.
-    void note(const Result& result, RunView& view) {
+    void note(const base::Result& result, RunView& view) {
         if (!result) view.failure(result, count++ == 0 ? Told::First : Told::Again);
     }
     // A failure that names a file of its own: each one is new.
-    void tell(const Result& result, RunView& view) {
+    void tell(const base::Result& result, RunView& view) {
         if (result) return;
         ++count;
         view.failure(result, Told::First);
     }
 };
+
+}  // namespace morph

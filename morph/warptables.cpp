@@ -14,6 +14,11 @@
 #include "divide.h"
 #include "pc/dosfs.h"
 
+using namespace base;
+using namespace core;
+
+namespace morph {
+
 namespace {
 
 // Point (c, r) of matrix m in picture coordinates.
@@ -127,15 +132,14 @@ void LineCrossings(const Matrices& mx, int Matrix, int line, uint16_t* out, int 
         const int32_t d = a2 - a1;
         const int64_t rise = std::abs(int64_t{b2} - b1);
         const int32_t sign = b2 < b1 ? -1 : 1;
-        if ((hi - a1) * rise < morph_divide::kExactBelow && std::min(b1, b2) >= 0 &&
-            std::max(b1, b2) <= kMax) {
+        if ((hi - a1) * rise < divide::kExactBelow && std::min(b1, b2) >= 0 && std::max(b1, b2) <= kMax) {
             // Every value lies between b1 and b2, inside the picture.
-            const uint64_t m = morph_divide::Reciprocal(static_cast<uint32_t>(d));
+            const uint64_t m = divide::Reciprocal(static_cast<uint32_t>(d));
             const uint64_t step = static_cast<uint64_t>(rise) * m;
             uint64_t product = static_cast<uint64_t>((lo - a1) * rise) * m;
             uint16_t* to = out + lo * stride;
             for (int32_t a = lo; a <= hi; ++a, product += step, to += stride) {
-                const int32_t quotient = static_cast<int32_t>(product >> morph_divide::kShift);
+                const int32_t quotient = static_cast<int32_t>(product >> divide::kShift);
                 *to = static_cast<uint16_t>(b1 + sign * quotient);
             }
         } else {
@@ -219,8 +223,9 @@ Result WriteTable(const std::string& name, const Matrices& mx, int Matrix, Table
     std::array<uint16_t, kMaxTableValues> table;
     const size_t count =
         CreateMatrices(mx, Matrix, include, view, table.data());  // the dots are drawn either way
-    bool ok = static_cast<bool>(stream);
-    if (stream) {
+    const bool opened = static_cast<bool>(stream);
+    bool ok = opened;
+    if (opened) {
         errno = 0;
         ok = MatrixWrite(stream.get(), table.data(), count);
         ok = pc::dos_fclose_checked(stream) && ok;
@@ -230,7 +235,8 @@ Result WriteTable(const std::string& name, const Matrices& mx, int Matrix, Table
         // A short table would distort the picture; without one the warp of
         // that picture is skipped.
         pc::dos_delete(name);
-        return Result::Fail("Unable to write " + name.substr(name.find_last_of('/') + 1), Access::Write,
+        return Result::Fail(opened ? Failure::WriteFailed : Failure::CannotCreate,
+                            "Unable to write " + name.substr(name.find_last_of('/') + 1), Access::Write,
                             "the warp tables", pc::dos_error_text(error != 0 ? error : EIO));
     }
     return Result::Ok();
@@ -271,3 +277,5 @@ void WarpMatrix(Matrices& mx, int p1, WarpTables& tables, RunView& view) {
     NewMatrix(mx, 2, 0, p1, p2);
     MakeTable(mx, 0, TableParts::RowsOnly, view, tables.mtx[6]);
 }
+
+}  // namespace morph

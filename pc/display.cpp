@@ -4,13 +4,13 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "internal/backend.h"
 #include "internal/devices.h"
+#include "pc/ascii_case.h"
 #include "pc/clock.h"
 
 namespace pc {
@@ -315,7 +315,7 @@ std::string window_caption_for(std::string_view program, std::initializer_list<s
 
 std::string screenshot_name(std::string_view title, const std::function<bool(const std::string&)>& taken) {
     std::string base = title.empty() ? std::string("screen") : std::string(title);
-    for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : base) c = ascii_lower(c);
     for (int i = 1; i < 1000; ++i) {
         char number[8];
         std::snprintf(number, sizeof number, "%03d", i);

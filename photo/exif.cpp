@@ -5,6 +5,8 @@
 #include "base/bytes.h"
 #include "photo/photo.h"
 
+using namespace base;
+
 namespace photo {
 
 namespace {

@@ -13,6 +13,8 @@
 
 #include "photo/photo.h"
 
+using namespace base;
+
 namespace photo {
 
 namespace {
@@ -140,10 +142,12 @@ Decoded DecodeJpeg(const uint8_t* data, size_t size, const Target* target) {
     // A file cut short runs into an error after libjpeg padded it: the cut is the news.
     const auto failed = [&]() {
         if (j.errors.no_memory)
-            d.error = kNoMemory;
+            d.result = Undecodable(Failure::NoMemory, kNoMemory);
+        else if (j.errors.truncated)
+            d.result = Undecodable(Failure::Short, kEnds);
         else
-            d.error = j.errors.truncated ? std::string(kEnds)
-                                         : std::string("The file is damaged: ") + j.errors.message;
+            d.result =
+                Undecodable(Failure::NotPicture, std::string("The file is damaged: ") + j.errors.message);
         return d;
     };
     j.created = true;  // jpeg_create_decompress leaves it safe to destroy even when it fails
@@ -152,11 +156,11 @@ Decoded DecodeJpeg(const uint8_t* data, size_t size, const Target* target) {
     const std::string size_text =
         std::to_string(c.image_width) + " by " + std::to_string(c.image_height) + " pixels";
     if (static_cast<long long>(c.image_width) * c.image_height > kMaxPixels) {
-        d.error = "The picture is too large: " + size_text;
+        d.result = Undecodable(Failure::Refused, "The picture is too large: " + size_text);
         return d;
     }
     if (!c.arith_code && FewestBlocks(c) > static_cast<long long>(size) * kMostBlocksPerByte) {
-        d.error = "The file is too small to hold a picture of " + size_text;
+        d.result = Undecodable(Failure::Short, "The file is too small to hold a picture of " + size_text);
         return d;
     }
     // libjpeg takes no more than the file needs: the coefficients of the
@@ -170,11 +174,13 @@ Decoded DecodeJpeg(const uint8_t* data, size_t size, const Target* target) {
             break;
         case JCS_CMYK:
         case JCS_YCCK:
-            d.error = "CMYK JPEG pictures are not supported: save it in RGB first";
+            d.result =
+                Undecodable(Failure::Refused, "CMYK JPEG pictures are not supported: save it in RGB first");
             return d;
         default:
-            d.error =
-                "Not a colour or grey JPEG picture (" + std::to_string(c.num_components) + " components)";
+            d.result =
+                Undecodable(Failure::NotPicture, "Not a colour or grey JPEG picture (" +
+                                                     std::to_string(c.num_components) + " components)");
             return d;
     }
     c.out_color_space = JCS_EXT_BGR;
@@ -198,7 +204,7 @@ Decoded DecodeJpeg(const uint8_t* data, size_t size, const Target* target) {
     }
     if (!Start(&c, &j.errors)) return failed();
     if (c.output_components != 3) {
-        d.error = "Not a colour or grey JPEG picture";
+        d.result = Undecodable(Failure::NotPicture, "Not a colour or grey JPEG picture");
         return d;
     }
     const size_t stride = static_cast<size_t>(c.output_width) * 3;
@@ -211,8 +217,9 @@ Decoded DecodeJpeg(const uint8_t* data, size_t size, const Target* target) {
     }
     if (j.errors.truncated || j.errors.damaged) {
         d.image = {};
-        d.error =
-            j.errors.truncated ? std::string(kEnds) : std::string("The file is damaged: ") + j.errors.damage;
+        d.result = j.errors.truncated ? Undecodable(Failure::Short, kEnds)
+                                      : Undecodable(Failure::NotPicture,
+                                                    std::string("The file is damaged: ") + j.errors.damage);
         return d;
     }
     if (orientation != 1) d.image = Orient(d.image, orientation);

@@ -4,6 +4,8 @@
 #include <new>
 #include <vector>
 
+using namespace base;
+
 namespace photo {
 
 Kind KindOf(const uint8_t* data, size_t size) {
@@ -24,12 +26,13 @@ Decoded ImportPhoto(const uint8_t* data, size_t size, const Target& target) {
                 if (d.ok()) d.image = FitImage(d.image, target);
                 return d;
             case Kind::Other:
-                d.error = size == 0 ? "The file is empty" : "Not a PNG or JPEG picture";
+                d.result = Undecodable(Failure::NotPicture,
+                                       size == 0 ? "The file is empty" : "Not a PNG or JPEG picture");
                 return d;
         }
     } catch (const std::bad_alloc&) {
         d = Decoded{};
-        d.error = kNoMemory;
+        d.result = Undecodable(Failure::NoMemory, kNoMemory);
     }
     return d;
 }
@@ -40,7 +43,7 @@ Decoded ImportPhotoFile(std::FILE* file, size_t size, const Target& target) {
         uint8_t start[8] = {};
         const size_t got = std::fread(start, 1, sizeof start, file);
         if (std::fseek(file, 0, SEEK_SET) != 0) {
-            d.error = "The file could not be read to its end";
+            d.result = Undecodable(Failure::CannotRead, "The file could not be read to its end");
             return d;
         }
         // Only a PNG is read as it is decoded; anything else is small enough
@@ -48,13 +51,13 @@ Decoded ImportPhotoFile(std::FILE* file, size_t size, const Target& target) {
         if (KindOf(start, got) == Kind::Png) return DecodePngFile(file, size, &target);
         std::vector<uint8_t> bytes(size);
         if (std::fread(bytes.data(), 1, size, file) != size) {
-            d.error = "The file could not be read to its end";
+            d.result = Undecodable(Failure::CannotRead, "The file could not be read to its end");
             return d;
         }
         return ImportPhoto(bytes.data(), bytes.size(), target);
     } catch (const std::bad_alloc&) {
         d = Decoded{};
-        d.error = kNoMemory;
+        d.result = Undecodable(Failure::NoMemory, kNoMemory);
     }
     return d;
 }

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "base/result.h"
 
 namespace photo {
 
@@ -36,13 +39,18 @@ constexpr long long kMaxPixels = 200'000'000;
 // The reason given when memory ran out while a picture was read.
 constexpr const char* kNoMemory = "not enough memory";
 
-// An image, or (when `error` is not empty) why there is none, worded for
-// the user without a full stop.
+// An image, or why there is none: the failure's text is worded for the
+// user without a full stop and names no file (the decoder has none).
 struct [[nodiscard]] Decoded {
     Image image;
-    std::string error;
-    bool ok() const { return error.empty(); }
+    base::Result result = base::Result::Ok();
+    bool ok() const { return result.ok(); }
 };
+
+// The failure of a decoding, of `kind`, told as `text`.
+inline base::Result Undecodable(base::Failure kind, std::string text) {
+    return base::Result::Fail(kind, std::move(text), base::Access::Read);
+}
 
 enum class Kind { Png, Jpeg, Other };
 // What the first bytes say the file is.

@@ -13,6 +13,8 @@
 
 #include "photo/photo.h"
 
+using namespace base;
+
 namespace photo {
 
 namespace {
@@ -136,23 +138,23 @@ Decoded DecodePngFrom(PngSource& src, size_t size, const Target* target) {
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, OnError, OnWarning);
     if (s.png) s.info = png_create_info_struct(s.png);
     if (!s.png || !s.info) {
-        d.error = kNoMemory;
+        d.result = Undecodable(Failure::NoMemory, kNoMemory);
         return d;
     }
     const auto damaged = [&]() {
         if (src.no_memory)
-            d.error = kNoMemory;
+            d.result = Undecodable(Failure::NoMemory, kNoMemory);
+        else if (std::strcmp(src.message, kEnds) == 0)
+            d.result = Undecodable(Failure::Short, kEnds);
         else
-            d.error = std::strcmp(src.message, kEnds) == 0
-                          ? kEnds
-                          : std::string("The file is damaged: ") + src.message;
+            d.result = Undecodable(Failure::NotPicture, std::string("The file is damaged: ") + src.message);
         return d;
     };
     if (!ReadHeader(s.png, s.info, &src)) return damaged();
     const uint32_t width = png_get_image_width(s.png, s.info), height = png_get_image_height(s.png, s.info);
     const std::string size_text = std::to_string(width) + " by " + std::to_string(height) + " pixels";
     if (static_cast<long long>(width) * height > kMaxPixels) {
-        d.error = "The picture is too large: " + size_text;
+        d.result = Undecodable(Failure::Refused, "The picture is too large: " + size_text);
         return d;
     }
     // Each row as stored: a filter byte and its samples.
@@ -160,14 +162,14 @@ Decoded DecodePngFrom(PngSource& src, size_t size, const Target* target) {
         static_cast<long long>(width) * png_get_channels(s.png, s.info) * png_get_bit_depth(s.png, s.info);
     if ((1 + (row_bits + 7) / 8) * static_cast<long long>(height) >
         static_cast<long long>(size) * kMostInflation) {
-        d.error = "The file is too small to hold a picture of " + size_text;
+        d.result = Undecodable(Failure::Short, "The file is too small to hold a picture of " + size_text);
         return d;
     }
     int passes = 1, channels = 4;
     if (!SetTransforms(s.png, s.info, &passes, &channels)) return damaged();
     const size_t stride = static_cast<size_t>(width) * channels;
     if (png_get_rowbytes(s.png, s.info) != stride) {
-        d.error = "The file is damaged: an unexpected row layout";
+        d.result = Undecodable(Failure::NotPicture, "The file is damaged: an unexpected row layout");
         return d;
     }
     if (target && passes == 1) {

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     // The check needs no display, so it is done before one is opened.
     if (first == "--check") {
         if (argc != 3) return UsageError("--check takes the name of one FLI file");
-        return fli_check(argv[2]);
+        return player::fli_check(argv[2]);
     }
     if (first == "--") {
         // The name after it is a name, whatever it starts with.
@@ -74,9 +74,9 @@ int main(int argc, char** argv) {
         return status;
     }
     // The interface lies above the core: the program hands its part in.
-    install_player_hooks(interface_hooks());
-    active_panel = &control_strip;
+    player::install_player_hooks(player::interface_hooks());
+    player::active_panel = &player::control_strip;
     // Ended through the layer: after a lost display no exit handler may
     // reach for the dead connection.
-    pc::end_process(player_main(argc, argv));
+    pc::end_process(player::player_main(argc, argv));
 }

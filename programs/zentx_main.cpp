@@ -6,10 +6,12 @@
 #include <string_view>
 
 #include "batch/batch.h"
-#include "batch/import.h"
+#include "batch/import_command.h"
 #include "core/scratch.h"
 #include "editor/main_loop.h"
 #include "pc/leave.h"
+
+using namespace core;
 
 namespace {
 
@@ -27,8 +29,8 @@ void HoldStandardDescriptors() {
 
 int UnknownOption(const char* option) {
     std::fprintf(stderr, "ZENTX: unknown option %s (ZENTX --help shows the usage)\n", option);
-    PrintUsage(stderr);
-    return kExitUsage;
+    batch::PrintUsage(stderr);
+    return batch::kExitUsage;
 }
 
 }  // namespace
@@ -39,15 +41,15 @@ int main(int argc, char** argv) {
     InstallScratchCleanup();
     const std::string_view first = argc > 1 ? argv[1] : "";
     if (first == "--help" || first == "-h") {
-        PrintUsage(stdout);
+        batch::PrintUsage(stdout);
         return 0;
     }
     if (first == "--version") {
         std::printf("ZENTX (Zentix) %s\n", ZENTIX_VERSION);
         return 0;
     }
-    if (first == "--render") return BatchRender(argc, argv);
-    if (first == "--import") return ImportPhotoCommand(argc, argv);
+    if (first == "--render") return batch::BatchRender(argc, argv);
+    if (first == "--import") return batch::ImportPhotoCommand(argc, argv);
     if (first == "--") {
         // The names after it are names, whatever they start with.
         argv[1] = argv[0];
@@ -61,5 +63,5 @@ int main(int argc, char** argv) {
     }
     // Ended through the layer: after a lost display no exit handler may
     // reach for the dead connection.
-    pc::end_process(zentx_main(argc, argv));
+    pc::end_process(editor::zentx_main(argc, argv));
 }

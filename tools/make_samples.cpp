@@ -17,6 +17,8 @@
 #include "base/bytes.h"
 #include "base/picture_size.h"
 
+using namespace base;
+
 namespace {
 
 constexpr int kWidth = kPictureWidth;

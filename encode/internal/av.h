@@ -12,6 +12,8 @@ extern "C" {
 
 #include <string>
 
+#include "base/result.h"
+
 namespace encode::detail {
 
 // clang-format off
@@ -39,8 +41,8 @@ struct Av {
 
 // The loaded functions; valid once av_load has succeeded.
 const Av& av();
-// Loads the libraries of the major versions compiled against, once. False
-// with the reason when they cannot be had.
-bool av_load(std::string& why);
+// Loads the libraries of the major versions compiled against, once. A
+// failure (CannotCreate: no video can be made) says why they cannot be had.
+base::Result av_load();
 
 }  // namespace encode::detail

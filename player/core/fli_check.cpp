@@ -7,6 +7,10 @@
 #include "player/core/pc_services.h"
 #include "player/core/player_hooks.h"
 
+using namespace fli;
+
+namespace player {
+
 namespace {
 
 int no_box(char**) { return 1; }
@@ -57,3 +61,5 @@ int fli_check(const char* name) {
     std::printf("%s\n", line.c_str());
     return 1;
 }
+
+}  // namespace player

@@ -16,6 +16,11 @@
 #include "player/core/player_state.h"
 #include "player/core/reports.h"
 
+using namespace base;
+using namespace fli;
+
+namespace player {
+
 uint32_t fli_frames_read = 0;
 
 namespace {
@@ -437,3 +442,5 @@ void reset_fli_reader_state() {
     fli_frames_read = 0;
     for (std::vector<int32_t>& starts : frame_starts) starts.clear();
 }
+
+}  // namespace player

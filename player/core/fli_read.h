@@ -10,6 +10,8 @@
 
 #include "player/core/screen.h"
 
+namespace player {
+
 // The two header fields the player uses. `speed` (ticks of the 70 Hz clock
 // between frames) is changed in place by the speed keys and controls, and is
 // signed as the pacing adds it; opening a file gives it the file's value.
@@ -81,3 +83,5 @@ void reset_fli_reader_state();
 // unknown chunk types, as playback prints them). No report box is shown
 // while it runs. 0 when the file is sound, 1 otherwise.
 int fli_check(const char* name);
+
+}  // namespace player

@@ -15,6 +15,11 @@
 #include "player/core/player_state.h"
 #include "player/core/reports.h"
 
+using namespace base;
+using namespace gif;
+
+namespace player {
+
 ByteReader gif_reader;
 LinePlacement gif_lines;
 GifProblem gif_problem;
@@ -251,7 +256,7 @@ int lzw_decode(int width) {
     const Table<uint8_t> stack = take_table<uint8_t>(kTableSize);
     const Table<uint8_t> suffix = take_table<uint8_t>(kTableSize);
     const Table<uint16_t> prefix = take_table<uint16_t>(kTableSize);
-    if (!line || !stack || !suffix || !prefix) return -10;
+    if (!line || !stack || !suffix || !prefix) return kLzwNoTables;
     // A damaged file can name codes whose slots were never filled: they
     // read as the empty entry, never as leftovers of the heap.
     std::memset(suffix.get(), 0, kTableSize);
@@ -259,8 +264,8 @@ int lzw_decode(int width) {
 
     lzw = LzwState{};
     const int size = reader_getc(gif_reader);
-    if (size < 0) return -1;
-    if (size < 2 || size > 9) return -20;
+    if (size < 0) return kLzwFileEnded;
+    if (size < 2 || size > 9) return kLzwBadCodeSize;
     lzw.code_size = size;
     lzw.clear_code = 1 << size;
     lzw.end_code = lzw.clear_code + 1;
@@ -530,7 +535,7 @@ int gif_load(const char* name, Screen& target) {
     // Stopped by whoever shows the picture: nothing went wrong, and what
     // was decoded stays on show.
     if (result == kLzwStopped) return 0;
-    if (result == -10) {
+    if (result == kLzwNoTables) {
         gif_problem = {.fault = GifFault::NoMemory, .name = shown_name(name)};
         report_line(kOutOfMemory);
         return fail(name, Failure::Plain);
@@ -551,3 +556,5 @@ void reset_gif_loader_state() {
     gif_poll = nullptr;
     lzw = LzwState{};
 }
+
+}  // namespace player

@@ -9,6 +9,8 @@
 
 #include "player/core/screen.h"
 
+namespace player {
+
 // A buffered byte reader over a DOS handle, one global instance for the
 // loader: the decoder takes its bytes one at a time, and a DOS call each
 // would be far too slow.
@@ -81,13 +83,19 @@ extern LinePlacement gif_lines;
 
 // The GIF LZW method over the image data that follows the image
 // descriptor in gif_reader, each completed line handed to gif_put_line.
-// 0 on success, -1 when the file ended or a read failed, -20 for a bad
-// initial code size, -10 when its tables cannot be had, kLzwStopped when
-// gif_poll said to stop. A data sub-block of size 0 ends the data as the
-// end code does: encoders that leave the end code out still mark the end
-// of the data with it. Once gif_lines holds every line of the image the
-// rest of the data is only read through to its end, never expanded.
-constexpr int kLzwStopped = -30;
+// 0 on success, or one of the LzwEnd values below. A data sub-block of
+// size 0 ends the data as the end code does: encoders that leave the end
+// code out still mark the end of the data with it. Once gif_lines holds
+// every line of the image the rest of the data is only read through to its
+// end, never expanded.
+// Plain values, not a scoped enum: lzw_next_code returns codes and these
+// alike, and no code is negative.
+enum LzwEnd : int {
+    kLzwFileEnded = -1,     // the file ended or a read failed
+    kLzwNoTables = -10,     // the decoder's tables cannot be had
+    kLzwBadCodeSize = -20,  // the initial code size is not 2 to 9
+    kLzwStopped = -30,      // gif_poll said to stop
+};
 int lzw_decode(int width);
 // The next code of the current width from the data sub-blocks, the end
 // code at a sub-block of size 0, -1 when the file ended, or kLzwStopped.
@@ -105,3 +113,5 @@ void blend_palette(uint8_t* cmap, int n);
 // The reader closed and the loader's record, placement and decoder back to
 // their state before start-up.
 void reset_gif_loader_state();
+
+}  // namespace player

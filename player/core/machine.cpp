@@ -9,6 +9,8 @@
 #include "player/core/player_hooks.h"
 #include "player/core/player_state.h"
 
+namespace player {
+
 uint16_t saved_video_mode = 0;
 uint16_t timer_installed = 0;
 
@@ -69,3 +71,5 @@ void reset_machine_state() {
     saved_video_mode = 0;
     timer_installed = 0;
 }
+
+}  // namespace player

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+namespace player {
+
 // The BIOS video mode found at start-up, set again on the way out.
 extern uint16_t saved_video_mode;
 // 1 once a timer handler is in place; the layer's clock stands in for the
@@ -72,3 +74,5 @@ void leave_if_window_closed();
 
 // The machine's own flags back to their state before start-up.
 void reset_machine_state();
+
+}  // namespace player

@@ -6,6 +6,8 @@
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
 
+namespace player {
+
 uint8_t gif_on_show = 0;
 int16_t frame_last = 0;
 
@@ -43,3 +45,5 @@ void reset_on_show_state() {
     gif_on_show = 0;
     frame_last = 0;
 }
+
+}  // namespace player

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace player {
+
 // 1 while a picture loaded from the FILE menu is on show; the animation
 // controls of the control strip do nothing then.
 extern uint8_t gif_on_show;
@@ -23,3 +25,5 @@ void load_interface_palette();
 // Nothing on show, as before start-up; the screen and the caption are left
 // as they are.
 void reset_on_show_state();
+
+}  // namespace player

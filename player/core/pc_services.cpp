@@ -5,6 +5,8 @@
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
 
+namespace player {
+
 namespace {
 
 bool open_mode13_screen(std::string& why) { return open_player_display(why) != 0; }
@@ -18,3 +20,5 @@ bool join_player_machine() {
     register_state_reset(StateGroup::Files, pc::reset_file_handles);
     return true;
 }
+
+}  // namespace player

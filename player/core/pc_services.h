@@ -7,6 +7,8 @@
 #include "pc/drives.h"
 #include "pc/int86.h"
 
+namespace player {
+
 using pc::int86;
 using pc::kFlagCarry;
 using pc::kFlagZero;
@@ -64,3 +66,5 @@ using pc::suffix_is;
 // part in it.
 bool join_player_machine();
 [[maybe_unused]] inline const bool player_machine_joined = join_player_machine();
+
+}  // namespace player

@@ -6,11 +6,13 @@
 #include "pc/clock.h"
 #include "pc/key_words.h"
 #include "player/core/gif_load.h"
-#include "player/core/input.h"
 #include "player/core/machine.h"
 #include "player/core/pc_services.h"
 #include "player/core/player_hooks.h"
+#include "player/core/player_input.h"
 #include "player/core/player_state.h"
+
+namespace player {
 
 PlayHeader fli_header{};
 int16_t speed_saved = 0;
@@ -428,3 +430,5 @@ void reset_playback_state() {
     show_stopped = false;
     box_outside_show = nullptr;
 }
+
+}  // namespace player

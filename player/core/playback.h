@@ -9,6 +9,8 @@
 #include "player/core/fli_read.h"
 #include "player/core/screen.h"
 
+namespace player {
+
 // Transition codes, as scripts name them.
 constexpr int kFadeIn = 30;
 constexpr int kFadeOut = 31;
@@ -69,3 +71,5 @@ void set_frame_number(int n);
 
 // Every global of playback back to its state before start-up.
 void reset_playback_state();
+
+}  // namespace player

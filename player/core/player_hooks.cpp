@@ -1,5 +1,7 @@
 #include "player/core/player_hooks.h"
 
+namespace player {
+
 namespace {
 
 PlayerHooks installed;
@@ -9,3 +11,5 @@ PlayerHooks installed;
 const PlayerHooks& player_hooks() { return installed; }
 
 void install_player_hooks(const PlayerHooks& hooks) { installed = hooks; }
+
+}  // namespace player

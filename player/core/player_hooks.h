@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdlib>
 
+namespace player {
+
 // The interface's choice of its five colours for the palette on show; while
 // none is set the colours stay as they are.
 using ColourChoice = void (*)();
@@ -63,3 +65,5 @@ class PlayerHooksInstalled {
     hooks.report_box = box;
     return hooks;
 }
+
+}  // namespace player

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+namespace player {
+
 namespace {
 
 // Filled while the program starts, so it lives in a function: a file's
@@ -23,3 +25,5 @@ void reset_player_state() {
     for (StateReset reset : resets())
         if (reset != nullptr) reset();
 }
+
+}  // namespace player

@@ -5,6 +5,8 @@
 // cannot be left out and the order is written in one place.
 #pragma once
 
+namespace player {
+
 enum class StateGroup : int {
     // The interface first: it gives back the blocks it saved.
     Interface,
@@ -40,3 +42,5 @@ bool register_state_reset(StateGroup group, StateReset reset);
 
 // Every registered group back to its state before start-up.
 void reset_player_state();
+
+}  // namespace player

@@ -5,6 +5,8 @@
 
 #include "player/core/player_hooks.h"
 
+namespace player {
+
 namespace {
 
 const char* text_or_empty(const char* text) { return text ? text : ""; }
@@ -35,3 +37,5 @@ void report_line(const char* text) {
     std::array<char*, 2> list{line.data(), nullptr};
     if (player_hooks().report_box != nullptr) player_hooks().report_box(list.data());
 }
+
+}  // namespace player

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+namespace player {
+
 // A report as a message box takes it: a list of lines ended by a null
 // entry. The box turns its texts to capitals in place, so a report keeps
 // texts of its own and the name given to it is left as it was.
@@ -23,3 +25,5 @@ void report_truncated(const char* name);
 void report_mangled(const char* name);
 // One line in the box, as "Bad magic! Not a FLI frame." or "got extension 249".
 void report_line(const char* text);
+
+}  // namespace player

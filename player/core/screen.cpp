@@ -7,6 +7,8 @@
 #include "pc/display.h"
 #include "player/core/player_state.h"
 
+namespace player {
+
 Cmap vga_cmap = startup_palette();
 Cmap work_cmap{};
 Screen vga_screen{.pixels = nullptr, .cmap = vga_cmap.data()};
@@ -291,3 +293,5 @@ void wait_vblank() {
     wait_retrace_end();
     pc::wait_retrace();
 }
+
+}  // namespace player

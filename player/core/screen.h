@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace player {
+
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
 constexpr int kScreenBytes = kScreenWidth * kScreenHeight;  // 64000
@@ -122,3 +124,5 @@ uint32_t ticks();
 void wait_ticks(int n);
 // Waits while a vertical retrace is on, then until the next one begins.
 void wait_vblank();
+
+}  // namespace player

@@ -18,6 +18,8 @@
 #include "player/core/player_state.h"
 #include "player/core/reports.h"
 
+namespace player {
+
 std::array<char, kScriptNameSize> script_name{};
 uint8_t script_closed = 0;
 uint8_t at_end = 0;
@@ -595,3 +597,5 @@ void reset_script_state() {
     script_problem = {};
     held = EOF;
 }
+
+}  // namespace player

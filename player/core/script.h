@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+namespace player {
+
 // Token classes; the transitions are also the codes handed to play_file.
 enum class TokenKind : int16_t {
     End = -1,   // the end of the script, or the script is closed
@@ -116,3 +118,5 @@ void script_error(const char* message, int line);
 
 // Every global of the interpreter back to its state before start-up.
 void reset_script_state();
+
+}  // namespace player

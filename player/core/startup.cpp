@@ -10,16 +10,18 @@
 #include "pc/leave.h"
 #include "player/core/fli_read.h"
 #include "player/core/gif_load.h"
-#include "player/core/input.h"
 #include "player/core/machine.h"
 #include "player/core/on_show.h"
 #include "player/core/pc_services.h"
 #include "player/core/playback.h"
 #include "player/core/player_hooks.h"
+#include "player/core/player_input.h"
 #include "player/core/player_state.h"
 #include "player/core/reports.h"
 #include "player/core/screen.h"
 #include "player/core/script.h"
+
+namespace player {
 
 namespace {
 
@@ -157,3 +159,5 @@ void reset_startup_state() {
     register_state_reset(StateGroup::Startup, reset_startup_state);
 
 }  // namespace
+
+}  // namespace player

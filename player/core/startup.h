@@ -5,6 +5,8 @@
 #pragma once
 #include <string>
 
+namespace player {
+
 // Sets mode 13h and prepares the machine: start-up directory, mouse, drive
 // list, the start-up palette in the DAC, Ctrl+C and Ctrl+Break answered
 // "carry on". 0 when the display cannot show mode 13h: the reason has then
@@ -22,3 +24,5 @@ extern std::string command_line_failure;
 // The whole program: start-up, the command line and the wait, ended only
 // through player_exit. The exit status.
 int player_main(int argc, char** argv);
+
+}  // namespace player

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "pc/display.h"
-#include "player/core/input.h"
+#include "player/core/player_input.h"
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
+
+namespace player {
 
 const std::array<std::array<uint8_t, 3>, 5> ui_wanted_colours = {{
     {0, 0, 0},
@@ -83,3 +85,5 @@ void choose_ui_colours() {
 void restore_ui_slots() {
     if (ui_forced) set_palette(kForcedFirst, 5, &vga_cmap[kForcedFirst * 3]);
 }
+
+}  // namespace player

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+namespace player {
+
 // The colours wanted, in 6-bit units, in the order ink, edge, face, lit, hot.
 extern const std::array<std::array<uint8_t, 3>, 5> ui_wanted_colours;
 // The first display colour given over to the wanted colours when the
@@ -22,3 +24,5 @@ void choose_ui_colours();
 // Loads `vga_cmap`'s own colours 251..255 into the display again when the
 // last choice had taken them.
 void restore_ui_slots();
+
+}  // namespace player

@@ -5,10 +5,10 @@
 
 #include "pc/key_words.h"
 #include "player/core/gif_load.h"
-#include "player/core/input.h"
 #include "player/core/machine.h"
 #include "player/core/on_show.h"
 #include "player/core/playback.h"
+#include "player/core/player_input.h"
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "player/core/script.h"
@@ -18,6 +18,8 @@
 #include "player/ui/message.h"
 #include "player/ui/show.h"
 #include "player/ui/widget.h"
+
+namespace player {
 
 namespace {
 
@@ -291,3 +293,5 @@ void speed_slider_draw(Widget* w) {
     speed_slider_state.high = speed_max;
     slider_draw(w);
 }
+
+}  // namespace player

@@ -7,6 +7,8 @@
 
 #include "player/core/player_hooks.h"
 
+namespace player {
+
 struct Widget;
 struct SliderState;
 
@@ -61,3 +63,5 @@ void frame_slider_click(Widget* w);
 void frame_slider_draw(Widget* w);
 // The speed slider's bounds follow the playback limits each time it is drawn.
 void speed_slider_draw(Widget* w);
+
+}  // namespace player

@@ -7,11 +7,13 @@
 
 #include "pc/ascii_case.h"
 #include "pc/key_words.h"
-#include "player/core/input.h"
+#include "player/core/player_input.h"
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "player/ui/font.h"
 #include "player/ui/widget.h"
+
+namespace player {
 
 ScrollState* list_state = nullptr;
 void (*list_redraw_proc)() = nullptr;
@@ -397,3 +399,5 @@ NameNode* list_pick(Widget* view) {
     for (int i = 0; node && i < n; ++i) node = node->next;
     return node;
 }
+
+}  // namespace player

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace player {
+
 struct Widget;
 
 // The data of a text field widget. Kept by the editor:
@@ -99,3 +101,5 @@ void list_step_down(Widget* w);
 // The node under the pointer, its row flashed until the button is up; null
 // below the last entry.
 NameNode* list_pick(Widget* view);
+
+}  // namespace player

@@ -9,14 +9,16 @@
 #include "pc/ascii_case.h"
 #include "pc/dosfs.h"
 #include "pc/key_words.h"
-#include "player/core/input.h"
 #include "player/core/machine.h"
 #include "player/core/player_hooks.h"
+#include "player/core/player_input.h"
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "player/ui/font.h"
 #include "player/ui/show.h"
 #include "player/ui/widget.h"
+
+namespace player {
 
 std::array<char, kFileNameCapacity + 1> file_name{};
 std::array<char, kWildcardCapacity + 1> wildcard{};
@@ -507,3 +509,5 @@ void reset_file_select_state() {
     last_click_entry = nullptr;
     file_scroll = ScrollState{};
 }
+
+}  // namespace player

@@ -10,6 +10,8 @@
 #include "player/core/pc_services.h"
 #include "player/ui/field.h"
 
+namespace player {
+
 // The File field holds any name the host can give a file (its longest is
 // 255 bytes), where DOS held a path of 80.
 constexpr int kFileNameCapacity = 255;
@@ -66,3 +68,5 @@ void make_path(const char* suffix);
 // position and the dialog's own tree back to their state before the first
 // use (the tests run the dialog more than once in one process).
 void reset_file_select_state();
+
+}  // namespace player

@@ -6,6 +6,8 @@
 #include "pc/ascii_case.h"
 #include "player/core/screen.h"
 
+namespace player {
+
 namespace {
 
 // A glyph as a picture: rows separated by '/', '#' a set pixel, '.' a clear
@@ -438,3 +440,5 @@ std::string font_codes_of(std::string_view host_text) {
     }
     return codes;
 }
+
+}  // namespace player

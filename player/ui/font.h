@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace player {
+
 constexpr int kGlyphSize = 6;
 constexpr int kFontStripBytes = 192;  // 256 glyphs x 6 bits / 8
 extern const std::array<uint8_t, kGlyphSize * kFontStripBytes> system_font;
@@ -70,3 +72,5 @@ struct DrawnText {
 // for, and each byte that is not UTF-8, becomes '?'. Plain ASCII stays as
 // it is.
 std::string font_codes_of(std::string_view host_text);
+
+}  // namespace player

@@ -1,10 +1,11 @@
 // The interactive loop and the key commands.
 #include <algorithm>
 
+#include "pc/ascii_case.h"
 #include "pc/key_words.h"
-#include "player/core/input.h"
 #include "player/core/on_show.h"
 #include "player/core/playback.h"
+#include "player/core/player_input.h"
 #include "player/core/screen.h"
 #include "player/ui/colours.h"
 #include "player/ui/commands.h"
@@ -12,6 +13,8 @@
 #include "player/ui/message.h"
 #include "player/ui/show.h"
 #include "player/ui/widget.h"
+
+namespace player {
 
 namespace {
 
@@ -37,7 +40,7 @@ void chosen_command() {
 }
 
 void act_on_key(int character) {
-    if (character >= 'A' && character <= 'Z') character += 'a' - 'A';
+    character = pc::ascii_lower(character);
     int16_t& speed = fli_header.speed;
     switch (character) {
         case 13:
@@ -119,3 +122,5 @@ PlayerHooks interface_hooks() {
     hooks.interactive_player = interactive_loop;
     return hooks;
 }
+
+}  // namespace player

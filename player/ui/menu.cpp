@@ -3,13 +3,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "player/core/input.h"
 #include "player/core/player_hooks.h"
+#include "player/core/player_input.h"
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "player/ui/colours.h"
 #include "player/ui/font.h"
 #include "player/ui/widget.h"
+
+namespace player {
 
 namespace {
 
@@ -376,3 +378,5 @@ void reset_menu_state() {
     player_title_text.reset();
     file_title_text.reset();
 }
+
+}  // namespace player

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+namespace player {
+
 struct Menu;
 // Draws a record with its top-left corner at screen position (x, y).
 using MenuDraw = void (*)(int x, int y, Menu* record);
@@ -79,3 +81,5 @@ void draw_menu_text(int x, int y, Menu* record);
 // of a pull-down left open by a way out of the program freed, the texts
 // spelled as they started.
 void reset_menu_state();
+
+}  // namespace player

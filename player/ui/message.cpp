@@ -4,14 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "player/core/input.h"
 #include "player/core/machine.h"
 #include "player/core/player_hooks.h"
+#include "player/core/player_input.h"
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "player/ui/colours.h"
 #include "player/ui/font.h"
 #include "player/ui/widget.h"
+
+namespace player {
 
 Rect box_rect;
 uint8_t* box_under = nullptr;
@@ -220,3 +222,5 @@ int ask_yes_no_line(char* text) {
     char* lines[] = {text, nullptr};
     return ask_yes_no(lines);
 }
+
+}  // namespace player

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+namespace player {
+
 struct Rect {
     int16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
@@ -31,3 +33,5 @@ int message_line(char* text);
 // -1 when there was no memory (nothing shown).
 int ask_yes_no(char** lines);
 int ask_yes_no_line(char* text);
+
+}  // namespace player

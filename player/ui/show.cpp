@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 
-#include "player/core/input.h"
+#include "player/core/player_input.h"
 #include "player/core/player_state.h"
 #include "player/ui/colours.h"
 #include "player/ui/menu.h"
 #include "player/ui/widget.h"
+
+namespace player {
 
 int16_t ui_show_count = 0;
 uint8_t* panel_under = nullptr;
@@ -74,3 +76,5 @@ void reset_interface_state() {
     panel_under = nullptr;
     ui_show_count = 0;
 }
+
+}  // namespace player

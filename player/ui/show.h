@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+namespace player {
+
 struct Widget;
 
 // ui_show calls not yet matched by ui_hide; the interface is on the screen
@@ -29,3 +31,5 @@ int run_dialog(Widget* root, void (*idle)(), Widget* first);
 // program through player_exit leaves them (the tests run the program more
 // than once in one process).
 void reset_interface_state();
+
+}  // namespace player

@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "player/core/input.h"
+#include "player/core/player_input.h"
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "player/ui/widget.h"
+
+namespace player {
 
 char slider_knob_text[10] = "";
 Widget slider_knob = {.data = slider_knob_text};
@@ -152,3 +154,5 @@ void slider_click(Widget* w) {
         right_box(w, ui_ink);
     }
 }
+
+}  // namespace player

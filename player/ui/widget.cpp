@@ -4,11 +4,13 @@
 #include <cstring>
 #include <new>
 
-#include "player/core/input.h"
+#include "player/core/player_input.h"
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "player/ui/colours.h"
 #include "player/ui/font.h"
+
+namespace player {
 
 Widget* active_panel = nullptr;
 uint8_t dialog_stop_flag = 0;
@@ -262,3 +264,5 @@ void draw_icon_button(Widget* w) {
 void draw_icon(Widget* w) { draw_icon_at(w, text_colour(w), static_cast<const Icon*>(w->data)); }
 
 void draw_nothing(Widget*) {}
+
+}  // namespace player

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+namespace player {
+
 struct Widget;
 using WidgetProc = void (*)(Widget*);
 
@@ -113,3 +115,5 @@ void slider_draw(Widget* w);
 void slider_click(Widget* w);
 // The value the pointer's column stands for on the slider's track.
 int slider_value_at_pointer(const Widget* w);
+
+}  // namespace player

@@ -22,8 +22,11 @@
 #include "core/picture.h"
 #include "support/files.h"
 #include "support/process.h"
-#include "support/scratch.h"
-#include "support/tga.h"
+#include "support/scratch_dir.h"
+#include "support/tga_fixtures.h"
+
+using namespace core;
+using namespace batch;
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "support/files.h"
 #include "support/process.h"
-#include "support/scratch.h"
-#include "support/tga.h"
+#include "support/scratch_dir.h"
+#include "support/tga_fixtures.h"
 #include "support/tools.h"
 
 namespace {

@@ -2,8 +2,6 @@
 // both fits placing a marked spot and the bars, a bottom-up TGA the reader
 // takes back, refusals that leave every file as it was, and photos named
 // straight in --render.
-#include "batch/import.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,14 +10,18 @@
 #include <vector>
 
 #include "batch/batch.h"
+#include "batch/import_command.h"
 #include "core/picture.h"
 #include "core/tga.h"
 #include "pc/display.h"
 #include "support/files.h"
 #include "support/hostile_photos.h"
 #include "support/process.h"
-#include "support/scratch.h"
+#include "support/scratch_dir.h"
 #include "support/tools.h"
+
+using namespace core;
+using namespace batch;
 
 namespace {
 
@@ -133,7 +135,7 @@ TEST_F(Import, BothFitsPlaceTheMarkAndTheBars) {
         EXPECT_EQ(file[2], 2);
         EXPECT_EQ(file[16], 24);
         Picture p;
-        ASSERT_EQ(ReadTga("OUT.TGA", p), TgaRead::Ok);
+        ASSERT_TRUE(ReadTga("OUT.TGA", p).ok());
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 320; ++x) {
                 const uint8_t* px = &p[(static_cast<size_t>(y) * 320 + x) * 3];
@@ -196,8 +198,8 @@ TEST_F(Import, RenderTakesPhotosByName) {
         Zentx({"--render", "--quiet", "--mode", "warp", "--total", "1", "First.PNG", "second.png"});
     ASSERT_EQ(r.status, kExitDone) << r.err;
     Picture imported, rendered;
-    ASSERT_EQ(ReadTga("FIRST.TGA", imported), TgaRead::Ok);
-    ASSERT_EQ(ReadTga("MORPH001.TGA", rendered), TgaRead::Ok);
+    ASSERT_TRUE(ReadTga("FIRST.TGA", imported).ok());
+    ASSERT_TRUE(ReadTga("MORPH001.TGA", rendered).ok());
     EXPECT_EQ(rendered, imported);
     // And a photo that cannot be read is named like any picture.
     WriteFile("bad.jpg", {0xFF, 0xD8, 0xFF});

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "support/files.h"
-#include "support/scratch.h"
+#include "support/scratch_dir.h"
+
+using namespace base;
+using namespace core;
 
 namespace {
 
@@ -28,10 +31,10 @@ TEST_F(MatrixFile, WhatIsSavedIsLoadedBack) {
         set.matrices.x[2][3][r] = 500;
         set.matrices.y[1][3][r] = set.matrices.y[2][3][r] = static_cast<int16_t>(r == 1 ? 0 : 199);
     }
-    ASSERT_EQ(SaveMatrixSet("WORK.MTX", set), 0);
+    ASSERT_TRUE(SaveMatrixSet("WORK.MTX", set).ok());
     MatrixSet back{StartingMatrixSet(), FrameSettings{}};
-    std::string error;
-    ASSERT_EQ(LoadMatrixSet("WORK.MTX", back, error), 0) << error;
+    const Result loaded = LoadMatrixSet("WORK.MTX", back);
+    ASSERT_TRUE(loaded.ok()) << loaded.why();
     EXPECT_EQ(MatrixText(back), MatrixText(set));
     // Nothing but the file itself is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
@@ -45,30 +48,33 @@ TEST_F(MatrixFile, RefusalsSayWhyAndChangeNothing) {
     struct Case {
         const char* what;
         std::string text;
-        int result;
+        bool taken;  // else refused
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"empty", "", 2, "The file ends before its last value."},
-        {"half a matrix", whole.substr(0, whole.size() / 2), 2, "The file ends before its last value."},
-        {"junk", "junk", 2, "\"junk\" is not a number."},
-        {"a byte-order mark", "\xEF\xBB\xBF" + whole, 2, "\"???1\" is not a number."},
-        {"an exponent", "1e3" + whole.substr(1), 2, "\"1e3\" is not a number."},
-        {"a long word", "1 " + std::string(40, 'x'), 2, "\"xxxxxxxxxxxx...\" is not a number."},
-        {"more after the end", whole + " 7", 2, "The file goes on after its last value."},
-        {"too long", whole + std::string(70000, ' '), 2, "The file is too long for a matrix file."},
-        {"a number too large", "1 25 25 2 99999" + whole.substr(11), 2, "A number is too large."},
-        {"a whole file", whole + "\r\n\x1A", 0, ""},
+        {"empty", "", false, "The file ends before its last value."},
+        {"half a matrix", whole.substr(0, whole.size() / 2), false, "The file ends before its last value."},
+        {"junk", "junk", false, "\"junk\" is not a number."},
+        {"a byte-order mark", "\xEF\xBB\xBF" + whole, false, "\"???1\" is not a number."},
+        {"an exponent", "1e3" + whole.substr(1), false, "\"1e3\" is not a number."},
+        {"a long word", "1 " + std::string(40, 'x'), false, "\"xxxxxxxxxxxx...\" is not a number."},
+        {"more after the end", whole + " 7", false, "The file goes on after its last value."},
+        {"too long", whole + std::string(70000, ' '), false, "The file is too long for a matrix file."},
+        {"a number too large", "1 25 25 2 99999" + whole.substr(11), false, "A number is too large."},
+        {"a whole file", whole + "\r\n\x1A", true, ""},
     };
     for (const Case& c : cases) {
         WriteText("IN.MTX", c.text);
         MatrixSet set{StartingMatrixSet(), FrameSettings{40, 3, 30}};
         const std::string before = MatrixText(set);
-        std::string error, reason;
-        EXPECT_EQ(LoadMatrixSet("IN.MTX", set, error, &reason), c.result) << c.what;
-        EXPECT_EQ(error, c.error) << c.what;
-        EXPECT_EQ(reason, c.error) << c.what;
-        if (c.result != 0) {
+        const Result read = LoadMatrixSet("IN.MTX", set);
+        EXPECT_EQ(read.ok(), c.taken) << c.what;
+        if (!read) {
+            EXPECT_EQ(read.kind(), Failure::Refused) << c.what;
+        }
+        EXPECT_EQ(read.why(), c.error) << c.what;
+        EXPECT_EQ(read.reason(), c.error) << c.what;
+        if (!c.taken) {
             EXPECT_EQ(MatrixText(set), before) << c.what;
         }
     }
@@ -85,10 +91,11 @@ TEST_F(MatrixFile, WhatIsNoFileIsRefusedWithoutWaitingOnIt) {
          {Case{"PIPE.MTX", "Not a regular file"}, Case{"DIR.MTX", "Not a regular file"},
           Case{"/dev/zero", "Not a regular file"}, Case{"NONE.MTX", "No such file or directory"}}) {
         MatrixSet set{StartingMatrixSet(), FrameSettings{}};
-        std::string error, reason;
-        EXPECT_EQ(LoadMatrixSet(c.name, set, error, &reason), 1) << c.name;
-        EXPECT_EQ(error, "Unable to open file.") << c.name;
-        EXPECT_EQ(reason, c.reason) << c.name;
+        const Result read = LoadMatrixSet(c.name, set);
+        ASSERT_FALSE(read.ok()) << c.name;
+        EXPECT_EQ(read.kind(), Failure::CannotRead) << c.name;
+        EXPECT_EQ(read.why(), "Unable to open file.") << c.name;
+        EXPECT_EQ(read.reason(), c.reason) << c.name;
     }
 }
 

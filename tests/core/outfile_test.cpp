@@ -10,12 +10,16 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/matrixfile.h"
 #include "support/files.h"
-#include "support/scratch.h"
+#include "support/scratch_dir.h"
+
+using namespace base;
+using namespace core;
 
 namespace {
 
@@ -23,6 +27,11 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using support::ReadFile;
 using support::WriteFile;
+
+// Nothing for a success, else what failed.
+std::optional<Failure> Outcome(const Result& r) {
+    return r.ok() ? std::nullopt : std::optional<Failure>(r.kind());
+}
 
 class OutFile : public support::ScratchDirTest {};
 
@@ -63,7 +72,7 @@ TEST_F(OutFile, NamesLikeTheTemporaryFileAreLeftAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.prepare(c.name);
-        ASSERT_EQ(WriteWholeFile("OUT.GIF", bytes.data(), bytes.size()), WriteOutcome::Written);
+        ASSERT_EQ(Outcome(WriteWholeFile("OUT.GIF", bytes.data(), bytes.size())), std::nullopt);
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("OUT.GIF")));
         EXPECT_EQ(ReadFile("OUT.GIF"), bytes);
         if (fs::exists("elsewhere/kept.bin")) {
@@ -93,7 +102,7 @@ TEST_F(OutFile, AnOldFileKeepsItsMode) {
         SCOPED_TRACE(std::to_string(mode));
         WriteFile("OLD.TGA", Text("old"));
         ASSERT_EQ(chmod("OLD.TGA", mode), 0);
-        ASSERT_EQ(WriteWholeFile("OLD.TGA", bytes.data(), bytes.size()), WriteOutcome::Written);
+        ASSERT_EQ(Outcome(WriteWholeFile("OLD.TGA", bytes.data(), bytes.size())), std::nullopt);
         EXPECT_EQ(ModeOf("OLD.TGA"), mode);
         EXPECT_EQ(ReadFile("OLD.TGA"), bytes);
         fs::remove("OLD.TGA");
@@ -101,9 +110,9 @@ TEST_F(OutFile, AnOldFileKeepsItsMode) {
     for (const mode_t mask : {022, 077, 002}) {
         SCOPED_TRACE(std::to_string(mask));
         const mode_t before = umask(mask);
-        const WriteOutcome written = WriteWholeFile("NEW.TGA", bytes.data(), bytes.size());
+        const Result written = WriteWholeFile("NEW.TGA", bytes.data(), bytes.size());
         umask(before);
-        ASSERT_EQ(written, WriteOutcome::Written);
+        ASSERT_EQ(Outcome(written), std::nullopt);
         EXPECT_EQ(ModeOf("NEW.TGA"), 0666 & ~mask);
         fs::remove("NEW.TGA");
     }
@@ -127,10 +136,8 @@ int WriteEach(size_t count) {
     int refused = 0;
     const Bytes bytes(100, 1);
     for (size_t i = 0; i < count; ++i) {
-        std::string reason;
-        if (WriteWholeFile(CaseName(i), bytes.data(), bytes.size(), "", &reason) ==
-                WriteOutcome::CannotCreate &&
-            reason == "Permission denied")
+        const Result written = WriteWholeFile(CaseName(i), bytes.data(), bytes.size());
+        if (Outcome(written) == Failure::CannotCreate && written.reason() == "Permission denied")
             refused |= 1 << i;
     }
     return refused;
@@ -207,10 +214,10 @@ TEST_F(OutFile, MatrixSavesKeepRightsAndRefuseReadOnlyFiles) {
     chmod("RO.MTX", 0444);
     WriteFile("PRIV.MTX", Text("old"));
     chmod("PRIV.MTX", 0600);
-    EXPECT_EQ(SaveMatrixSet("RO.MTX", set), 1);
+    EXPECT_EQ(Outcome(SaveMatrixSet("RO.MTX", set)), Failure::CannotCreate);
     EXPECT_EQ(ReadFile("RO.MTX"), Text("old"));
     EXPECT_EQ(ModeOf("RO.MTX"), 0444u);
-    EXPECT_EQ(SaveMatrixSet("PRIV.MTX", set), 0);
+    EXPECT_EQ(Outcome(SaveMatrixSet("PRIV.MTX", set)), std::nullopt);
     EXPECT_EQ(ReadFile("PRIV.MTX"), Text(MatrixText(set)));
     EXPECT_EQ(ModeOf("PRIV.MTX"), 0600u);
     EXPECT_EQ(support::TemporaryFiles(), std::vector<std::string>{});

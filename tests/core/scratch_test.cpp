@@ -19,7 +19,10 @@
 #include <vector>
 
 #include "support/files.h"
-#include "support/scratch.h"
+#include "support/scratch_dir.h"
+
+using namespace base;
+using namespace core;
 
 namespace fs = std::filesystem;
 

@@ -7,17 +7,26 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/outfile.h"
 #include "support/files.h"
-#include "support/scratch.h"
-#include "support/tga.h"
+#include "support/scratch_dir.h"
+#include "support/tga_fixtures.h"
+
+using namespace base;
+using namespace core;
 
 namespace {
 
 using support::TgaOptions;
+
+// Nothing for a success, else what failed.
+std::optional<Failure> Outcome(const Result& r) {
+    return r.ok() ? std::nullopt : std::optional<Failure>(r.kind());
+}
 
 support::Pixel Pattern(int x, int y) {
     return {static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x * 7 + y * 3)};
@@ -41,7 +50,7 @@ TEST_F(Tga, EveryStoredOrderReadsAsTheSamePicture) {
     for (const Case& c : cases) {
         support::WriteTga("P.TGA", Pattern, c.options);
         Picture got;
-        ASSERT_EQ(ReadTga("P.TGA", got), TgaRead::Ok) << c.what;
+        ASSERT_TRUE(ReadTga("P.TGA", got).ok()) << c.what;
         EXPECT_EQ(got, expected) << c.what;
     }
 }
@@ -53,29 +62,29 @@ TEST_F(Tga, FilesThatAreNotSuchPicturesAreRefusedAndChangeNothing) {
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
-        TgaRead expected;
+        Failure expected;
     };
     const Case cases[] = {
-        {"empty", {}, TgaRead::NotPicture},
-        {"header cut short", cut(17), TgaRead::NotPicture},
-        {"identification field cut short", cut(20), TgaRead::Short},
-        {"no pixels", cut(pixels_at), TgaRead::Short},
-        {"one row", cut(pixels_at + 960), TgaRead::Short},
-        {"one byte short", cut(whole.size() - 1), TgaRead::Short},
-        {"wider", support::TgaBytes(Pattern, {.width = 321}), TgaRead::NotPicture},
-        {"taller", support::TgaBytes(Pattern, {.height = 240}), TgaRead::NotPicture},
-        {"32 bits a pixel", support::TgaBytes(Pattern, {.bpp = 32}), TgaRead::NotPicture},
-        {"run-length coded", support::TgaBytes(Pattern, {.image_type = 10}), TgaRead::NotPicture},
-        {"with a colour map", support::TgaBytes(Pattern, {.colour_map_type = 1}), TgaRead::NotPicture},
+        {"empty", {}, Failure::NotPicture},
+        {"header cut short", cut(17), Failure::NotPicture},
+        {"identification field cut short", cut(20), Failure::Short},
+        {"no pixels", cut(pixels_at), Failure::Short},
+        {"one row", cut(pixels_at + 960), Failure::Short},
+        {"one byte short", cut(whole.size() - 1), Failure::Short},
+        {"wider", support::TgaBytes(Pattern, {.width = 321}), Failure::NotPicture},
+        {"taller", support::TgaBytes(Pattern, {.height = 240}), Failure::NotPicture},
+        {"32 bits a pixel", support::TgaBytes(Pattern, {.bpp = 32}), Failure::NotPicture},
+        {"run-length coded", support::TgaBytes(Pattern, {.image_type = 10}), Failure::NotPicture},
+        {"with a colour map", support::TgaBytes(Pattern, {.colour_map_type = 1}), Failure::NotPicture},
     };
     for (const Case& c : cases) {
         support::WriteFile("BAD.TGA", c.bytes);
         Picture untouched(kPictureBytes, 0x5A);
-        EXPECT_EQ(ReadTga("BAD.TGA", untouched), c.expected) << c.what;
+        EXPECT_EQ(Outcome(ReadTga("BAD.TGA", untouched)), c.expected) << c.what;
         EXPECT_EQ(untouched, Picture(kPictureBytes, 0x5A)) << c.what;
     }
     Picture p;
-    EXPECT_EQ(ReadTga("MISSING.TGA", p), TgaRead::CannotOpen);
+    EXPECT_EQ(Outcome(ReadTga("MISSING.TGA", p)), Failure::CannotRead);
     EXPECT_TRUE(p.empty());
 }
 
@@ -88,7 +97,7 @@ TEST_F(Tga, FramesAreWrittenWithTheirHeaderAndReadBack) {
     EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 18), header);
     EXPECT_TRUE(std::equal(picture.begin(), picture.end(), file.begin() + 18));
     Picture back;
-    ASSERT_EQ(ReadTga("FRAME.TGA", back), TgaRead::Ok);
+    ASSERT_TRUE(ReadTga("FRAME.TGA", back).ok());
     EXPECT_EQ(back, picture);
 }
 
@@ -140,9 +149,9 @@ TEST_F(Tga, SpecialFilesAreRefusedWithoutWaitingOnThem) {
     std::filesystem::create_directory("DIR.TGA");
     for (const char* name : {"PIPE.TGA", "DIR.TGA", "/dev/null"}) {
         Picture p;
-        std::string reason;
-        EXPECT_EQ(ReadTga(name, p, &reason), TgaRead::CannotOpen) << name;
-        EXPECT_EQ(reason, "Not a regular file") << name;
+        const Result read = ReadTga(name, p);
+        EXPECT_EQ(Outcome(read), Failure::CannotRead) << name;
+        EXPECT_EQ(read.reason(), "Not a regular file") << name;
     }
     const Result missing = ReadPictureFile("MISSING.TGA", *std::make_unique<Picture>());
     EXPECT_EQ(missing.access(), Access::Read);

@@ -29,10 +29,12 @@
 #include "pc/headless.h"
 #include "pc/input.h"
 #include "support/files.h"
-#include "support/scratch.h"
-#include "support/tga.h"
+#include "support/scratch_dir.h"
+#include "support/tga_fixtures.h"
 
 namespace edtest {
+
+using namespace editor;
 
 using support::Pixel;
 using support::PixelFn;

@@ -11,6 +11,10 @@
 #include "pc/dosfs.h"
 #include "pc/xms.h"
 
+using namespace base;
+using namespace core;
+using namespace editor;
+
 namespace {
 
 using namespace edtest;
@@ -126,8 +130,8 @@ TEST_F(EditorOutside, EndsAsQuitDoesKeepingChangedMatricesInANewFile) {
         EXPECT_EQ(Max_X, 3) << c.what;
         EXPECT_EQ(support::ReadFile(c.recovery), std::vector<uint8_t>(text.begin(), text.end())) << c.what;
         MatrixSet set{};
-        std::string error;
-        ASSERT_EQ(LoadMatrixSet(c.recovery, set, error), 0) << c.what << ": " << error;
+        const Result loaded = LoadMatrixSet(c.recovery, set);
+        ASSERT_TRUE(loaded.ok()) << c.what << ": " << loaded.why();
         EXPECT_EQ(set.matrices.max_x, 3) << c.what;
         EXPECT_EQ(MatrixText(set), text) << c.what;
     }

@@ -9,6 +9,8 @@
 #include "support/process.h"
 #include "support/tools.h"
 
+using namespace core;
+
 namespace {
 
 using namespace edtest;
@@ -216,11 +218,11 @@ TEST_F(Startup, PicturesLoadTheSameWhateverTheirRowOrder) {
         StoreRead(SlotOffset(s), slot.data(), kSlotBytes);
         EXPECT_EQ(slot, expected) << "slot " << s;
     }
-    ASSERT_EQ(LoadPicture("IDFIELD.TGA", 3), 0);
+    ASSERT_TRUE(LoadPicture("IDFIELD.TGA", 3).ok());
     StoreRead(SlotOffset(3), slot.data(), kSlotBytes);
     EXPECT_EQ(slot, expected) << "255-byte ID field";
     // A picture stored right to left is mirrored back.
-    ASSERT_EQ(LoadPicture("MIRROR.TGA", 3), 0);
+    ASSERT_TRUE(LoadPicture("MIRROR.TGA", 3).ok());
     StoreRead(SlotOffset(3), slot.data(), kSlotBytes);
     EXPECT_EQ(std::memcmp(&slot[0], f(319, 0).data(), 3), 0);
     EXPECT_EQ(std::memcmp(&slot[(7 * 320 + 5) * 3], f(314, 7).data(), 3), 0);

@@ -15,6 +15,10 @@
 #include "morph/frameloop.h"
 #include "pc/dosfs.h"
 
+using namespace core;
+using namespace morph;
+using namespace editor;
+
 namespace {
 
 using namespace edtest;

@@ -19,6 +19,8 @@
 #include "pc/display.h"
 #include "pc/headless.h"
 
+using namespace editor;
+
 namespace {
 
 namespace fs = std::filesystem;

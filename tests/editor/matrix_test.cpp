@@ -6,6 +6,9 @@
 #include "editor/value_entry.h"
 #include "editor_harness.h"
 
+using namespace core;
+using namespace editor;
+
 namespace {
 
 using namespace edtest;

@@ -6,6 +6,8 @@
 #include "editor_harness.h"
 #include "pc/clock.h"
 
+using namespace core;
+
 namespace {
 
 using namespace edtest;

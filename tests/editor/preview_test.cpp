@@ -18,6 +18,9 @@
 #include "pc/clock.h"
 #include "pc/dosfs.h"
 
+using namespace core;
+using namespace editor;
+
 namespace {
 
 using namespace edtest;

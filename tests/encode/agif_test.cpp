@@ -11,9 +11,12 @@
 #include "encode/agifmake.h"
 #include "encode/encode.h"
 #include "support.h"
-#include "support/scratch.h"
-#include "support/tga.h"
+#include "support/scratch_dir.h"
+#include "support/tga_fixtures.h"
 
+using namespace base;
+using namespace core;
+using namespace encode;
 using namespace enc_test;
 namespace fs = std::filesystem;
 

@@ -20,9 +20,12 @@
 #include "encode/gifmake.h"
 #include "encode/histogram.h"
 #include "support.h"
-#include "support/scratch.h"
-#include "support/tga.h"
+#include "support/scratch_dir.h"
+#include "support/tga_fixtures.h"
 
+using namespace base;
+using namespace core;
+using namespace encode;
 using namespace enc_test;
 
 namespace {
@@ -36,7 +39,7 @@ double Seconds(const std::function<void()>& work) {
 // The picture of a TGA file, top row first; empty when unreadable.
 Frame ReadTgaPicture(const char* name) {
     Frame f;
-    return ReadTga(name, f) == TgaRead::Ok ? f : Frame{};
+    return ReadTga(name, f).ok() ? f : Frame{};
 }
 
 Frame Synthetic(int seed) {
@@ -120,7 +123,7 @@ int main(int argc, char** argv) {
 
     // ConvertFlic on disk, from temporary frames written beforehand.
     uintmax_t fli_bytes = 0;
-    Result converted = Result::Fail("no scratch directory");
+    Result converted = Result::Fail(Failure::CannotCreate, "no scratch directory", Access::Write);
     {
         const support::ScratchDir dir;
         if (dir.path().empty()) return 1;

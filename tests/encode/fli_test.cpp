@@ -14,9 +14,13 @@
 #include "encode/flimake.h"
 #include "fli/fli_format.h"
 #include "support.h"
-#include "support/scratch.h"
-#include "support/tga.h"
+#include "support/scratch_dir.h"
+#include "support/tga_fixtures.h"
 
+using namespace base;
+using namespace fli;
+using namespace core;
+using namespace encode;
 using namespace enc_test;
 namespace fs = std::filesystem;
 

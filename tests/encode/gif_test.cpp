@@ -8,8 +8,10 @@
 #include "encode/encode.h"
 #include "encode/gifmake.h"
 #include "support.h"
-#include "support/scratch.h"
+#include "support/scratch_dir.h"
 
+using namespace base;
+using namespace encode;
 using namespace enc_test;
 
 namespace {

@@ -10,6 +10,8 @@
 #include "encode/encode.h"
 #include "support.h"
 
+using namespace base;
+using namespace encode;
 using namespace enc_test;
 
 namespace {

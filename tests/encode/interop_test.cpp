@@ -18,9 +18,14 @@
 #include "morph/frameloop.h"
 #include "support.h"
 #include "support/recording_view.h"
-#include "support/scratch.h"
-#include "support/tga.h"
+#include "support/scratch_dir.h"
+#include "support/tga_fixtures.h"
 
+using namespace base;
+using namespace fli;
+using namespace core;
+using namespace encode;
+using namespace morph;
 using namespace enc_test;
 
 namespace {

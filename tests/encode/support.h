@@ -23,11 +23,11 @@ using support::ReadFile;
 using support::WriteFile;
 
 // A 320 x 200 frame of blue, green, red triples, top row first.
-using Frame = Picture;
+using Frame = core::Picture;
 
 inline Frame SolidFrame(uint8_t r, uint8_t g, uint8_t b) {
-    Frame f(kPictureBytes);
-    for (size_t i = 0; i < kPictureBytes; i += 3) {
+    Frame f(base::kPictureBytes);
+    for (size_t i = 0; i < base::kPictureBytes; i += 3) {
         f[i] = b;
         f[i + 1] = g;
         f[i + 2] = r;
@@ -36,7 +36,7 @@ inline Frame SolidFrame(uint8_t r, uint8_t g, uint8_t b) {
 }
 
 inline void SetPixel(Frame& f, int x, int y, uint8_t r, uint8_t g, uint8_t b) {
-    const size_t at = (static_cast<size_t>(y) * kPictureWidth + x) * 3;
+    const size_t at = (static_cast<size_t>(y) * base::kPictureWidth + x) * 3;
     f[at] = b;
     f[at + 1] = g;
     f[at + 2] = r;
@@ -53,34 +53,35 @@ inline void PutValue(Frame& f, int i, int v) {
 // `noise` random pixels of 256 colours, the rest one colour.
 inline Frame NoiseFrame(uint32_t seed, int noise) {
     std::mt19937 rng(seed);
-    Frame f(kPictureBytes);
-    for (int i = 0; i < kPicturePixels; ++i) PutValue(f, i, i < noise ? static_cast<int>(rng() & 255) : 0);
+    Frame f(base::kPictureBytes);
+    for (int i = 0; i < base::kPicturePixels; ++i)
+        PutValue(f, i, i < noise ? static_cast<int>(rng() & 255) : 0);
     return f;
 }
 
 // The palette and indices both writers derive from a histogram of `frames`.
 struct Remapped {
-    Palette pal{};
-    RemapTable table{};
+    encode::Palette pal{};
+    encode::RemapTable table{};
 };
 inline Remapped PaletteFor(const std::vector<const Frame*>& frames) {
-    Histogram h{};
-    for (const Frame* f : frames) AddPixels(h, f->data(), kPicturePixels);
+    encode::Histogram h{};
+    for (const Frame* f : frames) encode::AddPixels(h, f->data(), base::kPicturePixels);
     Remapped r;
-    PICKPAL(h, r.pal);
-    MAKEREMAP(r.pal, r.table);
+    encode::PICKPAL(h, r.pal);
+    encode::MAKEREMAP(r.pal, r.table);
     return r;
 }
 inline std::vector<uint8_t> Indices(const Remapped& r, const Frame& f) {
-    std::vector<uint8_t> out(kPicturePixels);
-    RemapPixels(r.table, f.data(), kPicturePixels, out.data());
+    std::vector<uint8_t> out(base::kPicturePixels);
+    encode::RemapPixels(r.table, f.data(), base::kPicturePixels, out.data());
     return out;
 }
 
 // A run's pictures: a gradient, and the gradient with a square whose place
 // depends on k.
 inline Frame Gradient(int shift) {
-    Frame f(kPictureBytes);
+    Frame f(base::kPictureBytes);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
             SetPixel(f, x, y, 0x40, static_cast<uint8_t>((y + shift) & 0xF0),
@@ -203,7 +204,7 @@ inline GifImage DecodeGif(const std::vector<uint8_t>& f) {
     }
     g.header.assign(f.begin(), f.begin() + 13);
     g.palette.assign(f.begin() + 13, f.begin() + 13 + 768);
-    g.ok = DecodeImageData(f, 13 + 768 + 11, kPicturePixels, g);
+    g.ok = DecodeImageData(f, 13 + 768 + 11, base::kPicturePixels, g);
     return g;
 }
 
@@ -211,7 +212,7 @@ inline GifImage DecodeGif(const std::vector<uint8_t>& f) {
 // that the sorted searches are proved against and timed beside ----
 // 256 passes over the cells, blue outermost, red innermost, the later cell
 // winning a tie; the chosen cell is zeroed.
-inline void PlainPICKPAL(Histogram& hist, Palette& pal) {
+inline void PlainPICKPAL(encode::Histogram& hist, encode::Palette& pal) {
     for (int i = 0; i < 256; ++i) {
         uint32_t best = 0;
         int cell = 0;
@@ -232,8 +233,8 @@ inline void PlainPICKPAL(Histogram& hist, Palette& pal) {
 }
 
 // Every cell against every entry; the highest index wins among equals.
-inline void PlainMAKEREMAP(const Palette& pal, RemapTable& table) {
-    for (int k = 0; k < kHistCells; ++k) {
+inline void PlainMAKEREMAP(const encode::Palette& pal, encode::RemapTable& table) {
+    for (int k = 0; k < encode::kHistCells; ++k) {
         const int red = (k >> 8) << 4, green = ((k >> 4) & 15) << 4, blue = (k & 15) << 4;
         int best = 0, nearest = 1 << 30;
         for (int p = 0; p < 256; ++p) {
@@ -287,7 +288,7 @@ inline AnimatedGifSeen DecodeAnimatedGif(const std::vector<uint8_t>& f) {
     };
     if (f.size() < 13) return fail("short");
     a.header.assign(f.begin(), f.begin() + 13);
-    if (u16(6) != kPictureWidth || u16(8) != kPictureHeight) return fail("screen not 320 by 200");
+    if (u16(6) != base::kPictureWidth || u16(8) != base::kPictureHeight) return fail("screen not 320 by 200");
     size_t at = 13;
     if (f[10] & 0x80) {
         const size_t table = 3u << ((f[10] & 7) + 1);
@@ -295,7 +296,7 @@ inline AnimatedGifSeen DecodeAnimatedGif(const std::vector<uint8_t>& f) {
         a.palette.assign(f.begin() + at, f.begin() + at + table);
         at += table;
     }
-    std::vector<uint8_t> screen(kPicturePixels, 0);
+    std::vector<uint8_t> screen(base::kPicturePixels, 0);
     GifFrameSeen next;
     for (;;) {
         if (at >= f.size()) return fail("no trailer");
@@ -327,8 +328,8 @@ inline AnimatedGifSeen DecodeAnimatedGif(const std::vector<uint8_t>& f) {
         next.height = u16(at + 6);
         if (f[at + 8] != 0) return fail("a local table or interlacing");
         if (f[at + 9] != 8) return fail("minimum code size not 8");
-        if (next.width < 1 || next.height < 1 || next.left + next.width > kPictureWidth ||
-            next.top + next.height > kPictureHeight)
+        if (next.width < 1 || next.height < 1 || next.left + next.width > base::kPictureWidth ||
+            next.top + next.height > base::kPictureHeight)
             return fail("image outside the screen");
         GifImage g;
         const size_t pixels = static_cast<size_t>(next.width) * next.height;
@@ -340,7 +341,7 @@ inline AnimatedGifSeen DecodeAnimatedGif(const std::vector<uint8_t>& f) {
             for (int x = 0; x < next.width; ++x) {
                 const uint8_t index = g.indices[static_cast<size_t>(y) * next.width + x];
                 if (index != next.transparent_index)
-                    screen[(next.top + y) * kPictureWidth + next.left + x] = index;
+                    screen[(next.top + y) * base::kPictureWidth + next.left + x] = index;
             }
         next.screen = screen;
         a.frames.push_back(next);
@@ -371,7 +372,7 @@ inline int FindNoise(uint32_t seed, int from, int to, const std::function<bool(c
     for (int noise = from; noise < to; ++noise) {
         const Frame f = NoiseFrame(seed, noise);
         const Remapped r = PaletteFor({&f});
-        const GifImage g = DecodeGif(EncodeGif(r.pal, Indices(r, f).data()));
+        const GifImage g = DecodeGif(encode::EncodeGif(r.pal, Indices(r, f).data()));
         if (!g.ok || g.indices != Indices(r, f)) {
             ADD_FAILURE() << "noise " << noise << " does not decode: " << g.error;
             return -1;

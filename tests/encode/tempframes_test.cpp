@@ -17,8 +17,11 @@
 #include "encode/encode.h"
 #include "encode/histogram.h"
 #include "support.h"
-#include "support/scratch.h"
+#include "support/scratch_dir.h"
 
+using namespace base;
+using namespace core;
+using namespace encode;
 using namespace enc_test;
 namespace fs = std::filesystem;
 
@@ -71,7 +74,7 @@ TEST_F(TempFramesTest, FramesAreHeldUpToTheBudgetAndWrittenBeyondIt) {
             } else {
                 // Beyond the budget: the picture file the frame stands for.
                 Picture read;
-                ASSERT_EQ(ReadTga("scratch/" + Tfm(b), read), TgaRead::Ok) << b;
+                ASSERT_TRUE(ReadTga("scratch/" + Tfm(b), read).ok()) << b;
                 EXPECT_TRUE(read == pictures[b - 1]) << b;
                 EXPECT_EQ(fs::file_size("scratch/" + Tfm(b)), kTgaFileBytes);
             }

@@ -2,4 +2,4 @@
 // cannot reach the editor's headers.
 #include "editor/model.h"
 
-int ReachesTheEditor() { return Max_X; }
+int ReachesTheEditor() { return editor::Max_X; }

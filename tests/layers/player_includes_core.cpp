@@ -2,4 +2,4 @@
 // cannot reach the headers of the editor's core.
 #include "core/tga.h"
 
-int ReachesTheCore() { return static_cast<int>(kTgaHeaderBytes); }
+int ReachesTheCore() { return static_cast<int>(core::kTgaHeaderBytes); }

@@ -11,6 +11,9 @@
 
 #include "morph/anysize.h"
 
+using namespace core;
+using namespace morph;
+
 int main(int argc, char** argv) {
     const int width = 1920, height = 1080, frames = argc > 1 ? std::atoi(argv[1]) : 40;
     std::vector<uint8_t> first(static_cast<size_t>(width) * height * 3), second(first.size());

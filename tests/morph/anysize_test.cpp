@@ -11,6 +11,9 @@
 
 #include "core/matrix.h"
 
+using namespace core;
+using namespace morph;
+
 namespace {
 
 // ---- The filtered line resampler against a plain floating-point version ----

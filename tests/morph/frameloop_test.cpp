@@ -17,6 +17,10 @@
 #include "morph_util.h"
 #include "pc/dosfs.h"
 
+using namespace core;
+using namespace encode;
+using namespace morph;
+
 namespace {
 
 using namespace morphtest;

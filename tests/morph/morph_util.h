@@ -13,8 +13,8 @@
 #include "core/picture.h"
 #include "support/files.h"
 #include "support/recording_view.h"
-#include "support/scratch.h"
-#include "support/tga.h"
+#include "support/scratch_dir.h"
+#include "support/tga_fixtures.h"
 
 namespace morphtest {
 
@@ -25,7 +25,7 @@ using support::RecordingView;
 using support::WriteFile;
 
 // Every pixel different from its neighbours, so that a moved pixel is seen.
-inline Picture Gradient(int seed) {
+inline core::Picture Gradient(int seed) {
     return MakePicture([seed](int x, int y) {
         return Pixel{static_cast<uint8_t>(x + seed), static_cast<uint8_t>(y * 3 + seed),
                      static_cast<uint8_t>((x >> 8) * 64 + (y >> 6) * 16 + seed)};
@@ -46,7 +46,7 @@ inline std::vector<int> ReadTable(const std::string& name) {
 // 2 grid along the picture borders) and a view that records the run.
 class MorphTest : public support::ScratchDirTest {
   protected:
-    Matrices matrices = StartingMatrixSet();
+    core::Matrices matrices = core::StartingMatrixSet();
     RecordingView view;
 };
 

@@ -17,6 +17,10 @@
 #include "morph/warptables.h"
 #include "morph_util.h"
 
+using namespace core;
+using namespace encode;
+using namespace morph;
+
 namespace {
 
 using namespace morphtest;

@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "core/matrix.h"
-#include "core/result.h"
 #include "morph/runview.h"
 #include "morph_util.h"
+
+using namespace base;
+using namespace core;
+using namespace morph;
 
 namespace {
 
@@ -28,7 +32,7 @@ class WarpTables : public MorphTest {
         return std::vector<int>(tables.mtx[n].begin(), tables.mtx[n].end());
     }
 
-    ::WarpTables tables;
+    morph::WarpTables tables;
 };
 
 // A grid of straight lines: column c at x = (c - 1) * 319 / (max_x - 1),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -34,6 +35,31 @@ TEST(AsciiCase, TextsAreTurnedInPlace) {
         std::string text = c.text;
         pc::ascii_upper_in_place(text.data());
         EXPECT_EQ(text, c.expected) << c.text;
+    }
+}
+
+TEST(AsciiCase, ComparisonsIgnoreOnlyTheCaseOfAsciiLetters) {
+    struct Case {
+        std::string_view a, b;
+        bool equal, ends;  // a equals b; a ends with b
+    };
+    const Case cases[] = {
+        {"tga", "TGA", true, true},
+        {"Morph", "morph", true, true},
+        {"photo.JPEG", ".jpeg", false, true},
+        {"photo.jpe", ".jpeg", false, false},
+        {"", "", true, true},
+        {"png", ".png", false, false},     // shorter than the ending
+        {"a\xE9", "A\xC9", false, false},  // only a..z fold: not the accented letters
+        {"[", "{", false, false},          // nor the neighbours of the letters
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pc::equals_no_case(c.a, c.b), c.equal) << c.a << " / " << c.b;
+        EXPECT_EQ(pc::ends_with_no_case(c.a, c.b), c.ends) << c.a << " / " << c.b;
+    }
+    for (int c = 0; c < 256; ++c) {
+        const int expected = c >= 'A' && c <= 'Z' ? c + 32 : c;
+        EXPECT_EQ(pc::ascii_lower(c), expected) << c;
     }
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/files.h"
-#include "support/scratch.h"
+#include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 

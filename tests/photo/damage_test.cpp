@@ -12,7 +12,7 @@
 #include "photo/photo.h"
 #include "photos.h"
 #include "support/files.h"
-#include "support/scratch.h"
+#include "support/scratch_dir.h"
 #include "support/tools.h"
 
 namespace {
@@ -41,7 +41,7 @@ std::string Refusal(const Bytes& bytes) {
         return "";
     }
     EXPECT_TRUE(d.image.bgr.empty());
-    return d.error;
+    return d.result.why();
 }
 
 Bytes Cut(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); }
@@ -176,10 +176,10 @@ TEST_F(DamagedPhotos, DctShrinkKeepsTheWholeDecodesPicture) {
     const Bytes jpeg = Made("jpeg-large");
     ASSERT_GT(jpeg.size(), 10000u);
     const photo::Decoded whole = photo::DecodeJpeg(jpeg.data(), jpeg.size());
-    ASSERT_TRUE(whole.ok()) << whole.error;
+    ASSERT_TRUE(whole.ok()) << whole.result.why();
     ASSERT_EQ(whole.image.width, 2400);
     const photo::Decoded shrunk = photo::DecodeJpeg(jpeg.data(), jpeg.size(), &kTarget);
-    ASSERT_TRUE(shrunk.ok()) << shrunk.error;
+    ASSERT_TRUE(shrunk.ok()) << shrunk.result.why();
     EXPECT_EQ(shrunk.image.width, 600) << "shrunk by 4: still no fewer pixels than the 1/7.5 scale keeps";
     EXPECT_EQ(shrunk.image.height, 400);
     const photo::Image a = photo::FitImage(whole.image, kTarget);

@@ -9,7 +9,7 @@
 
 #include "photo/photo.h"
 #include "support/files.h"
-#include "support/scratch.h"
+#include "support/scratch_dir.h"
 #include "support/tools.h"
 
 namespace {
@@ -69,8 +69,8 @@ TEST_F(StreamedPhotos, GiveThePlainPathsPictureForAnySizeKindAndFit) {
             const photo::Target target{320, 200, fit};
             const photo::Decoded plain = Plain(bytes, target);
             const photo::Decoded streamed = FromFile(c.name, target);
-            ASSERT_TRUE(plain.ok()) << plain.error;
-            ASSERT_TRUE(streamed.ok()) << streamed.error;
+            ASSERT_TRUE(plain.ok()) << plain.result.why();
+            ASSERT_TRUE(streamed.ok()) << streamed.result.why();
             EXPECT_EQ(streamed.image.width, 320);
             EXPECT_EQ(streamed.image.height, 200);
             EXPECT_TRUE(streamed.image.bgr == plain.image.bgr) << "fit " << static_cast<int>(fit);
@@ -103,7 +103,8 @@ TEST_F(StreamedPhotos, ADamagedFileGivesTheReasonItsBytesGive) {
         const photo::Decoded from_bytes = photo::ImportPhoto(c.bytes.data(), c.bytes.size(), target);
         const photo::Decoded from_file = FromFile("damaged.png", target);
         EXPECT_FALSE(from_file.ok());
-        EXPECT_EQ(from_file.error, from_bytes.error);
+        EXPECT_EQ(from_file.result.why(), from_bytes.result.why());
+        EXPECT_EQ(from_file.result.kind(), from_bytes.result.kind());
         EXPECT_TRUE(from_file.image.bgr.empty());
     }
 }

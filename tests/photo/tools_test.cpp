@@ -16,7 +16,10 @@
 #include "core/tga.h"
 #include "photos.h"
 #include "support/files.h"
-#include "support/scratch.h"
+#include "support/scratch_dir.h"
+
+using namespace base;
+using namespace core;
 
 namespace {
 

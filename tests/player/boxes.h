@@ -10,6 +10,8 @@
 
 namespace player_test {
 
+using namespace player;
+
 using Box = std::vector<std::string>;
 inline std::vector<Box> boxes;
 

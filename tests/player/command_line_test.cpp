@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/process.h"
-#include "support/scratch.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

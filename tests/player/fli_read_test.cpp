@@ -30,7 +30,13 @@
 #include "player/core/player_hooks.h"
 #include "player/core/screen.h"
 #include "support/files.h"
-#include "support/scratch.h"
+#include "support/guarded_screen.h"
+#include "support/scratch_dir.h"
+
+using namespace base;
+using namespace fli;
+using namespace core;
+using namespace player;
 
 namespace {
 
@@ -472,7 +478,7 @@ TEST_F(FliTest, EditorsMorphFramesAreTheRenderedFramesThroughThePalette) {
         std::snprintf(name, sizeof name, "MORPH%03d.TGA", k - 1);
         const std::string source = k == 1 ? "FIRST.TGA" : k == header.frames ? "SECOND.TGA" : name;
         Bytes rendered;
-        ASSERT_EQ(ReadTga(source, rendered), TgaRead::Ok) << source;
+        ASSERT_TRUE(ReadTga(source, rendered).ok()) << source;
         size_t far = 0;
         for (int i = 0; i < kFliPixels; ++i) {
             // Blue, green, red in the picture; red, green, blue in the map.
@@ -672,7 +678,7 @@ TEST_F(FliTest, MangledFramesAreRefused) {
 
 // Bytes of a frame with every chunk type changed at random: the decoder
 // reads only the frame (the sanitizers watch its exact buffer) and writes
-// only the picture and colour map (guard bytes after both stay).
+// only the picture and colour map (guard bytes around both stay).
 TEST_F(FliTest, RandomDamageStaysInsideBuffers) {
     const Bytes a = Picture(10), b = Patched(Picture(10), Picture(11), 0, 150, 320, 50);
     const Bytes sound =
@@ -685,16 +691,16 @@ TEST_F(FliTest, RandomDamageStaysInsideBuffers) {
         Bytes frame = sound;
         for (int k = 0; k < 1 + trial % 4; ++k)
             frame[random() % frame.size()] = static_cast<uint8_t>(random());
-        Bytes pixels(kFliPixels + kGuard, 0xA5);
-        Bytes cmap(kCmapBytes + kGuard, 0xA5);
+        support::GuardedBuffer pixels(kFliPixels, support::GuardedBuffer::kGuardByte, kGuard);
+        support::GuardedBuffer cmap(kCmapBytes, support::GuardedBuffer::kGuardByte, kGuard);
         Screen screen;
         screen.pixels = pixels.data();
         screen.cmap = cmap.data();
         testing::internal::CaptureStdout();  // unknown types are named
         refused += fli_decode_frame(screen, frame.data(), static_cast<uint32_t>(frame.size()), 0) == 0;
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(Bytes(pixels.end() - kGuard, pixels.end()), Bytes(kGuard, 0xA5));
-        EXPECT_EQ(Bytes(cmap.end() - kGuard, cmap.end()), Bytes(kGuard, 0xA5));
+        EXPECT_TRUE(pixels.GuardsIntact());
+        EXPECT_TRUE(cmap.GuardsIntact());
     }
     EXPECT_GT(refused, 0);  // the damage did reach the checks
 }

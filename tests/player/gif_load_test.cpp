@@ -28,7 +28,10 @@
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "support/files.h"
-#include "support/scratch.h"
+#include "support/guarded_screen.h"
+#include "support/scratch_dir.h"
+
+using namespace player;
 
 namespace {
 
@@ -37,8 +40,6 @@ using Bytes = std::vector<uint8_t>;
 using Boxes = std::vector<std::vector<std::string>>;
 
 constexpr uint8_t kBack = 0xEE;  // no test picture uses this index
-constexpr size_t kGuard = 4096;
-constexpr uint8_t kGuardByte = 0xA5;
 
 using player_test::boxes;
 using player_test::record_box;
@@ -217,13 +218,13 @@ std::vector<int> InterlaceOrder() {
 
 class GifLoad : public support::ScratchDirTest {
   protected:
-    Bytes memory = Bytes(kScreenBytes + 2 * kGuard, kGuardByte);
+    support::GuardedScreen display{kBack};
 
     void SetUp() override {
         ScratchDirTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(player_test::StartInMode13h());
-        vga_screen.pixels = memory.data() + kGuard;
-        std::fill_n(vga_screen.pixels, kScreenBytes, kBack);
+        vga_screen.pixels = display.data();
+        display.Fill(kBack);
         boxes.clear();
         hooks.set(&PlayerHooks::report_box, record_box);
         colour_choices = 0;
@@ -235,14 +236,11 @@ class GifLoad : public support::ScratchDirTest {
         set_palette(0, 256, black.data());
     }
     void TearDown() override {
-        EXPECT_TRUE(std::all_of(memory.begin(), memory.begin() + kGuard, IsGuard) &&
-                    std::all_of(memory.end() - kGuard, memory.end(), IsGuard))
-            << "something was written outside the screen";
+        EXPECT_TRUE(display.GuardsIntact()) << "something was written outside the screen";
         reset_player_state();
         pc::headless::disable();
         ScratchDirTest::TearDown();
     }
-    static bool IsGuard(uint8_t b) { return b == kGuardByte; }
     player_test::TestHooks hooks;
     static int Pixel(int x, int y) { return vga_screen.pixels[y * kScreenWidth + x]; }
     // The colours the DAC shows, all 256.

@@ -6,7 +6,7 @@
 # then keys typed still reach it at once: Q and Y end it with status 0.
 set -u
 player=$1
-source "$(dirname "$0")/window_common.sh"
+source "$(dirname "$0")/player_window_common.sh"
 require_tools Xvfb xdotool
 
 cat > drive.sh <<'INNER'

@@ -13,9 +13,11 @@
 #include "pc/display.h"
 #include "pc/headless.h"
 #include "pc/key_words.h"
-#include "player/core/input.h"
+#include "player/core/player_input.h"
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
+
+using namespace player;
 
 namespace {
 

@@ -21,12 +21,12 @@
 #include "mode13h.h"
 #include "pc/headless.h"
 #include "pc/key_words.h"
-#include "player/core/input.h"
 #include "player/core/machine.h"
 #include "player/core/on_show.h"
 #include "player/core/pc_services.h"
 #include "player/core/playback.h"
 #include "player/core/player_hooks.h"
+#include "player/core/player_input.h"
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "player/core/startup.h"
@@ -38,15 +38,16 @@
 #include "player/ui/show.h"
 #include "player/ui/widget.h"
 #include "support/files.h"
-#include "support/scratch.h"
+#include "support/guarded_screen.h"
+#include "support/scratch_dir.h"
 
 namespace interactive_test {
+
+using namespace player;
 
 namespace fs = std::filesystem;
 namespace hl = pc::headless;
 
-constexpr uint8_t kGuardByte = 0xA5;
-constexpr size_t kGuard = 4096;
 // Where the tests read which frame is on show: clear of the interface,
 // the boxes and the pointer's usual places.
 constexpr int kProbeX = 300, kProbeY = 60;
@@ -56,17 +57,17 @@ constexpr int kProbeX = 300, kProbeY = 60;
 // chunk, so the picture on show tells which frame it is; the ring frame
 // brings back frame 1. The first frame also sets colours 16..31 to a ramp.
 inline std::vector<uint8_t> fli_chunk(uint16_t type, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> c(FliChunk::kBytes + data.size());
-    put_fli_chunk(c.data(), FliChunk{static_cast<uint32_t>(c.size()), type});
-    std::memcpy(c.data() + FliChunk::kBytes, data.data(), data.size());
+    std::vector<uint8_t> c(fli::FliChunk::kBytes + data.size());
+    fli::put_fli_chunk(c.data(), fli::FliChunk{static_cast<uint32_t>(c.size()), type});
+    std::memcpy(c.data() + fli::FliChunk::kBytes, data.data(), data.size());
     return c;
 }
 
 inline std::vector<uint8_t> fli_frame(const std::vector<std::vector<uint8_t>>& chunks) {
-    std::vector<uint8_t> f(FliFrame::kBytes);
+    std::vector<uint8_t> f(fli::FliFrame::kBytes);
     for (const auto& c : chunks) f.insert(f.end(), c.begin(), c.end());
-    put_fli_frame(f.data(), FliFrame{static_cast<uint32_t>(f.size()), kFliFrameMagic,
-                                     static_cast<uint16_t>(chunks.size())});
+    fli::put_fli_frame(f.data(), fli::FliFrame{static_cast<uint32_t>(f.size()), fli::kFliFrameMagic,
+                                               static_cast<uint16_t>(chunks.size())});
     return f;
 }
 
@@ -75,21 +76,22 @@ constexpr int kFirstValue = 16;
 inline void write_animation(const fs::path& path, int frames, int speed) {
     std::vector<uint8_t> ramp = {1, 0, kFirstValue, 16};  // one packet: skip 16, 16 colours
     for (int i = 0; i < 16; ++i) ramp.insert(ramp.end(), {uint8_t(i * 4), uint8_t(63 - i * 4), uint8_t(i)});
-    FliHeader h;
+    fli::FliHeader h;
     h.frames = static_cast<uint16_t>(frames);
     h.speed = static_cast<uint16_t>(speed);
     h.flags = 3;
-    std::vector<uint8_t> file(FliHeader::kBytes);
+    std::vector<uint8_t> file(fli::FliHeader::kBytes);
     const auto fill = [](int k) {
-        return fli_chunk(kFliCopy, std::vector<uint8_t>(kFliPixels, static_cast<uint8_t>(kFirstValue + k)));
+        return fli_chunk(fli::kFliCopy,
+                         std::vector<uint8_t>(fli::kFliPixels, static_cast<uint8_t>(kFirstValue + k)));
     };
     for (int k = 1; k <= frames + 1; ++k) {
-        const auto f = k == 1 ? fli_frame({fli_chunk(kFliColour, ramp), fill(1)})
+        const auto f = k == 1 ? fli_frame({fli_chunk(fli::kFliColour, ramp), fill(1)})
                               : fli_frame({fill(k == frames + 1 ? 1 : k)});
         file.insert(file.end(), f.begin(), f.end());
     }
     h.size = static_cast<uint32_t>(file.size());
-    put_fli_header(file.data(), h);
+    fli::put_fli_header(file.data(), h);
     support::WriteFile(path, file);
 }
 
@@ -108,7 +110,7 @@ inline int record_box(char** lines) {
 
 class Interactive : public support::ScratchDirTest {
   protected:
-    std::vector<uint8_t> memory = std::vector<uint8_t>(kScreenBytes + 2 * kGuard, kGuardByte);
+    support::GuardedScreen display{0};
     std::vector<uint8_t> work = std::vector<uint8_t>(kScreenBytes);
     // The interface's hooks with the boxes recorded, from start() on.
     std::optional<player_test::TestHooks> hooks;
@@ -125,9 +127,8 @@ class Interactive : public support::ScratchDirTest {
         // The reset centres the scripted device; the pointer starts there
         // too, so that a scripted move puts it on the pixel moved to.
         if (have_mouse) point(kScreenWidth / 2, kScreenHeight / 2);
-        std::fill(memory.begin(), memory.end(), kGuardByte);
-        vga_screen.pixels = memory.data() + kGuard;
-        std::fill_n(vga_screen.pixels, kScreenBytes, 0);
+        display.Refill(0);
+        vga_screen.pixels = display.data();
         work_screen.pixels = work.data();
         PlayerHooks recording = interface_hooks();
         recording.report_box = record_box;
@@ -144,17 +145,12 @@ class Interactive : public support::ScratchDirTest {
         while (ui_show_count > 0) ui_hide();
         reset_interface_state();
         player_reset();
-        EXPECT_TRUE(guards_intact()) << "something was written outside the screen";
+        EXPECT_TRUE(display.GuardsIntact()) << "something was written outside the screen";
         hooks.reset();
         work_screen.pixels = nullptr;
         reset_player_state();
         hl::disable();
         ScratchDirTest::TearDown();
-    }
-    bool guards_intact() const {
-        const auto good = [](uint8_t b) { return b == kGuardByte; };
-        return std::all_of(memory.begin(), memory.begin() + kGuard, good) &&
-               std::all_of(memory.end() - kGuard, memory.end(), good);
     }
     // An animation of `frames` frames loaded for stepping, its first frame on show.
     void load(int frames, int speed = 5) {

@@ -11,7 +11,7 @@
 # second screenshot must be the last frame. q and y leave with status 0.
 set -u
 player=$1
-source "$(dirname "$0")/window_common.sh"
+source "$(dirname "$0")/player_window_common.sh"
 require_tools Xvfb xdotool ffmpeg convert python3
 
 # Six frames of diagonal bands.

@@ -8,12 +8,14 @@
 #include <cstdint>
 
 #include "pc/headless.h"
-#include "player/core/input.h"
 #include "player/core/pc_services.h"
+#include "player/core/player_input.h"
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
 
 namespace player_test {
+
+using namespace player;
 
 // Fails the calling test when the display does not open.
 inline void StartInMode13h(const pc::headless::Options& options = {}) {

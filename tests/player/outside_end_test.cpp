@@ -16,6 +16,9 @@
 #include "player/core/player_hooks.h"
 #include "player/core/player_state.h"
 
+using namespace encode;
+using namespace player;
+
 namespace {
 
 using namespace interactive_test;

@@ -5,7 +5,7 @@
 # of the frames as ffmpeg decodes the same file.
 set -u
 player=$1
-source "$(dirname "$0")/window_common.sh"
+source "$(dirname "$0")/player_window_common.sh"
 require_tools Xvfb xdotool ffmpeg convert python3
 
 # Six frames of diagonal bands, a third of a second a frame.

@@ -13,21 +13,24 @@
 #include <string>
 #include <vector>
 
-#include "boxes.h"
 #include "base/bytes.h"
+#include "boxes.h"
 #include "fli/fli_format.h"
 #include "mode13h.h"
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/headless.h"
 #include "pc/key_words.h"
-#include "player/core/input.h"
 #include "player/core/machine.h"
 #include "player/core/pc_services.h"
 #include "player/core/player_hooks.h"
+#include "player/core/player_input.h"
 #include "player/core/player_state.h"
 #include "support/files.h"
-#include "support/scratch.h"
+#include "support/scratch_dir.h"
+
+using namespace fli;
+using namespace player;
 
 namespace {
 

@@ -15,18 +15,20 @@
 #include "pc/headless.h"
 #include "player/core/fli_read.h"
 #include "player/core/gif_load.h"
-#include "player/core/input.h"
 #include "player/core/machine.h"
 #include "player/core/on_show.h"
 #include "player/core/pc_services.h"
 #include "player/core/playback.h"
 #include "player/core/player_hooks.h"
+#include "player/core/player_input.h"
 #include "player/core/screen.h"
 #include "player/core/script.h"
 #include "player/core/startup.h"
 #include "player/ui/filesel.h"
 #include "player/ui/show.h"
 #include "player/ui/widget.h"
+
+using namespace player;
 
 namespace {
 

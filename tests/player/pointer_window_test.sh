@@ -5,7 +5,7 @@
 # screenshot must show the player's drawn cursor centred on that pixel.
 set -u
 player=$1
-source "$(dirname "$0")/window_common.sh"
+source "$(dirname "$0")/player_window_common.sh"
 require_tools Xvfb xdotool convert python3
 
 # Window size, then the screen pixel to point at; the window pixel that

@@ -12,6 +12,8 @@
 #include "boxes.h"
 #include "player/core/player_hooks.h"
 
+using namespace player;
+
 namespace {
 
 class Reports : public ::testing::Test {

@@ -18,28 +18,15 @@
 #include "pc/headless.h"
 #include "player/core/pc_services.h"
 #include "player/core/player_state.h"
+#include "support/guarded_screen.h"
+
+using namespace player;
 
 namespace {
 
 namespace hl = pc::headless;
 
 constexpr uint8_t kBackground = 0xEE;
-constexpr size_t kGuard = 4096;  // bytes on either side of the screen buffer
-constexpr uint8_t kGuardByte = 0xA5;
-
-// A 320 x 200 buffer with guard bytes around it, to prove that nothing is
-// written outside it.
-struct GuardedScreen {
-    std::vector<uint8_t> memory = std::vector<uint8_t>(kScreenBytes + 2 * kGuard, kGuardByte);
-    GuardedScreen() { std::fill_n(pixels(), kScreenBytes, kBackground); }
-    uint8_t* pixels() { return memory.data() + kGuard; }
-    uint8_t at(int x, int y) { return pixels()[y * kScreenWidth + x]; }
-    bool guards_intact() const {
-        const auto good = [](uint8_t b) { return b == kGuardByte; };
-        return std::all_of(memory.begin(), memory.begin() + kGuard, good) &&
-               std::all_of(memory.end() - kGuard, memory.end(), good);
-    }
-};
 
 struct Rect {
     int x, y, w, h;
@@ -47,7 +34,8 @@ struct Rect {
 };
 
 // Every pixel inside one of `set` has `colour`, every other one the background.
-void expect_only(GuardedScreen& s, const std::vector<Rect>& set, int colour, const std::string& what) {
+void expect_only(const support::GuardedScreen& s, const std::vector<Rect>& set, int colour,
+                 const std::string& what) {
     int wrong = 0;
     for (int y = 0; y < kScreenHeight; ++y)
         for (int x = 0; x < kScreenWidth; ++x) {
@@ -59,7 +47,7 @@ void expect_only(GuardedScreen& s, const std::vector<Rect>& set, int colour, con
                               << ", not " << want;
         }
     EXPECT_EQ(wrong, 0) << what;
-    EXPECT_TRUE(s.guards_intact()) << what;
+    EXPECT_TRUE(s.GuardsIntact()) << what;
 }
 
 TEST(StartupPalette, FixedColoursGreyRampCubeAndLastEight) {
@@ -120,8 +108,8 @@ TEST(Primitives, DrawExactlyTheirPixelsAndNothingForARectangleOffTheScreen) {
          {{0, 0, 320, 200}}},
     };
     for (const Case& c : cases) {
-        GuardedScreen s;
-        c.draw(s.pixels());
+        support::GuardedScreen s(kBackground);
+        c.draw(s.data());
         expect_only(s, c.set, 7, c.what);
     }
 }
@@ -139,11 +127,11 @@ TEST(Primitives, BoxOutlinesOnTheDisplayWithEveryPieceGuarded) {
         {300, 10, 330, 20, {{300, 11, 1, 8}}},
         {-5, -5, 400, 300, {}},
     };
-    GuardedScreen s;
+    support::GuardedScreen s(kBackground);
     const Screen kept = vga_screen;
-    vga_screen.pixels = s.pixels();
+    vga_screen.pixels = s.data();
     for (const Case& c : cases) {
-        std::fill_n(s.pixels(), kScreenBytes, kBackground);
+        std::fill_n(s.data(), kScreenBytes, kBackground);
         box(7, c.x0, c.y0, c.x1, c.y1);
         expect_only(s, c.set, 7, "box " + std::to_string(c.x0) + "," + std::to_string(c.y0));
     }
@@ -151,13 +139,13 @@ TEST(Primitives, BoxOutlinesOnTheDisplayWithEveryPieceGuarded) {
 }
 
 TEST(Primitives, XorRectTwiceLeavesTheBufferAsItWas) {
-    GuardedScreen s;
-    for (int i = 0; i < kScreenBytes; ++i) s.pixels()[i] = static_cast<uint8_t>(i * 7 + i / 320);
-    const std::vector<uint8_t> before(s.memory);
-    xor_rect(s.pixels(), -10, 190, 100, 30, 0x5A);
-    EXPECT_NE(s.memory, before);
-    xor_rect(s.pixels(), -10, 190, 100, 30, 0x5A);
-    EXPECT_EQ(s.memory, before);
+    support::GuardedScreen s(kBackground);
+    for (int i = 0; i < kScreenBytes; ++i) s.data()[i] = static_cast<uint8_t>(i * 7 + i / 320);
+    const std::vector<uint8_t> before(s.memory());
+    xor_rect(s.data(), -10, 190, 100, 30, 0x5A);
+    EXPECT_NE(s.memory(), before);
+    xor_rect(s.data(), -10, 190, 100, 30, 0x5A);
+    EXPECT_EQ(s.memory(), before);
 }
 
 TEST(Blit, CopiesTheClippedPartWithTheSourceCornerMoved) {
@@ -175,8 +163,8 @@ TEST(Blit, CopiesTheClippedPartWithTheSourceCornerMoved) {
         {16, 16, 0, 0, -16, 0, {0, 0, 0, 0}, 0, 0},        {16, 16, 0, 0, 0, 200, {0, 0, 0, 0}, 0, 0},
     };
     for (const Case& c : cases) {
-        GuardedScreen s;
-        blit(c.w, c.h, c.sx, c.sy, source.data(), 16, c.dx, c.dy, s.pixels(), kScreenWidth);
+        support::GuardedScreen s(kBackground);
+        blit(c.w, c.h, c.sx, c.sy, source.data(), 16, c.dx, c.dy, s.data(), kScreenWidth);
         int wrong = 0;
         for (int y = 0; y < kScreenHeight; ++y)
             for (int x = 0; x < kScreenWidth; ++x) {
@@ -185,7 +173,7 @@ TEST(Blit, CopiesTheClippedPartWithTheSourceCornerMoved) {
                 wrong += s.at(x, y) != want;
             }
         EXPECT_EQ(wrong, 0) << "blit to " << c.dx << ", " << c.dy;
-        EXPECT_TRUE(s.guards_intact());
+        EXPECT_TRUE(s.GuardsIntact());
     }
 }
 
@@ -206,12 +194,12 @@ TEST(Blit, BitmapsExpandFromTheirFirstBitTransparentOrOpaque) {
     };
     for (const bool opaque : {false, true}) {
         for (const Case& c : cases) {
-            GuardedScreen s;
+            support::GuardedScreen s(kBackground);
             const uint8_t source[4] = {0, 0, c.bytes[0], c.bytes[1]};  // row 1 of a 2-byte-wide bitmap
             if (opaque)
-                blit_bits_opaque(c.w, 1, c.sx, 1, source, 2, c.dx, 7, s.pixels(), kScreenWidth, 9, 4);
+                blit_bits_opaque(c.w, 1, c.sx, 1, source, 2, c.dx, 7, s.data(), kScreenWidth, 9, 4);
             else
-                blit_bits(c.w, 1, c.sx, 1, source, 2, c.dx, 7, s.pixels(), kScreenWidth, 9);
+                blit_bits(c.w, 1, c.sx, 1, source, 2, c.dx, 7, s.data(), kScreenWidth, 9);
             const int x0 = std::max(c.dx, 0);
             std::string got;
             for (int x = x0; x < std::min<int>(x0 + std::strlen(c.row), kScreenWidth); ++x)
@@ -219,10 +207,10 @@ TEST(Blit, BitmapsExpandFromTheirFirstBitTransparentOrOpaque) {
             const std::string want = std::string(c.row).substr(0, got.size());
             EXPECT_EQ(got, want) << "sx " << c.sx << " dx " << c.dx << (opaque ? " opaque" : "");
             int changed = 0;
-            for (int i = 0; i < kScreenBytes; ++i) changed += s.pixels()[i] != kBackground;
+            for (int i = 0; i < kScreenBytes; ++i) changed += s.data()[i] != kBackground;
             EXPECT_EQ(changed,
                       static_cast<int>(opaque ? want.size() : std::count(want.begin(), want.end(), '#')));
-            EXPECT_TRUE(s.guards_intact());
+            EXPECT_TRUE(s.GuardsIntact());
         }
     }
 }

@@ -25,7 +25,10 @@
 #include "player/core/startup.h"
 #include "player/ui/message.h"
 #include "support/files.h"
-#include "support/scratch.h"
+#include "support/scratch_dir.h"
+
+using namespace fli;
+using namespace player;
 
 namespace {
 

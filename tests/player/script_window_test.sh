@@ -5,7 +5,7 @@
 # and say nothing.
 set -u
 player=$1
-source "$(dirname "$0")/window_common.sh"
+source "$(dirname "$0")/player_window_common.sh"
 require_tools Xvfb python3 timeout
 
 # A picture of diagonal bands with no extension block (the player would

@@ -14,14 +14,16 @@
 #include "pc/display.h"
 #include "pc/headless.h"
 #include "pc/key_words.h"
-#include "player/core/input.h"
 #include "player/core/machine.h"
 #include "player/core/pc_services.h"
 #include "player/core/player_hooks.h"
+#include "player/core/player_input.h"
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "support/files.h"
-#include "support/scratch.h"
+#include "support/scratch_dir.h"
+
+using namespace player;
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include "player/ui/field.h"
 #include "ui_fixture.h"
 
+using namespace player;
+
 namespace ui_test {
 namespace {
 

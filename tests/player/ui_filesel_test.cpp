@@ -25,8 +25,10 @@
 #include "player/ui/filesel.h"
 #include "player/ui/font.h"
 #include "support/files.h"
-#include "support/scratch.h"
+#include "support/scratch_dir.h"
 #include "ui_fixture.h"
+
+using namespace player;
 
 namespace ui_test {
 namespace {

@@ -13,22 +13,23 @@
 #include "boxes.h"
 #include "mode13h.h"
 #include "pc/headless.h"
-#include "player/core/input.h"
 #include "player/core/pc_services.h"
 #include "player/core/player_hooks.h"
+#include "player/core/player_input.h"
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
 #include "player/ui/colours.h"
 #include "player/ui/show.h"
 #include "player/ui/widget.h"
+#include "support/guarded_screen.h"
 
 namespace ui_test {
+
+using namespace player;
 
 namespace hl = pc::headless;
 
 constexpr uint8_t kBack = 0xEE;
-constexpr size_t kGuard = 4096;
-constexpr uint8_t kGuardByte = 0xA5;
 // Interface colours set by hand where a test draws without choosing them.
 constexpr uint16_t kInk = 1, kEdge = 2, kFace = 3, kLit = 4, kHot = 5;
 
@@ -36,12 +37,12 @@ class Ui : public ::testing::Test {
   protected:
     // No hooks but the heap until a test installs its own.
     player_test::TestHooks hooks{PlayerHooks{}};
-    std::vector<uint8_t> memory = std::vector<uint8_t>(kScreenBytes + 2 * kGuard, kGuardByte);
+    support::GuardedScreen display{kBack};
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(player_test::StartInMode13h());
-        vga_screen.pixels = memory.data() + kGuard;
-        std::fill_n(vga_screen.pixels, kScreenBytes, kBack);
+        vga_screen.pixels = display.data();
+        display.Fill(kBack);
         ui_ink = kInk;
         ui_edge = kEdge;
         ui_face = kFace;
@@ -55,14 +56,9 @@ class Ui : public ::testing::Test {
         slider_upper_end = slider_lower_end = 0;
     }
     void TearDown() override {
-        EXPECT_TRUE(guards_intact()) << "something was written outside the screen";
+        EXPECT_TRUE(display.GuardsIntact()) << "something was written outside the screen";
         reset_player_state();
         hl::disable();
-    }
-    bool guards_intact() const {
-        const auto good = [](uint8_t b) { return b == kGuardByte; };
-        return std::all_of(memory.begin(), memory.begin() + kGuard, good) &&
-               std::all_of(memory.end() - kGuard, memory.end(), good);
     }
     static int at(int x, int y) { return vga_screen.pixels[y * kScreenWidth + x]; }
     static int changed_pixels() {

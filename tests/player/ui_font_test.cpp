@@ -8,6 +8,8 @@
 #include "player/ui/font.h"
 #include "ui_fixture.h"
 
+using namespace player;
+
 namespace ui_test {
 namespace {
 

@@ -15,6 +15,8 @@
 #include "player/core/player_hooks.h"
 #include "player/core/player_state.h"
 
+using namespace player;
+
 namespace interactive_test {
 namespace {
 

@@ -11,6 +11,8 @@
 #include "encode/gifmake.h"
 #include "interactive_fixture.h"
 
+using namespace encode;
+
 namespace interactive_test {
 namespace {
 

@@ -22,8 +22,10 @@
 #include "player/core/reports.h"
 #include "player/core/startup.h"
 #include "player/ui/message.h"
-#include "support/scratch.h"
+#include "support/scratch_dir.h"
 #include "ui_fixture.h"
+
+using namespace player;
 
 namespace ui_test {
 namespace {

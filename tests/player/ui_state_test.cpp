@@ -21,6 +21,8 @@
 #include "player/ui/message.h"
 #include "player/ui/widget.h"
 
+using namespace player;
+
 namespace {
 
 namespace hl = pc::headless;

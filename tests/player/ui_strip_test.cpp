@@ -12,6 +12,8 @@
 #include "encode/gifmake.h"
 #include "interactive_fixture.h"
 
+using namespace encode;
+
 namespace interactive_test {
 namespace {
 constexpr uint16_t kFaster = pc::kKeyNumLock, kSlower = pc::kKeyScrollLock;

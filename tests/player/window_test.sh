@@ -10,7 +10,7 @@ if [ -z "$closer" ] || [ ! -x "$closer" ]; then
   echo "SKIPPED: no X client to close the window with"
   exit 77
 fi
-source "$(dirname "$0")/window_common.sh"
+source "$(dirname "$0")/player_window_common.sh"
 require_tools Xvfb xdotool
 
 cat > drive.sh <<'INNER'

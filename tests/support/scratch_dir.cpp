@@ -1,4 +1,4 @@
-#include "support/scratch.h"
+#include "support/scratch_dir.h"
 
 #include <stdlib.h>
 

@@ -4,7 +4,11 @@
 // file, bottom row first, that the editor and --render load as they are.
 #pragma once
 
+namespace batch {
+
 // argv[0] is the program and argv[1] "--import". Returns the exit status of
 // batch.h: 0 written, 1 unreadable photo or unwritable output, 2 a wrong
 // command line; a failure is one line on standard error.
 int ImportPhotoCommand(int argc, char** argv);
+
+}  // namespace batch

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+namespace player {
+
 // Pointer position in screen pixels (0..319, 0..199) and before the last poll.
 extern int16_t pointer_x, pointer_y;
 extern int16_t prev_pointer_x, prev_pointer_y;
@@ -80,3 +82,5 @@ void auto_repeat(void (*step)());
 // Every global of the input back to its state before start-up (the tests
 // run the program more than once in one process).
 void reset_input_state();
+
+}  // namespace player

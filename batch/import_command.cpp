@@ -1,6 +1,5 @@
-#include "batch/import.h"
+#include "batch/import_command.h"
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -10,22 +9,23 @@
 #include "core/import.h"
 #include "core/tga.h"
 #include "options.h"
+#include "pc/ascii_case.h"
 #include "pc/dosfs.h"
+
+using namespace base;
+using namespace core;
+
+namespace batch {
 
 namespace {
 
-using batch_options::Arg;
-using batch_options::ArgWalk;
-using batch_options::EqualsNoCase;
-using batch_options::Say;
-using batch_options::Usage;
+using options::Arg;
+using options::ArgWalk;
+using pc::equals_no_case;
+using options::Say;
+using options::Usage;
 
-bool IsTgaName(std::string_view name) {
-    if (name.size() < 4) return false;
-    std::string end(name.substr(name.size() - 4));
-    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return end == ".tga";
-}
+bool IsTgaName(std::string_view name) { return pc::ends_with_no_case(name, ".tga"); }
 
 }  // namespace
 
@@ -40,9 +40,9 @@ int ImportPhotoCommand(int argc, char** argv) {
         }
         if (a.text != "--fit") return Usage("unknown option " + std::string(a.text));
         if (!walk.value(a)) return Usage("--fit needs crop or pad");
-        if (EqualsNoCase(a.value, "crop")) {
+        if (equals_no_case(a.value, "crop")) {
             fit = photo::Fit::Crop;
-        } else if (EqualsNoCase(a.value, "pad")) {
+        } else if (equals_no_case(a.value, "pad")) {
             fit = photo::Fit::Pad;
         } else {
             return Usage("--fit needs crop or pad, not \"" + std::string(a.value) + "\"");
@@ -67,3 +67,5 @@ int ImportPhotoCommand(int argc, char** argv) {
     }
     return kExitDone;
 }
+
+}  // namespace batch

@@ -16,7 +16,7 @@ struct TgaOptions {
     int id_length = 0;
     int colour_map_type = 0;
     int image_type = 2;
-    int width = kPictureWidth, height = kPictureHeight, bpp = 24;
+    int width = base::kPictureWidth, height = base::kPictureHeight, bpp = 24;
     int descriptor = 0x20;  // bit 5: top row first; bit 4: right to left
 };
 
@@ -28,13 +28,13 @@ using PixelFn = std::function<Pixel(int x, int y)>;
 std::vector<uint8_t> TgaBytes(const PixelFn& f, const TgaOptions& o = {});
 void WriteTga(const std::string& name, const PixelFn& f, const TgaOptions& o = {});
 // A 320 x 200 picture as a TGA file.
-void WriteTga(const std::string& name, const Picture& p, int descriptor = 0x20, int id_length = 0);
+void WriteTga(const std::string& name, const core::Picture& p, int descriptor = 0x20, int id_length = 0);
 
 // A picture whose pixel (x, y) is f(x, y).
-Picture MakePicture(const PixelFn& f);
+core::Picture MakePicture(const PixelFn& f);
 // Pixel (x, y) of a picture.
-inline Pixel PixelOf(const Picture& p, int x, int y) {
-    const size_t at = (static_cast<size_t>(y) * kPictureWidth + x) * 3;
+inline Pixel PixelOf(const core::Picture& p, int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * base::kPictureWidth + x) * 3;
     return {p[at], p[at + 1], p[at + 2]};
 }
 

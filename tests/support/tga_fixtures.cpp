@@ -1,6 +1,9 @@
-#include "support/tga.h"
+#include "support/tga_fixtures.h"
 
 #include "support/files.h"
+
+using namespace base;
+using namespace core;
 
 namespace support {
 

@@ -1,4 +1,4 @@
-#include "player/core/input.h"
+#include "player/core/player_input.h"
 
 #include <algorithm>
 
@@ -6,6 +6,8 @@
 #include "player/core/pc_services.h"
 #include "player/core/player_state.h"
 #include "player/core/screen.h"
+
+namespace player {
 
 int16_t pointer_x = 0, pointer_y = 0;
 int16_t prev_pointer_x = 0, prev_pointer_y = 0;
@@ -225,3 +227,5 @@ void reset_input_state() {
     cursor_under.fill(0);
     cursor_shown = false;
 }
+
+}  // namespace player
