@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
@@ -27,12 +28,12 @@
 #include "player/ui/filesel.h"
 #include "player/ui/show.h"
 #include "player/ui/widget.h"
+#include "state_cases.h"
+#include "support/scratch_dir.h"
 
 using namespace player;
 
 namespace {
-
-namespace hl = pc::headless;
 
 int box_a(char**) { return 1; }
 int box_b(char**) { return -1; }
@@ -79,15 +80,12 @@ int keep_loading() { return 1; }
 Widget some_panel;
 const char* kSomeSuffix = ".FLI";
 Cmap startup_cmap;
+uint16_t state_file = 0;
 
 // Each group's state changed, then the one reset; every group is back.
 TEST(PlayerState, OneResetPutsEveryGroupBackAsBeforeStartUp) {
-    struct Case {
-        const char* group;
-        std::function<void()> change;
-        std::function<bool()> as_before;
-    };
-    const Case cases[] = {
+    const support::ScratchDir scratch;  // for the file the run leaves open
+    const player_test::StateCase cases[] = {
         {"interface", [] { ui_show_count = 3, active_panel = &some_panel; },
          [] { return ui_show_count == 0 && active_panel == nullptr; }},
         {"file selector", [] { name_confirmed = 1, file_name[0] = 'X', wanted_suffix = kSomeSuffix; },
@@ -127,20 +125,18 @@ TEST(PlayerState, OneResetPutsEveryGroupBackAsBeforeStartUp) {
          [] { return vga_cmap == startup_cmap && work_cmap == Cmap{}; }},
         {"input", [] { key_code = 0x011B, key_hit = 1, have_mouse = 1; },
          [] { return key_code == 0 && key_hit == 0 && have_mouse == 0; }},
+        // The reset closes what a run left open: the file is read no more.
+        {"files",
+         [] {
+             std::fclose(std::fopen("STATE.BIN", "wb"));
+             state_file = file_open("STATE.BIN", kOpenRead);
+         },
+         // A closed handle cannot be moved.
+         [] { return state_file == 0 || file_seek(state_file, 0, kSeekStart) == -1; }},
         {"drives", [] { drive_count = 3, current_drive = 2, start_dir[0] = 'D'; },
          [] { return drive_count == 0 && current_drive == 0 && start_dir[0] == '\0'; }},
     };
-    hl::enable();
-    reset_player_state();
-    startup_cmap = vga_cmap;
-    for (const Case& c : cases) {
-        ASSERT_TRUE(c.as_before()) << c.group << ": as before start-up to begin with";
-        c.change();
-        EXPECT_FALSE(c.as_before()) << c.group << ": the change shows";
-        reset_player_state();
-        EXPECT_TRUE(c.as_before()) << c.group;
-    }
-    hl::disable();
+    player_test::ExpectEachGroupReset(cases, [] { startup_cmap = vga_cmap; });
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "player/ui/menu.h"
 #include "player/ui/message.h"
 #include "player/ui/widget.h"
+#include "state_cases.h"
 
 using namespace player;
 
@@ -36,12 +37,7 @@ void draw_file_pulldown() {
 }
 
 TEST(InterfaceState, OneResetPutsEveryGroupOfTheInterfaceBack) {
-    struct Case {
-        const char* group;
-        std::function<void()> change;
-        std::function<bool()> as_before;
-    };
-    const Case cases[] = {
+    const player_test::StateCase cases[] = {
         {"widgets",
          [] {
              active_panel = &control_strip, dialog_stop_flag = 1, dialog_result = 1;
@@ -83,16 +79,7 @@ TEST(InterfaceState, OneResetPutsEveryGroupOfTheInterfaceBack) {
                     lit_index == -1 && chosen_title == 0 && chosen_item == 0;
          }},
     };
-    hl::enable();
-    reset_player_state();
-    for (const Case& c : cases) {
-        ASSERT_TRUE(c.as_before()) << c.group << ": as before start-up to begin with";
-        c.change();
-        EXPECT_FALSE(c.as_before()) << c.group << ": the change shows";
-        reset_player_state();
-        EXPECT_TRUE(c.as_before()) << c.group;
-    }
-    hl::disable();
+    player_test::ExpectEachGroupReset(cases);
 }
 
 // The commands are the program's, not state of a run: a reset keeps them.
