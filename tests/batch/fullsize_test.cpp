@@ -157,6 +157,25 @@ TEST_F(FullSize, UnreadablePicturesAreNamedAndNothingIsWritten) {
     }
 }
 
+// Frames are written under DOS names, which find a file whatever its case:
+// a picture that the first frame would replace is refused, however it is
+// spelled, and stays as it was.
+TEST_F(FullSize, APictureTheFramesWouldReplaceIsRefusedWhateverItsCase) {
+    WritePictures();
+    for (const char* picture : {"MORPH0001.TGA", "morph0001.tga"}) {
+        fs::copy_file("first.tga", picture);
+        const std::vector<uint8_t> kept = support::ReadFile(picture);
+        const std::vector<std::string> before = Names();
+        const RunEnd run =
+            Render({"--size", "64x48", "--format", "tga", "--total", "3", picture, "second.tga"});
+        EXPECT_EQ(run.status, 1) << picture;
+        EXPECT_EQ(run.err, "ZENTX: Cannot write MORPH0001.TGA: it is one of the pictures\n") << picture;
+        EXPECT_EQ(support::ReadFile(picture), kept) << picture;
+        EXPECT_EQ(Names(), before) << picture;
+        fs::remove(picture);
+    }
+}
+
 TEST_F(FullSize, FramesAreNamedInOrderAndBounceBack) {
     WritePictures();
     fs::create_directory("out");
