@@ -5,12 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -21,17 +17,16 @@
 #include "base/bytes.h"
 #include "batch/batch.h"
 #include "core/matrixfile.h"
-#include "core/outfile.h"
 #include "core/scratch.h"
-#include "encode/agifmake.h"
-#include "encode/frames.h"
-#include "encode/quantize.h"
+#include "encode/outputs.h"
 #include "encode/video.h"
 #include "morph/anysize.h"
+#include "morph/ordered_pool.h"
 #include "options.h"
 #include "pc/ascii_case.h"
 #include "pc/dosfs.h"
 #include "photo/photo.h"
+#include "progress.h"
 
 using namespace base;
 using namespace core;
@@ -44,8 +39,8 @@ namespace {
 
 using options::Arg;
 using options::ArgWalk;
-using pc::equals_no_case;
 using options::Usage;
+using pc::equals_no_case;
 
 enum class FullFormat { Png, Tga, Mp4, Webm, Agif };
 
@@ -315,139 +310,45 @@ std::vector<Item> Sequence(const FullOptions& o, int start, int end, bool pictur
     return items;
 }
 
-// Renders the items on `workers` threads, at most `ahead` frames beyond the
-// one being handed on, and hands each finished frame to `take` in order.
-// `take` failing stops the run.
-template <typename Take>
-Result RenderInOrder(const FullSizeJob& job, const std::vector<Item>& items, int total, int workers,
-                     Take take) {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::map<size_t, std::vector<uint8_t>> done;
-    size_t next_to_render = 0, next_to_take = 0;
-    bool stop = false, no_memory = false;
-    const size_t ahead = static_cast<size_t>(workers) * 2;
-    const size_t bytes = static_cast<size_t>(job.width) * job.height * 3;
-
-    auto work = [&]() {
-        FullSizeScratch scratch;
-        for (;;) {
-            size_t i;
-            {
-                std::unique_lock<std::mutex> held(lock);
-                changed.wait(held, [&] {
-                    return stop || next_to_render >= items.size() || next_to_render < next_to_take + ahead;
-                });
-                if (stop || next_to_render >= items.size()) return;
-                i = next_to_render++;
-            }
-            std::vector<uint8_t> frame;
-            const Item item = items[i];
-            try {
-                if (item.frame == 0) {
-                    frame.assign(job.first, job.first + bytes);
-                } else if (item.frame < 0) {
-                    frame.assign(job.second, job.second + bytes);
-                } else {
-                    RenderFullSizeFrame(job, FullSizeWeight(item.frame, total), scratch, frame);
-                }
-            } catch (const std::bad_alloc&) {
-                std::lock_guard<std::mutex> held(lock);
-                no_memory = stop = true;
-                changed.notify_all();
-                return;
-            }
-            std::lock_guard<std::mutex> held(lock);
-            done.emplace(i, std::move(frame));
-            changed.notify_all();
+// The fewest workers any pass of the run could start, against those asked.
+struct WorkersStarted {
+    int asked = 0, started = 0;
+    void note(const PoolRun& run) {
+        if (asked == 0 || run.workers < started) {
+            asked = run.asked;
+            started = run.workers;
         }
-    };
-    std::vector<std::thread> threads;
-    for (int w = 0; w < std::max(1, workers); ++w) threads.emplace_back(work);
-    Result result = Result::Ok();
-    for (size_t i = 0; i < items.size() && result; ++i) {
-        std::vector<uint8_t> frame;
-        {
-            std::unique_lock<std::mutex> held(lock);
-            changed.wait(held, [&] { return done.count(i) > 0 || no_memory; });
-            if (no_memory) {
-                result = Result::Fail(Failure::NoMemory, "Not enough memory to run.", Access::Write, "",
-                                      photo::kNoMemory);
-                break;
-            }
-            frame = std::move(done[i]);
-            done.erase(i);
-            next_to_take = i + 1;
-            changed.notify_all();
-        }
-        result = take(i, frame);
     }
-    {
-        std::lock_guard<std::mutex> held(lock);
-        stop = true;
-        changed.notify_all();
-    }
-    for (std::thread& t : threads) t.join();
-    return result;
-}
-
-// Frames done of total, frames a second and time left, in place on a
-// terminal; nothing elsewhere or when quiet.
-class Progress {
-  public:
-    Progress(bool show, size_t total)
-        : show_(show), total_(total), start_(std::chrono::steady_clock::now()) {}
-    void frame_done(size_t done) {
-        if (!show_) return;
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        const double rate = seconds > 0 ? done / seconds : 0;
-        const double left = rate > 0 ? (total_ - done) / rate : 0;
-        std::fprintf(stderr, "\rFrame %zu of %zu, %.1f frames a second, about %.0f s left   ", done, total_,
-                     rate, left);
-        std::fflush(stderr);
-        open_ = true;
-    }
-    void end() {
-        if (open_) std::fputc('\n', stderr);
-        open_ = false;
-    }
-    double rate(size_t done) const {
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        return seconds > 0 ? done / seconds : 0;
-    }
-
-  private:
-    bool show_;
-    size_t total_;
-    std::chrono::steady_clock::time_point start_;
-    bool open_ = false;
 };
 
-std::string FrameName(const std::string& prefix, int n, FullFormat format) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%04d", n);
-    return prefix + number + (format == FullFormat::Png ? ".PNG" : ".TGA");
-}
-
-// Writes the run into one file (video, animated GIF) under its temporary
-// name, then puts it in place.
-template <typename Write>
-Result WholeOutput(const std::string& name, const std::string& scratch, Write write) {
-    TempFile temp;
-    if (Result made = CreateTempFile(name, scratch, temp); !made) return made;
-    Result written = write(temp.file.get());
-    errno = 0;
-    const bool closed = pc::dos_fclose_checked(temp.file);
-    if (written && !closed)
-        written = Result::Fail(Failure::WriteFailed, "Unable to write " + name, Access::Write, name,
-                               pc::dos_error_text(errno != 0 ? errno : EIO));
-    if (!written) {
-        unlink(temp.path.c_str());
-        return written;
-    }
-    return CommitFile(temp.path, name);
+// Renders the items of `job` on the ordered pool and hands each frame to
+// `take` in order; the first failure of `take` ends the run and is given back.
+template <typename Take>
+Result RenderInOrder(const FullSizeJob& job, const std::vector<Item>& items, int total, int workers,
+                     WorkersStarted& started, Take take) {
+    const size_t bytes = static_cast<size_t>(job.width) * job.height * 3;
+    PoolSettings pool;
+    pool.workers = workers;
+    pool.item_bytes = bytes;
+    const auto start = [&](int) {
+        return [&job, &items, total, bytes, scratch = FullSizeScratch{}](size_t i) mutable {
+            std::vector<uint8_t> frame;
+            const Item item = items[i];
+            if (item.frame == 0)
+                frame.assign(job.first, job.first + bytes);
+            else if (item.frame < 0)
+                frame.assign(job.second, job.second + bytes);
+            else
+                RenderFullSizeFrame(job, FullSizeWeight(item.frame, total), scratch, frame);
+            return frame;
+        };
+    };
+    Result result = Result::Ok();
+    started.note(RunInOrder(items.size(), pool, start, [&](size_t i, std::vector<uint8_t>& frame) {
+        result = take(i, frame);
+        return result.ok();
+    }));
+    return result;
 }
 
 }  // namespace
@@ -493,11 +394,17 @@ void PrintFullSizeHelp(FILE* out) {
                  "  ZENTX --render --size 1920x1080 --matrix FACES.MTX --format mp4 me.jpg cat.jpg\n");
 }
 
+// Every exception of the run, from its own thread or a worker's, ends here,
+// after the run's workers are joined and its scratch directory is removed.
 int FullSizeRender(int argc, char** argv) {
     try {
         return FullSizeRun(argc, argv);
     } catch (const std::bad_alloc&) {
         return Fail("Not enough memory to run.");
+    } catch (const std::exception& e) {
+        return Fail(std::string("The run stopped: ") + e.what());
+    } catch (...) {
+        return Fail("The run stopped on an unknown failure.");
     }
 }
 
@@ -541,115 +448,86 @@ int FullSizeRun(int argc, char** argv) {
     job.matrices = ScaleMatrices(set.matrices, o.width, o.height);
     job.mode = o.mode;
 
-    const bool frames = o.format == FullFormat::Png || o.format == FullFormat::Tga;
+    const char* format_name[] = {"png", "tga", "mp4", "webm", "agif"};
+    const OutputRow& row = *FindOutputRow(format_name[static_cast<int>(o.format)]);
+    const bool frames = row.extension != nullptr;
     const std::vector<Item> items = Sequence(o, start, end, !frames);
-    const char* default_name[] = {"MORPH", "MORPH", "MORPH.MP4", "MORPH.WEBM", "MORPH.GIF"};
-    const std::string output = o.output.empty() ? default_name[static_cast<int>(o.format)] : o.output;
+    const std::string output = o.output.empty() ? row.default_name : o.output;
+    const std::vector<std::string> names = OutputFileNames(row, output, items.size());
     for (const std::string& picture : o.pictures) {
-        const std::string first_output = frames ? FrameName(output, 1, o.format) : output;
+        const std::string& first_output = names.front();
         if (pc::dos_same_file(picture, first_output))
             return Fail("Cannot write " + first_output + ": it is one of the pictures");
     }
 
     ScratchDir scratch;
     if (!scratch.made()) return Fail("Cannot write " + output + ": " + scratch.made().reason());
-    Progress progress(!o.quiet && isatty(fileno(stderr)) != 0, items.size());
-    const auto tell = [&](size_t i) { progress.frame_done(i + 1); };
-    const std::string size_text = std::to_string(o.width) + "x" + std::to_string(o.height);
-    Result result = Result::Ok();
-    std::string wrote;
+    FrameProgress progress(!o.quiet && isatty(fileno(stderr)) != 0, items.size());
+    OutputSettings settings;
+    settings.width = o.width;
+    settings.height = o.height;
+    settings.name = output;
+    settings.scratch = scratch.prefix();
+    settings.fps = o.fps.value_or(25);
+    settings.quality = o.quality;
+    settings.delay = static_cast<uint16_t>(o.delay.value_or(kDefaultGifDelay));
+    settings.dither = o.dither;
 
-    if (frames) {
-        result =
-            RenderInOrder(job, items, total, o.workers, [&](size_t i, const std::vector<uint8_t>& frame) {
-                const std::string name = FrameName(output, static_cast<int>(i) + 1, o.format);
-                std::vector<uint8_t> bytes;
-                if (o.format == FullFormat::Png) {
-                    if (const Result made = EncodeFramePng(frame.data(), o.width, o.height, bytes); !made)
-                        return Result::Fail(made.kind(), "Unable to write " + name, Access::Write, name,
-                                            made.why());
-                } else {
-                    bytes = EncodeFrameTga(frame.data(), o.width, o.height);
-                }
-                if (Result written = WriteWholeFile(name, bytes.data(), bytes.size(), scratch.prefix());
-                    !written)
-                    return written;
-                tell(i);
-                return Result::Ok();
-            });
-        wrote = FrameName(output, 1, o.format) + " to " +
-                FrameName(output, static_cast<int>(items.size()), o.format) + ": " + size_text + ", " +
-                std::to_string(items.size()) + " frames";
-    } else if (IsVideo(o.format)) {
-        VideoSettings v;
-        v.codec = o.format == FullFormat::Mp4 ? VideoCodec::H264 : VideoCodec::Vp9;
-        v.width = o.width;
-        v.height = o.height;
-        v.fps = o.fps.value_or(25);
-        v.quality =
-            o.quality.value_or(v.codec == VideoCodec::H264 ? kDefaultH264Quality : kDefaultVp9Quality);
-        result = WholeOutput(output, scratch.prefix(), [&](std::FILE* file) {
-            VideoWriterPtr video;
-            if (Result opened = OpenVideo(file, output.c_str(), v, video); !opened) return opened;
-            Result r =
-                RenderInOrder(job, items, total, o.workers, [&](size_t i, const std::vector<uint8_t>& frame) {
-                    Result added = AddVideoFrame(*video, frame.data());
-                    if (added) tell(i);
-                    return added;
-                });
-            return r ? FinishVideo(*video) : r;
-        });
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.1f s", static_cast<double>(items.size()) / v.fps);
-        wrote = output + ": " + size_text + ", " + std::to_string(items.size()) + " frames, " + seconds;
-    } else {
-        const uint16_t delay = static_cast<uint16_t>(o.delay.value_or(kDefaultGifDelay));
-        result = WholeOutput(output, scratch.prefix(), [&](std::FILE* file) {
-            // The palette from every frame of the run, rendered small first:
-            // the colours are the same, the work a small part.
-            const double shrink =
-                std::min(1.0, std::sqrt(160.0 * 100.0 / (static_cast<double>(o.width) * o.height)));
-            const photo::Target small{std::max(kMinFullSide, static_cast<int>(o.width * shrink)),
-                                      std::max(kMinFullSide, static_cast<int>(o.height * shrink)),
-                                      photo::Fit::Crop};
-            const photo::Image first_small = photo::FitImage(first, small),
-                               second_small = photo::FitImage(second, small);
-            FullSizeJob sample = job;
-            sample.width = small.width;
-            sample.height = small.height;
-            sample.first = first_small.bgr.data();
-            sample.second = second_small.bgr.data();
-            sample.matrices = ScaleMatrices(set.matrices, small.width, small.height);
-            GifPaletteMakerPtr maker = StartGifPalette();
-            (void)RenderInOrder(sample, items, total, o.workers,
-                                [&](size_t, const std::vector<uint8_t>& frame) {
-                                    AddToGifPalette(*maker, frame.data(), small.width, small.height);
-                                    return Result::Ok();
-                                });
-            QuantisedGifPtr gif;
-            if (Result begun =
-                    BeginQuantisedGif(file, output.c_str(), o.width, o.height, delay, o.dither, *maker, gif);
-                !begun)
-                return begun;
-            Result r =
-                RenderInOrder(job, items, total, o.workers, [&](size_t i, const std::vector<uint8_t>& frame) {
-                    Result added = AddQuantisedGifFrame(*gif, frame.data());
-                    if (added) tell(i);
-                    return added;
-                });
-            return r ? EndQuantisedGif(*gif) : r;
-        });
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.1f s", items.size() * delay / 100.0);
-        wrote = output + ": " + size_text + ", " + std::to_string(items.size()) + " frames, " + seconds;
+    WorkersStarted started;
+    Result result = Result::Ok();
+    OutputPtr out;
+    if (result = row.begin(settings, out); result && row.samples_colours) {
+        // The colours of every frame of the run, rendered small first: the
+        // same colours, a small part of the work.
+        const double shrink =
+            std::min(1.0, std::sqrt(160.0 * 100.0 / (static_cast<double>(o.width) * o.height)));
+        const photo::Target small{std::max(kMinFullSide, static_cast<int>(o.width * shrink)),
+                                  std::max(kMinFullSide, static_cast<int>(o.height * shrink)),
+                                  photo::Fit::Crop};
+        const photo::Image first_small = photo::FitImage(first, small),
+                           second_small = photo::FitImage(second, small);
+        FullSizeJob sample = job;
+        sample.width = small.width;
+        sample.height = small.height;
+        sample.first = first_small.bgr.data();
+        sample.second = second_small.bgr.data();
+        sample.matrices = ScaleMatrices(set.matrices, small.width, small.height);
+        result = RenderInOrder(sample, items, total, o.workers, started,
+                               [&](size_t, const std::vector<uint8_t>& frame) {
+                                   row.sample(*out, frame.data(), small.width, small.height);
+                                   return Result::Ok();
+                               });
     }
+    if (result) {
+        result = RenderInOrder(job, items, total, o.workers, started,
+                               [&](size_t i, const std::vector<uint8_t>& frame) {
+                                   Result added = row.add(*out, i, frame.data());
+                                   if (added) progress.frame_done(i + 1);
+                                   return added;
+                               });
+    }
+    if (result) result = row.finish(*out);
+    out.reset();
     progress.end();
+    if (started.started < started.asked && !o.quiet)
+        std::fprintf(stderr, "ZENTX: %d of %d workers could be started; the run went on with %s\n",
+                     started.started, started.asked, started.started > 0 ? "them" : "one");
     if (!result) {
         std::string reason = result.reason();
         if (!reason.empty() && reason.back() == '.') reason.pop_back();
         return Fail("Cannot write " + (result.file().empty() ? output : result.file()) + ": " + reason);
     }
-    if (!o.quiet) std::fprintf(stderr, "Wrote %s\n", wrote.c_str());
+    if (!o.quiet) {
+        const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
+        const std::string count = std::to_string(items.size()) + " frames";
+        if (frames) {
+            std::fprintf(stderr, "Wrote %s to %s: %s, %s\n", names.front().c_str(), names.back().c_str(),
+                         size.c_str(), count.c_str());
+        } else {
+            std::fprintf(stderr, "Wrote %s: %s, %s, %.1f s\n", output.c_str(), size.c_str(), count.c_str(),
+                         row.seconds(settings, items.size()));
+        }
+    }
     return kExitDone;
 }
 

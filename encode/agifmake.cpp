@@ -19,14 +19,6 @@ using namespace core;
 
 namespace encode {
 
-namespace {
-
-bool RowDiffers(const uint8_t* prev, const uint8_t* frame, int y) {
-    return std::memcmp(prev + y * kPictureWidth, frame + y * kPictureWidth, kPictureWidth) != 0;
-}
-
-}  // namespace
-
 int MarkUnchanged(uint8_t* rect, const uint8_t* prev, const uint8_t* frame, const GifRect& r) {
     // An index no changed pixel shows can stand for "as before" without
     // hiding a colour; the least popular entries come last in the palette,
@@ -55,20 +47,24 @@ Palette FliShownPalette(const Palette& pal) {
     return shown;
 }
 
-GifRect ChangedRect(const uint8_t* prev, const uint8_t* frame) {
+GifRect ChangedRect(const uint8_t* prev, const uint8_t* frame, int width, int height) {
+    const auto row = [&](int y) {
+        const size_t at = static_cast<size_t>(y) * width;
+        return std::memcmp(prev + at, frame + at, static_cast<size_t>(width)) != 0;
+    };
     int top = 0;
-    while (top < kPictureHeight && !RowDiffers(prev, frame, top)) ++top;
-    if (top == kPictureHeight) return GifRect{0, 0, 1, 1};
-    int bottom = kPictureHeight - 1;
-    while (!RowDiffers(prev, frame, bottom)) --bottom;
-    int left = kPictureWidth, right = -1;
+    while (top < height && !row(top)) ++top;
+    if (top == height) return GifRect{0, 0, 1, 1};
+    int bottom = height - 1;
+    while (!row(bottom)) --bottom;
+    int left = width, right = -1;
     for (int y = top; y <= bottom; ++y) {
-        const uint8_t* p = prev + y * kPictureWidth;
-        const uint8_t* f = frame + y * kPictureWidth;
+        const uint8_t* p = prev + static_cast<size_t>(y) * width;
+        const uint8_t* f = frame + static_cast<size_t>(y) * width;
         int x = 0;
         while (x < left && p[x] == f[x]) ++x;
         left = x < left ? x : left;
-        x = kPictureWidth - 1;
+        x = width - 1;
         while (x > right && p[x] == f[x]) --x;
         right = x > right ? x : right;
     }
@@ -89,8 +85,8 @@ void BeginAnimatedGif(AnimatedGif& gif, const Palette& pal, uint16_t delay) {
 void AddAnimatedGifFrame(AnimatedGif& gif, const uint8_t* indices) {
     std::vector<uint8_t>& out = gif.bytes;
     const bool first = gif.prev.empty();
-    const GifRect r =
-        first ? GifRect{0, 0, kPictureWidth, kPictureHeight} : ChangedRect(gif.prev.data(), indices);
+    const GifRect r = first ? GifRect{0, 0, kPictureWidth, kPictureHeight}
+                            : ChangedRect(gif.prev.data(), indices, kPictureWidth, kPictureHeight);
     gif.rect.resize(static_cast<size_t>(r.width) * r.height);
     for (int y = 0; y < r.height; ++y)
         std::memcpy(gif.rect.data() + y * r.width, indices + (r.top + y) * kPictureWidth + r.left, r.width);

@@ -22,9 +22,9 @@ struct GifRect {
     int left = 0, top = 0, width = 0, height = 0;
 };
 // The smallest rectangle holding every index that differs between the
-// 64000 indices of `prev` and `frame`; with no difference, the top-left
-// pixel alone (an image has at least one pixel).
-GifRect ChangedRect(const uint8_t* prev, const uint8_t* frame);
+// width * height indices of `prev` and `frame` (row after row); with no
+// difference, the top-left pixel alone (an image has at least one pixel).
+GifRect ChangedRect(const uint8_t* prev, const uint8_t* frame, int width, int height);
 
 // Turns the pixels of the rectangle `r` of `frame` (its indices row after
 // row in `rect`) that equal `prev` into one index that no changed pixel

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "encode/agifmake.h"
 #include "encode/gifmake.h"
 #include "gif/gif_format.h"
 #include "pc/dosfs.h"
@@ -56,39 +57,6 @@ Result Flush(QuantisedGif& g) {
         return Result::Fail(Failure::WriteFailed, "Unable to write " + g.name, Access::Write, g.name,
                             pc::dos_error_text(g.write_error));
     return Result::Ok();
-}
-
-// The rectangle in which `frame` differs from `prev`; the top-left pixel
-// when nothing does (an image has at least one pixel).
-void Changed(const QuantisedGif& g, int& left, int& top, int& width, int& height) {
-    const int w = g.width, h = g.height;
-    auto row = [&](int y) {
-        return std::memcmp(&g.prev[static_cast<size_t>(y) * w], &g.indices[static_cast<size_t>(y) * w], w) !=
-               0;
-    };
-    top = 0;
-    while (top < h && !row(top)) ++top;
-    if (top == h) {
-        left = top = 0;
-        width = height = 1;
-        return;
-    }
-    int bottom = h - 1;
-    while (!row(bottom)) --bottom;
-    int lo = w, hi = -1;
-    for (int y = top; y <= bottom; ++y) {
-        const uint8_t* p = &g.prev[static_cast<size_t>(y) * w];
-        const uint8_t* f = &g.indices[static_cast<size_t>(y) * w];
-        int x = 0;
-        while (x < lo && p[x] == f[x]) ++x;
-        lo = std::min(lo, x);
-        x = w - 1;
-        while (x > hi && p[x] == f[x]) --x;
-        hi = std::max(hi, x);
-    }
-    left = lo;
-    width = hi - lo + 1;
-    height = bottom - top + 1;
 }
 
 }  // namespace
@@ -171,8 +139,9 @@ Result AddQuantisedGifFrame(QuantisedGif& g, const uint8_t* bgr) {
         return Result::Fail(Failure::WriteFailed, "Unable to write " + g.name, Access::Write, g.name,
                             "a frame could not be mapped");
 
-    int left = 0, top = 0, width = g.width, height = g.height;
-    if (g.frames > 0) Changed(g, left, top, width, height);
+    const GifRect r = g.frames > 0 ? ChangedRect(g.prev.data(), g.indices.data(), g.width, g.height)
+                                   : GifRect{0, 0, g.width, g.height};
+    const int left = r.left, top = r.top, width = r.width, height = r.height;
     std::vector<uint8_t>& b = g.bytes;
     // Each frame is drawn over the one before, which stays.
     append_gif_control(b, {.flags = GifControl::kKeepImage, .delay = g.delay});

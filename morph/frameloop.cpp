@@ -1,21 +1,18 @@
 #include "morph/frameloop.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/names.h"
 #include "core/scratch.h"
 #include "encode/encode.h"
 #include "morph/morphasm.h"
+#include "morph/ordered_pool.h"
 #include "morph/warptables.h"
 #include "pc/dos_memory.h"
 #include "pc/dosfs.h"
@@ -31,7 +28,6 @@ namespace {
 // What one frame showed while a worker rendered it, kept until the frames
 // before it are done and it can be told to the view in its turn.
 struct FrameRecord {
-    bool done = false;
     int restores = 0;
     long pixels = 0;
     std::vector<Result> table_failures, frame_failures;
@@ -77,110 +73,67 @@ ParallelRun RenderInParallel(const Matrices& matrices, const RunSettings& settin
                              FailureTally& tables, FailureTally& frames, RunView& view) {
     const FrameSettings& f = settings.frames;
     const int count = f.end - f.start + 1;
-    // Frames may run ahead of the one being told by this many, which bounds
-    // the finished frames held in memory.
-    const int window = 2 * workers;
-    std::vector<FrameRecord> records(static_cast<size_t>(count));
     const bool keep_frames = view.shows_frames();
     std::vector<Histogram> worker_hists(static_cast<size_t>(workers), Histogram{});
-    std::mutex mutex;
-    std::condition_variable changed;
-    int next = 0, told = 0;
-    bool stop = false;
 
-    auto work = [&](int k) {
-        Matrices m = matrices;
+    // A worker's own tables and renderer, kept from frame to frame.
+    struct Worker {
+        Matrices m;
         Renderer renderer;
-        WarpTables own = picture_tables;
+        WarpTables own;
         RecordingWorkerView wview;
         Histogram frame_hist{};
-        for (;;) {
-            int i;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stop || next >= count || next < told + window; });
-                if (stop || next >= count) return;
-                i = next++;
-            }
-            FrameRecord& record = records[static_cast<size_t>(i)];
-            const int a = f.start + i;
-            wview.record = &record;
+        Histogram* animation_hist;
+    };
+    auto start = [&](int k) {
+        auto w = std::make_shared<Worker>();
+        w->m = matrices;
+        w->own = picture_tables;
+        w->animation_hist = &worker_hists[static_cast<size_t>(k)];
+        return [&, w](size_t i) {
+            FrameRecord record;
+            const int a = f.start + static_cast<int>(i);
+            w->wview.record = &record;
             try {
                 FailureTally frame_tables, frame_files;  // every failure reaches the record
-                const int w = FrameWeight(a, f.total);
+                const int weight = FrameWeight(a, f.total);
                 const std::string fname = FrameName(a, settings.format);
-                if (settings.format == OutputFormat::Gif) CLEARHIST(frame_hist);
-                wview.in_tables = true;
-                WarpMatrix(m, w, own, wview);
-                wview.in_tables = false;
-                Histogram& h =
-                    IsAnimation(settings.format) ? worker_hists[static_cast<size_t>(k)] : frame_hist;
-                MORPHASM(renderer, job, own, fname.c_str(), w, h, wview, frame_files);
-                if (keep_frames) record.frame = renderer.frame;
+                if (settings.format == OutputFormat::Gif) CLEARHIST(w->frame_hist);
+                w->wview.in_tables = true;
+                WarpMatrix(w->m, weight, w->own, w->wview);
+                w->wview.in_tables = false;
+                Histogram& h = IsAnimation(settings.format) ? *w->animation_hist : w->frame_hist;
+                MORPHASM(w->renderer, job, w->own, fname.c_str(), weight, h, w->wview, frame_files);
+                if (keep_frames) record.frame = w->renderer.frame;
             } catch (const std::exception&) {
                 // Out of memory for this frame: it is missing, the run goes on.
                 const std::string name = FrameName(a, settings.format);
                 record.frame_failures.push_back(Result::Fail(Failure::NoMemory, "Unable to write " + name,
                                                              Access::Write, name, "Not enough memory"));
             }
-            {
-                std::lock_guard lock(mutex);
-                record.done = true;
-            }
-            changed.notify_all();
-        }
+            w->wview.record = nullptr;
+            return record;
+        };
     };
 
+    // Each GIF failure names a file of its own; a frame file fails alike for every frame.
+    const Telling frame_telling = settings.format == OutputFormat::Gif ? Telling::Every : Telling::FirstOfRun;
     ParallelRun run;
-    {
-        std::vector<std::thread> threads;
-        // However the telling ends, the workers are stopped and waited for.
-        struct Joiner {
-            std::vector<std::thread>& threads;
-            std::mutex& mutex;
-            std::condition_variable& changed;
-            bool& stop;
-            ~Joiner() {
-                {
-                    std::lock_guard lock(mutex);
-                    stop = true;
-                }
-                changed.notify_all();
-                for (std::thread& t : threads) t.join();
-            }
-        } joiner{threads, mutex, changed, stop};
-        try {
-            for (int k = 0; k < workers; ++k) threads.emplace_back(work, k);
-        } catch (const std::system_error&) {
-            // Fewer threads than asked for: those there are do the work.
-        }
-        if (threads.empty()) return run;
-        // Each GIF failure names a file of its own; a frame file fails alike for every frame.
-        const Telling frame_telling =
-            settings.format == OutputFormat::Gif ? Telling::Every : Telling::FirstOfRun;
-        for (int i = 0; i < count && !run.aborted; ++i) {
-            FrameRecord& record = records[static_cast<size_t>(i)];
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return record.done; });
-            }
-            view.frame_started(f.start + i);
-            for (int r = 0; r < record.restores; ++r) view.restore();
-            Replay(tables, record.table_failures, Telling::FirstOfRun, view);
-            if (record.pixels > 0) view.pixels_done(static_cast<int>(record.pixels));
-            Replay(frames, record.frame_failures, frame_telling, view);
-            if (keep_frames) view.frame_written(record.frame);
-            record.frame = Picture();
-            run.aborted = view.esc_waiting();
-            run.told = i + 1;
-            {
-                std::lock_guard lock(mutex);
-                told = run.told;
-                stop = run.aborted;
-            }
-            changed.notify_all();
-        }
-    }
+    auto take = [&](size_t i, FrameRecord& record) {
+        view.frame_started(f.start + static_cast<int>(i));
+        for (int r = 0; r < record.restores; ++r) view.restore();
+        Replay(tables, record.table_failures, Telling::FirstOfRun, view);
+        if (record.pixels > 0) view.pixels_done(static_cast<int>(record.pixels));
+        Replay(frames, record.frame_failures, frame_telling, view);
+        if (keep_frames) view.frame_written(record.frame);
+        run.aborted = view.esc_waiting();
+        run.told = static_cast<int>(i) + 1;
+        return !run.aborted;
+    };
+    PoolSettings pool;
+    pool.workers = workers;
+    pool.item_bytes = keep_frames ? kPictureBytes : 0;
+    RunInOrder(static_cast<size_t>(count), pool, start, take);
     for (const Histogram& h : worker_hists)
         for (size_t c = 0; c < h.size(); ++c) hist[c] += h[c];
     return run;

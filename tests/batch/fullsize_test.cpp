@@ -351,4 +351,27 @@ TEST_F(FullSize, CtrlCLeavesNoPartialVideoAndTheOldOneWhole) {
     EXPECT_EQ(support::ReadFile("MORPH.MP4"), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
+TEST_F(FullSize, ThreadsThatCannotBeMadeEndTheRunCleanly) {
+    if (support::kAddressSanitizer)
+        GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+    WritePictures();
+    // Each thread reserves its stack and, once it allocates, an arena of the
+    // allocator: 255 of them do not fit in this space. Which runs out first
+    // depends on the order the threads start in, so either way out is right
+    // here, but not an abort: the run goes on with the threads it has, or
+    // ends with one line.
+    const RunEnd run =
+        Render({"--size", "64x40", "--total", "300", "--jobs", "255", "first.tga", "second.tga"},
+               {.address_space_limit = rlim_t{600} << 20});
+    if (run.status == 0) {
+        EXPECT_NE(run.err.find(" of 255 workers could be started; the run went on with "), std::string::npos)
+            << run.err;
+        EXPECT_TRUE(fs::exists("MORPH0300.PNG"));
+    } else {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "ZENTX: Not enough memory to run.\n");
+        for (const std::string& n : Names()) EXPECT_EQ(n.find("ZENTX-"), std::string::npos) << n;
+    }
+}
+
 }  // namespace

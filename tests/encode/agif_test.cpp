@@ -60,7 +60,8 @@ TEST(AnimatedGifRect, BoundsEveryChangedIndex) {
     for (const Case& c : cases) {
         Bytes frame = prev;
         for (auto [x, y] : c.changed) frame[y * kPictureWidth + x] = 10;
-        EXPECT_TRUE(ChangedRect(prev.data(), frame.data()) == c.rect) << c.name;
+        EXPECT_TRUE(ChangedRect(prev.data(), frame.data(), kPictureWidth, kPictureHeight) == c.rect)
+            << c.name;
     }
 }
 

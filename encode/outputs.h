@@ -1,0 +1,65 @@
+// The outputs of a full-size run as one table, a row a format: its name,
+// the file it writes unless told otherwise, what it needs of the frame's
+// sides, and how it begins, takes each frame and finishes. The run never
+// asks which format it writes; it walks the row.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "encode/agifmake.h"
+
+namespace encode {
+
+struct OutputSettings {
+    int width = 0, height = 0;
+    std::string name;     // the file, or for frame files the folder and prefix of their names
+    std::string scratch;  // the run's own directory and "/", where files are made before they are whole
+    int fps = 25;         // videos
+    std::optional<int> quality;         // videos: the codec's own default unless given
+    uint16_t delay = kDefaultGifDelay;  // animated GIFs: hundredths of a second a frame
+    bool dither = false;                // animated GIFs
+};
+
+// One output being written. Dropped before it is finished, it leaves no
+// temporary file behind and nothing in the place of its name.
+struct Output;
+struct OutputDelete {
+    void operator()(Output* out) const;
+};
+using OutputPtr = std::unique_ptr<Output, OutputDelete>;
+
+struct OutputRow {
+    const char* name;          // as --format takes it
+    const char* default_name;  // the file, or for frame files the prefix of their names
+    const char* extension;     // of each frame file; null for an output of one file
+    bool even_sides;           // 4:2:0 video halves both sides
+    // Wants the colours of the whole run (`sample`) before its first frame:
+    // the one palette of an animated GIF.
+    bool samples_colours;
+    base::Result (*begin)(const OutputSettings& settings, OutputPtr& out);
+    void (*sample)(Output& out, const uint8_t* bgr, int width, int height);
+    // The n-th frame (from 0): width * height pixels of blue, green, red, top row first.
+    base::Result (*add)(Output& out, size_t n, const uint8_t* bgr);
+    // Completes the output and puts it in the place of its name.
+    base::Result (*finish)(Output& out);
+    // How long `frames` frames play, in seconds; null for frame files.
+    double (*seconds)(const OutputSettings& settings, size_t frames);
+};
+
+std::span<const OutputRow> OutputRows();
+// The row of a format name, whatever its case; null when there is none.
+const OutputRow* FindOutputRow(std::string_view name);
+// The file of frame n (from 1) of a row that writes frame files: the prefix,
+// four digits and the extension ("MORPH0001.PNG").
+std::string OutputFrameName(const OutputRow& row, const std::string& prefix, int n);
+// Every file a run of `frames` frames writes: the frame files, or the one file.
+std::vector<std::string> OutputFileNames(const OutputRow& row, const std::string& name, size_t frames);
+
+}  // namespace encode

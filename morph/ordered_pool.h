@@ -1,0 +1,185 @@
+// One ordered pool for every run that renders frames side by side: workers
+// make items ahead of the one being handed on, and the calling thread takes
+// them strictly in order. What is made and not yet taken is bounded by a
+// budget in bytes as well as by the number of workers, so a run of huge
+// frames on many processors never queues gigabytes. However the run ends
+// (the taker stops it, a worker or the taker throws, a thread cannot be
+// made), every worker is stopped and joined before the pool returns, and an
+// exception from either side reaches the caller once, after the join.
+#pragma once
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace morph {
+
+// Items made and not yet taken, those being made included, may hold this
+// much memory together: a quarter of a small machine's memory, and room for
+// five frames of the largest full-size run.
+constexpr size_t kPoolBudgetBytes = size_t{1} << 30;
+
+struct PoolSettings {
+    int workers = 1;        // threads asked for
+    size_t item_bytes = 0;  // the memory one item holds, for the budget
+    size_t budget_bytes = kPoolBudgetBytes;
+    // Starts a thread; throws (std::system_error) when none can be made.
+    // Empty: std::thread itself. Tests put a failing one in its place.
+    std::function<std::thread(std::function<void()>)> start_thread;
+};
+
+struct PoolRun {
+    int asked = 0;         // workers the run would have used
+    int workers = 0;       // threads that ran; 0 when the calling thread made every item
+    size_t taken = 0;      // items handed to the taker
+    bool stopped = false;  // the taker asked to stop
+};
+
+// How many items may be in hand at once: two for each worker, fewer when
+// the budget holds fewer, never less than one.
+inline size_t PoolWindow(const PoolSettings& s) {
+    const size_t by_workers = static_cast<size_t>(std::max(1, s.workers)) * 2;
+    const size_t by_budget = s.item_bytes == 0 ? by_workers : s.budget_bytes / s.item_bytes;
+    return std::max<size_t>(1, std::min(by_workers, by_budget));
+}
+
+// Makes items 0..count-1 and hands each to `take` in order. `start(k)` is
+// called once on worker k's own thread and gives that worker's maker,
+// `make(i)`, which keeps the worker's working state from item to item.
+// `take(i, item)` (the item as an lvalue, its to keep or move from)
+// returns false to stop the run. When no thread at all can
+// be made, the calling thread makes the items itself, one at a time.
+template <typename Start, typename Take>
+PoolRun RunInOrder(size_t count, const PoolSettings& settings, Start start, Take take) {
+    using Make = std::invoke_result_t<Start&, int>;
+    using Item = std::invoke_result_t<Make&, size_t>;
+    const size_t window = PoolWindow(settings);
+    PoolRun run;
+    run.asked = static_cast<int>(std::min<size_t>(
+        {static_cast<size_t>(std::max(1, settings.workers)), window, std::max<size_t>(1, count)}));
+    if (count == 0) return run;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::optional<Item>> ring(window);  // item i waits in ring[i % window]
+    size_t next_to_make = 0, next_to_take = 0;
+    bool stop = false;
+    std::exception_ptr failure;
+
+    auto fail = [&](std::exception_ptr e) {
+        std::lock_guard lock(mutex);
+        if (!failure) failure = e;
+        stop = true;
+        changed.notify_all();
+    };
+    auto work = [&](int k) {
+        try {
+            Make make = start(k);
+            for (;;) {
+                size_t i;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] {
+                        return stop || next_to_make >= count || next_to_make < next_to_take + window;
+                    });
+                    if (stop || next_to_make >= count) return;
+                    i = next_to_make++;
+                }
+                Item item = make(i);
+                std::lock_guard lock(mutex);
+                ring[i % window].emplace(std::move(item));
+                changed.notify_all();
+            }
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    };
+
+    std::vector<std::thread> threads;
+    // However the taking ends, the workers are stopped and waited for.
+    struct Joiner {
+        std::vector<std::thread>& threads;
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        bool& stop;
+        ~Joiner() {
+            {
+                std::lock_guard lock(mutex);
+                stop = true;
+            }
+            changed.notify_all();
+            for (std::thread& t : threads) t.join();
+        }
+    };
+    {
+        Joiner joiner{threads, mutex, changed, stop};
+        for (int k = 0; k < run.asked; ++k) {
+            try {
+                std::function<void()> body = [&work, k] { work(k); };
+                threads.push_back(settings.start_thread ? settings.start_thread(std::move(body))
+                                                        : std::thread(std::move(body)));
+            } catch (...) {
+                break;  // fewer threads than asked for: those there are do the work
+            }
+        }
+        run.workers = static_cast<int>(threads.size());
+        if (threads.empty()) {
+            try {
+                Make make = start(0);
+                for (size_t i = 0; i < count; ++i) {
+                    Item item = make(i);
+                    ++run.taken;
+                    if (!take(i, item)) {
+                        run.stopped = true;
+                        break;
+                    }
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        } else {
+            for (size_t i = 0; i < count; ++i) {
+                std::optional<Item> item;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return ring[i % window].has_value() || failure; });
+                    if (failure) break;
+                    item = std::move(ring[i % window]);
+                    ring[i % window].reset();
+                }
+                ++run.taken;
+                bool go_on = false;
+                try {
+                    go_on = take(i, *item);
+                } catch (...) {
+                    fail(std::current_exception());
+                    break;
+                }
+                // Only now is the item out of hand: the one being taken
+                // counts against the window too.
+                item.reset();
+                {
+                    std::lock_guard lock(mutex);
+                    next_to_take = i + 1;
+                }
+                changed.notify_all();
+                if (!go_on) {
+                    run.stopped = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+    return run;
+}
+
+}  // namespace morph
