@@ -330,6 +330,7 @@ Result RenderInOrder(const FullSizeJob& job, const std::vector<Item>& items, int
     PoolSettings pool;
     pool.workers = workers;
     pool.item_bytes = bytes;
+    pool.worker_bytes = 3 * bytes;  // a worker's two warped pictures and the transposed one
     const auto start = [&](int) {
         return [&job, &items, total, bytes, scratch = FullSizeScratch{}](size_t i) mutable {
             std::vector<uint8_t> frame;

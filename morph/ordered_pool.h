@@ -22,14 +22,17 @@
 
 namespace morph {
 
-// Items made and not yet taken, those being made included, may hold this
-// much memory together: a quarter of a small machine's memory, and room for
-// five frames of the largest full-size run.
-constexpr size_t kPoolBudgetBytes = size_t{1} << 30;
+// The items in hand (made and not yet taken, those being made included) and
+// the workers' own working memory stay within this together: room for two
+// workers of the largest full-size run (8192x8192: three working pictures
+// each and four frames in hand, about 2.0 GB), and for as many workers as a
+// machine has processors at the sizes of video.
+constexpr size_t kPoolBudgetBytes = size_t{2} << 30;
 
 struct PoolSettings {
-    int workers = 1;        // threads asked for
-    size_t item_bytes = 0;  // the memory one item holds, for the budget
+    int workers = 1;          // threads asked for
+    size_t item_bytes = 0;    // the memory one item holds
+    size_t worker_bytes = 0;  // the memory a worker keeps besides its items
     size_t budget_bytes = kPoolBudgetBytes;
     // Starts a thread; throws (std::system_error) when none can be made.
     // Empty: std::thread itself. Tests put a failing one in its place.
@@ -43,12 +46,28 @@ struct PoolRun {
     bool stopped = false;  // the taker asked to stop
 };
 
-// How many items may be in hand at once: two for each worker, fewer when
-// the budget holds fewer, never less than one.
-inline size_t PoolWindow(const PoolSettings& s) {
-    const size_t by_workers = static_cast<size_t>(std::max(1, s.workers)) * 2;
-    const size_t by_budget = s.item_bytes == 0 ? by_workers : s.budget_bytes / s.item_bytes;
-    return std::max<size_t>(1, std::min(by_workers, by_budget));
+// How many workers a run uses and how many items may be in hand at once:
+// two items for each worker, fewer workers and items when the budget holds
+// fewer, never less than one of each.
+struct PoolPlan {
+    int workers = 1;
+    size_t window = 2;
+};
+inline PoolPlan PlanPool(const PoolSettings& s) {
+    PoolPlan plan;
+    plan.workers = std::max(1, s.workers);
+    // Each worker keeps its own memory and the item it is making.
+    const size_t per_worker = s.worker_bytes + s.item_bytes;
+    if (per_worker > 0)
+        plan.workers = static_cast<int>(
+            std::clamp<size_t>(s.budget_bytes / per_worker, 1, static_cast<size_t>(plan.workers)));
+    plan.window = static_cast<size_t>(plan.workers) * 2;
+    if (s.item_bytes > 0) {
+        const size_t working = static_cast<size_t>(plan.workers) * s.worker_bytes;
+        const size_t left = s.budget_bytes > working ? s.budget_bytes - working : 0;
+        plan.window = std::clamp<size_t>(left / s.item_bytes, 1, plan.window);
+    }
+    return plan;
 }
 
 // Makes items 0..count-1 and hands each to `take` in order. `start(k)` is
@@ -61,10 +80,11 @@ template <typename Start, typename Take>
 PoolRun RunInOrder(size_t count, const PoolSettings& settings, Start start, Take take) {
     using Make = std::invoke_result_t<Start&, int>;
     using Item = std::invoke_result_t<Make&, size_t>;
-    const size_t window = PoolWindow(settings);
+    const PoolPlan plan = PlanPool(settings);
+    const size_t window = plan.window;
     PoolRun run;
-    run.asked = static_cast<int>(std::min<size_t>(
-        {static_cast<size_t>(std::max(1, settings.workers)), window, std::max<size_t>(1, count)}));
+    run.asked = static_cast<int>(
+        std::min<size_t>({static_cast<size_t>(plan.workers), window, std::max<size_t>(1, count)}));
     if (count == 0) return run;
 
     std::mutex mutex;

@@ -61,23 +61,34 @@ TEST(OrderedPool, HandsEveryItemOnceInOrderWhateverTheWorkers) {
 }
 
 TEST(OrderedPool, ItemsInHandStayWithinTheBudgetInBytes) {
+    constexpr size_t kLargest = size_t{8192} * 8192 * 3;
     struct Case {
         int workers;
-        size_t item_bytes, budget;
+        size_t item_bytes, worker_bytes, budget;
+        int plan_workers;
         size_t window;  // items in hand at most
     } cases[] = {
-        {4, 0, 1000, 8},                                // no size given: two a worker
-        {4, 100, 1000, 8},                              // the budget holds more than that
-        {8, 300, 1000, 3},                              // the budget holds three
-        {8, 5000, 1000, 1},                             // not even one: one at a time all the same
-        {255, 201u << 20, morph::kPoolBudgetBytes, 5},  // the largest frames on a big machine
+        {4, 0, 0, 1000, 4, 8},      // no size given: two a worker
+        {4, 100, 0, 1000, 4, 8},    // the budget holds more than that
+        {8, 300, 0, 1000, 3, 3},    // the budget holds three items: three workers
+        {8, 5000, 0, 1000, 1, 1},   // not even one: one at a time all the same
+        {8, 100, 300, 1000, 2, 4},  // two workers' own memory and four items fit
+        // The largest full-size frames and many processors.
+        {255, kLargest, 3 * kLargest, morph::kPoolBudgetBytes, 2, 4},
+        // Frames of a video on the same machine.
+        {16, 1920 * 1080 * 3, 3 * 1920 * 1080 * 3, morph::kPoolBudgetBytes, 16, 32},
     };
     for (const Case& c : cases) {
         PoolSettings s;
         s.workers = c.workers;
         s.item_bytes = c.item_bytes;
+        s.worker_bytes = c.worker_bytes;
         s.budget_bytes = c.budget;
-        EXPECT_EQ(morph::PoolWindow(s), c.window) << c.workers << " workers, " << c.item_bytes << " bytes";
+        const morph::PoolPlan plan = morph::PlanPool(s);
+        EXPECT_EQ(plan.workers, c.plan_workers) << c.workers << " workers, " << c.item_bytes << " bytes";
+        EXPECT_EQ(plan.window, c.window) << c.workers << " workers, " << c.item_bytes << " bytes";
+        EXPECT_LE(plan.workers * c.worker_bytes + plan.window * c.item_bytes,
+                  std::max(c.budget, c.worker_bytes + c.item_bytes));
         std::atomic<int> started{0}, most{0};
         std::atomic<size_t> taken{0};
         const auto start = [&](int) {
@@ -97,7 +108,7 @@ TEST(OrderedPool, ItemsInHandStayWithinTheBudgetInBytes) {
         });
         EXPECT_EQ(run.taken, 60u);
         EXPECT_LE(most.load(), static_cast<int>(c.window)) << c.workers << " workers, " << c.item_bytes;
-        EXPECT_LE(run.workers, static_cast<int>(c.window));
+        EXPECT_LE(run.workers, plan.workers);
     }
 }
 
