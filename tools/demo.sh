@@ -23,7 +23,8 @@ played_nowhere() {
   echo "    cd $demo && ../bin/player MORPH.FLI"
 }
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+# As the player decides: a video driver asked for by name is tried anyway.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
   echo "No window system here (DISPLAY and WAYLAND_DISPLAY are not set) to play the animation in."
   played_nowhere
   exit 0
