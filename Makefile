@@ -58,11 +58,10 @@ test-unit: build
 
 # Renders the bundled faces into build/demo/MORPH.FLI without a window, then
 # plays it in the player until a key or the right mouse button stops it.
+# Other files in build/demo (the user's matrices) are kept; without a
+# display it says where the animation is instead of playing it.
 demo: programs
-	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
-	cp samples/FIRST.TGA samples/SECOND.TGA samples/FACES.MTX $(BUILD)/demo/
-	cd $(BUILD)/demo && ../bin/ZENTX --render --matrix FACES.MTX --format fli FIRST.TGA SECOND.TGA
-	cd $(BUILD)/demo && ../bin/player MORPH.FLI
+	bash tools/demo.sh $(BUILD)
 
 # Whole-process timings against ImageMagick and ffmpeg, and the animated GIF's
 # size against gifsicle, side by side in one run.

@@ -9,11 +9,18 @@ dir=$(mktemp -d)
 # Made before the server starts, so the wait below never reads a file the
 # background redirection has not made yet.
 : >"$dir/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/server.txt" &
+# -noreset: by default the server resets itself whenever its last client
+# goes, and a connection made while it resets is dropped. A drive's xdotool
+# asking for a window connects and goes while the program under test opens
+# its display, which then fails ("x11 not available"), most often when the
+# machine is busy and the reset takes longer.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/server.txt" &
 server=$!
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$dir"' EXIT
-# The number is written, with a line end, once the server takes clients.
-for _ in $(seq 1 200); do
+# The number is written, with a line end, once the server takes clients;
+# on a busy machine its start (the keymap compiled by xkbcomp) can take
+# seconds, so it is given up to 30.
+for _ in $(seq 1 600); do
   if [ "$(wc -l <"$dir/display")" -ge 1 ] || ! kill -0 $server 2>/dev/null; then break; fi
   sleep 0.05
 done

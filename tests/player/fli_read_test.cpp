@@ -776,9 +776,11 @@ TEST_F(FliTest, PlayerChecksWithoutDisplay) {
 
 // A name that cannot be opened is checked with the reason it cannot, never
 // waited on. An unreadable file is unreadable only to a user other than
-// root: run as root, the checks are made as the user nobody (the scratch
-// directory opened to all), so that the permission is really refused; the
-// sound file beside them shows that user can read what is readable.
+// root: run as root, the checks are made as the user nobody, so that the
+// permission is really refused; the sound file beside them shows that user
+// can read what is readable. That user runs a copy of the player in the
+// scratch directory (opened to all), named from there, since the build's
+// own may lie in a folder only its owner can enter.
 TEST_F(FliTest, CheckSaysWhyANameCannotBeOpened) {
     support::WriteFile("GOOD.FLI", FliFile({Frame({kPalette, Copy(Picture(14))}), Frame({})}));
     support::WriteFile("UNREAD.FLI", FliFile({Frame({kPalette, Copy(Picture(14))}), Frame({})}));
@@ -788,11 +790,17 @@ TEST_F(FliTest, CheckSaysWhyANameCannotBeOpened) {
     fs::permissions(dir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
     std::string as_user;
+    std::string program = PLAYER_PROGRAM;
     if (geteuid() == 0) {
         if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
             GTEST_SKIP()
                 << "setpriv (Debian package util-linux) is needed to check as another user than root";
         as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        fs::copy_file(PLAYER_PROGRAM, "player");
+        program = "./player";
+        if (std::system((as_user + program + " --help >/dev/null 2>&1").c_str()) != 0)
+            GTEST_SKIP() << "the user nobody cannot run a copy of the player in " << dir()
+                         << " (its file system mounted noexec, say)";
     }
     struct Case {
         const char* name;
@@ -809,7 +817,7 @@ TEST_F(FliTest, CheckSaysWhyANameCannotBeOpened) {
         SCOPED_TRACE(c.name);
         // A check that waited on the FIFO would be ended, not waited for.
         const CommandResult r = RunCommand("timeout 20 " + as_user + "env -u DISPLAY -u WAYLAND_DISPLAY '" +
-                                           PLAYER_PROGRAM + "' --check " + c.name + " 2>&1");
+                                           program + "' --check " + c.name + " 2>&1");
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(std::string(r.out.begin(), r.out.end()), c.line);
     }
