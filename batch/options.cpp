@@ -92,11 +92,13 @@ constexpr std::string_view kFullFormats[] = {"png", "tga", "mp4", "webm", "agif"
 constexpr std::string_view kFits[] = {"crop", "pad"};
 constexpr OutputFormat kSmallFormatValues[] = {OutputFormat::Tga, OutputFormat::Gif, OutputFormat::Fli,
                                                OutputFormat::AnimatedGif};
-constexpr FullFormat kFullFormatValues[] = {FullFormat::Png, FullFormat::Tga, FullFormat::Mp4, FullFormat::Webm,
-                                            FullFormat::Agif};
+constexpr FullFormat kFullFormatValues[] = {FullFormat::Png, FullFormat::Tga, FullFormat::Mp4,
+                                            FullFormat::Webm, FullFormat::Agif};
 
 // The rows, each written as what it takes.
-constexpr OptionRow Flag(std::string_view name, Put put) { return {name, Takes::Flag, 0, 0, {}, nullptr, put}; }
+constexpr OptionRow Flag(std::string_view name, Put put) {
+    return {name, Takes::Flag, 0, 0, {}, nullptr, put};
+}
 constexpr OptionRow Number(std::string_view name, long low, long high, Put put) {
     return {name, Takes::Number, low, high, {}, nullptr, put};
 }
@@ -110,19 +112,18 @@ constexpr OptionRow Name(std::string_view name, const char* needs, Put put) {
 
 // The rows both forms share.
 constexpr OptionRow kHelp = Flag("--help", [](RenderOptions& o, long, std::string_view) { o.help = true; });
-constexpr OptionRow kQuiet = Flag("--quiet", [](RenderOptions& o, long, std::string_view) { o.quiet = true; });
+constexpr OptionRow kQuiet =
+    Flag("--quiet", [](RenderOptions& o, long, std::string_view) { o.quiet = true; });
 constexpr OptionRow kMatrix = Name("--matrix", "--matrix needs a file name",
                                    [](RenderOptions& o, long, std::string_view text) { o.matrix = text; });
-constexpr OptionRow kMode = Word("--mode", kModes, "--mode needs morph or warp",
-                                 [](RenderOptions& o, long word, std::string_view) {
-                                     o.mode = word == 0 ? MorphMode::Morph : MorphMode::Warp;
-                                 });
-constexpr OptionRow kDelay = Number("--delay", 1, 65535, [](RenderOptions& o, long n, std::string_view) {
-    o.delay = static_cast<int>(n);
-});
-constexpr OptionRow kJobs = Number("--jobs", 1, 255, [](RenderOptions& o, long n, std::string_view) {
-    o.workers = static_cast<int>(n);
-});
+constexpr OptionRow kMode =
+    Word("--mode", kModes, "--mode needs morph or warp", [](RenderOptions& o, long word, std::string_view) {
+        o.mode = word == 0 ? MorphMode::Morph : MorphMode::Warp;
+    });
+constexpr OptionRow kDelay = Number(
+    "--delay", 1, 65535, [](RenderOptions& o, long n, std::string_view) { o.delay = static_cast<int>(n); });
+constexpr OptionRow kJobs = Number(
+    "--jobs", 1, 255, [](RenderOptions& o, long n, std::string_view) { o.workers = static_cast<int>(n); });
 
 // The frame options, 1 to `high`.
 constexpr OptionRow Total(long high) {
@@ -176,7 +177,8 @@ constexpr OptionRow kFullRows[] = {
     Total(kMaxFullFrames),
     Start(kMaxFullFrames),
     End(kMaxFullFrames),
-    Number("--fps", 1, kMaxFps, [](RenderOptions& o, long n, std::string_view) { o.size->fps = static_cast<int>(n); }),
+    Number("--fps", 1, kMaxFps,
+           [](RenderOptions& o, long n, std::string_view) { o.size->fps = static_cast<int>(n); }),
     // The widest codec's range here; mp4's narrower one once the format is known.
     Number("--quality", 0, encode::kMaxVp9Quality,
            [](RenderOptions& o, long n, std::string_view) { o.size->quality = static_cast<int>(n); }),
@@ -196,7 +198,8 @@ int CheckFull(const RenderOptions& o) {
     const bool video = s.format == FullFormat::Mp4 || s.format == FullFormat::Webm;
     if (video && (s.width % 2 != 0 || s.height % 2 != 0))
         return Usage("--size " + std::to_string(s.width) + "x" + std::to_string(s.height) + ": " +
-                     std::string(kFullFormats[static_cast<int>(s.format)]) + " needs an even width and height");
+                     std::string(kFullFormats[static_cast<int>(s.format)]) +
+                     " needs an even width and height");
     if (s.fps && !video) return Usage("--fps is for mp4 and webm only");
     if (s.quality && !video) return Usage("--quality is for mp4 and webm only");
     if (s.quality && s.format == FullFormat::Mp4 && *s.quality > encode::kMaxH264Quality)
@@ -206,10 +209,11 @@ int CheckFull(const RenderOptions& o) {
     return kExitDone;
 }
 
+// A form of the command line: the options it takes, the longest number it
+// takes (0 for any length, leading zeros then counting for nothing) and the
+// checks of its whole line.
 struct Form {
     std::span<const OptionRow> rows;
-    // The longest number taken, 0 for any length (leading zeros then count
-    // for nothing): the full-size form has always refused more than 9 digits.
     size_t digits;
     int (*check)(const RenderOptions&);
 };
