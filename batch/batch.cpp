@@ -4,11 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,7 +15,6 @@
 #include "morph/frameloop.h"
 #include "morph/runview.h"
 #include "options.h"
-#include "pc/ascii_case.h"
 #include "pc/dosfs.h"
 
 using namespace base;
@@ -120,30 +115,6 @@ class BatchView : public QuietView {
 
 int Fail(const std::string& line) { return options::Say(kExitFailed, line); }
 
-using options::Arg;
-using options::ArgWalk;
-using pc::equals_no_case;
-using options::Usage;
-
-// A number from 1 to `high` in decimal digits; nothing else is taken.
-std::optional<long> ParseNumber(std::string_view text, long high) {
-    if (text.empty()) return std::nullopt;
-    long v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = std::min(v * 10 + (c - '0'), high + 1);  // leading zeros count for nothing
-    }
-    if (v < 1 || v > high) return std::nullopt;
-    return v;
-}
-
-// A count from 1 to 255.
-std::optional<int16_t> ParseCount(std::string_view text) {
-    const std::optional<long> v = ParseNumber(text, 255);
-    if (!v) return std::nullopt;
-    return static_cast<int16_t>(*v);
-}
-
 }  // namespace
 
 void PrintUsage(FILE* out) {
@@ -180,116 +151,41 @@ void PrintUsage(FILE* out) {
 }
 
 int BatchRender(int argc, char** argv) {
-    if (WantsFullSize(argc, argv)) return FullSizeRender(argc, argv);
+    RenderOptions o;
+    if (const int status = ReadOptions(argc, argv, o); status != kExitDone) return status;
+    if (o.help) {
+        PrintUsage(stdout);
+        return kExitDone;
+    }
+    if (o.size) return FullSizeRender(o);
     MatrixSet set{StartingMatrixSet(), FrameSettings{}};
     RunSettings settings;
-    settings.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    std::string matrix;
-    bool quiet = false;
-    std::vector<std::string> pictures;
-    std::optional<int16_t> total, start, end;
-    std::optional<uint16_t> delay;
-    ArgWalk walk{argc, argv, 1};
-    if (argc > 1 && std::strcmp(argv[1], "--render") == 0) walk.at = 2;
-    for (Arg a; walk.next(a);) {
-        if (!a.option) {
-            pictures.emplace_back(a.text);
-            continue;
-        }
-        const std::string_view arg = a.text;
-        const std::string_view& value = a.value;
-        auto need_value = [&]() { return walk.value(a); };
-        const std::string name(arg);
-        if (arg == "--help") {
-            PrintUsage(stdout);
-            return kExitDone;
-        }
-        if (arg == "--quiet") {
-            quiet = true;
-        } else if (arg == "--matrix") {
-            if (!need_value() || value.empty()) return Usage("--matrix needs a file name");
-            matrix = std::string(value);
-        } else if (arg == "--format") {
-            if (!need_value()) return Usage("--format needs tga, gif, fli or agif");
-            if (equals_no_case(value, "tga")) {
-                settings.format = OutputFormat::Tga;
-            } else if (equals_no_case(value, "gif")) {
-                settings.format = OutputFormat::Gif;
-            } else if (equals_no_case(value, "fli")) {
-                settings.format = OutputFormat::Fli;
-            } else if (equals_no_case(value, "agif")) {
-                settings.format = OutputFormat::AnimatedGif;
-            } else {
-                return Usage("--format needs tga, gif, fli or agif, not \"" + std::string(value) + "\"");
-            }
-        } else if (arg == "--delay") {
-            if (!need_value()) return Usage("--delay needs a number from 1 to 65535");
-            const std::optional<long> hundredths = ParseNumber(value, 65535);
-            if (!hundredths)
-                return Usage("--delay needs a number from 1 to 65535, not \"" + std::string(value) + "\"");
-            delay = static_cast<uint16_t>(*hundredths);
-        } else if (arg == "--mode") {
-            if (!need_value()) return Usage("--mode needs morph or warp");
-            if (equals_no_case(value, "morph")) {
-                settings.mode = MorphMode::Morph;
-            } else if (equals_no_case(value, "warp")) {
-                settings.mode = MorphMode::Warp;
-            } else {
-                return Usage("--mode needs morph or warp, not \"" + std::string(value) + "\"");
-            }
-        } else if (arg == "--total" || arg == "--start" || arg == "--end" || arg == "--jobs") {
-            if (!need_value()) return Usage(name + " needs a number from 1 to 255");
-            const std::optional<int16_t> number = ParseCount(value);
-            if (!number)
-                return Usage(name + " needs a number from 1 to 255, not \"" + std::string(value) + "\"");
-            if (arg == "--total") total = number;
-            if (arg == "--start") start = number;
-            if (arg == "--end") end = number;
-            if (arg == "--jobs") settings.workers = *number;
-        } else {
-            return Usage("unknown option " + name);
-        }
-    }
-    if (pictures.size() != 2) return Usage("two picture names are needed");
-    // A delay that no file of the run would hold is refused rather than dropped.
-    if (delay && settings.format != OutputFormat::AnimatedGif)
-        return Usage("--delay is for --format agif only");
-    if (delay) settings.gif_delay = *delay;
+    settings.workers = o.workers;
+    settings.format = o.format;
+    settings.mode = o.mode;
+    if (o.delay) settings.gif_delay = static_cast<uint16_t>(*o.delay);
 
-    if (!matrix.empty()) {
-        if (const Result read = LoadMatrixSet(matrix, set); !read)
-            return Fail(FailureLine(Access::Read, matrix, read.reason()));
+    if (!o.matrix.empty()) {
+        if (const Result read = LoadMatrixSet(o.matrix, set); !read)
+            return Fail(FailureLine(Access::Read, o.matrix, read.reason()));
     }
-    // --total alone renders the whole of the new total.
     FrameSettings& frames = set.frames;
-    if (total) {
-        frames.total = *total;
-        if (!end) frames.end = *total;
-        if (!start) frames.start = 1;
-    }
-    if (start) frames.start = *start;
-    if (end) frames.end = *end;
-    if (frames.start > frames.end)
-        return Usage("--start " + std::to_string(frames.start) + " is after --end " +
-                     std::to_string(frames.end));
-    if (frames.end > frames.total)
-        return Usage("--end " + std::to_string(frames.end) + " is beyond --total " +
-                     std::to_string(frames.total));
+    if (const int status = MergeFrames(o, frames); status != kExitDone) return status;
 
     Picture first, second;
     for (int p = 0; p < 2; ++p) {
-        const Result read = ReadPictureFile(pictures[p], p == 0 ? first : second);
+        const Result read = ReadPictureFile(o.pictures[p], p == 0 ? first : second);
         if (!read) return Fail(FailureLine(Access::Read, read.file(), read.reason()));
     }
-    std::vector<std::string> inputs = pictures;
-    if (!matrix.empty()) inputs.push_back(matrix);
+    std::vector<std::string> inputs = o.pictures;
+    if (!o.matrix.empty()) inputs.push_back(o.matrix);
     // One listing of the folder serves the check and the run.
     const pc::CaseBlindListings listings;
     if (const Result clash = CheckInputsAreNotOutputs(inputs, settings.format, frames); !clash)
         return Fail(FailureLine(Access::Write, clash.file(), clash.reason()));
 
     settings.frames = frames;
-    BatchView view(quiet, isatty(fileno(stderr)) != 0, frames);
+    BatchView view(o.quiet, isatty(fileno(stderr)) != 0, frames);
     const RunResult result = RunMorph(set.matrices, settings, first, second, view);
     const bool told = view.Finish();
 

@@ -5,12 +5,9 @@
 #pragma once
 #include <cstdio>
 
-namespace batch {
+#include "batch/exit_status.h"
 
-// The exit statuses of a batch run.
-constexpr int kExitDone = 0;    // every file was written
-constexpr int kExitFailed = 1;  // an input could not be read or an output written (said on standard error)
-constexpr int kExitUsage = 2;   // the command line asks for something that cannot be (said on standard error)
+namespace batch {
 
 // argv[0] is the program; "--render" may follow it. Returns the exit status.
 int BatchRender(int argc, char** argv);

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "batch/batch.h"
 #include "core/matrixfile.h"
 #include "core/scratch.h"
 #include "encode/outputs.h"
@@ -23,7 +22,6 @@
 #include "morph/anysize.h"
 #include "morph/ordered_pool.h"
 #include "options.h"
-#include "pc/ascii_case.h"
 #include "pc/dosfs.h"
 #include "photo/photo.h"
 #include "progress.h"
@@ -37,18 +35,6 @@ namespace batch {
 
 namespace {
 
-using options::Arg;
-using options::ArgWalk;
-using options::Usage;
-using pc::equals_no_case;
-
-enum class FullFormat { Png, Tga, Mp4, Webm, Agif };
-
-constexpr int kMaxFullFrames = 9999;
-constexpr int kMaxFps = 240;
-
-bool IsVideo(FullFormat f) { return f == FullFormat::Mp4 || f == FullFormat::Webm; }
-
 int Fail(const std::string& line) { return options::Say(kExitFailed, line); }
 
 std::string CannotRead(const std::string& file, std::string reason) {
@@ -56,150 +42,8 @@ std::string CannotRead(const std::string& file, std::string reason) {
     return "Cannot read " + file + ": " + reason;
 }
 
-// A number from `low` to `high` in decimal digits.
-std::optional<long> Number(std::string_view text, long low, long high) {
-    if (text.empty() || text.size() > 9) return std::nullopt;
-    long v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + (c - '0');
-    }
-    if (v < low || v > high) return std::nullopt;
-    return v;
-}
-
-struct FullOptions {
-    int width = 0, height = 0;
-    photo::Fit fit = photo::Fit::Crop;
-    FullFormat format = FullFormat::Png;
-    MorphMode mode = MorphMode::Morph;
-    std::string matrix, output;
-    std::optional<int> total, start, end, quality, fps, delay;
-    bool bounce = false, dither = false, quiet = false;
-    int workers = 1;
-    std::vector<std::string> pictures;
-};
-
-// The options of a full-size run; a status other than kExitDone ends it.
-int ParseFull(int argc, char** argv, FullOptions& o) {
-    o.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    ArgWalk walk{argc, argv, 1};
-    if (argc > 1 && std::strcmp(argv[1], "--render") == 0) walk.at = 2;
-    for (Arg a; walk.next(a);) {
-        if (!a.option) {
-            o.pictures.emplace_back(a.text);
-            continue;
-        }
-        const std::string name(a.text);
-        const auto value = [&]() { return std::string(a.value); };
-        auto number = [&](long low, long high, std::optional<int>& into) {
-            const std::string range = std::to_string(low) + " to " + std::to_string(high);
-            if (!walk.value(a)) return Usage(name + " needs a number from " + range);
-            const std::optional<long> v = Number(a.value, low, high);
-            if (!v) return Usage(name + " needs a number from " + range + ", not \"" + value() + "\"");
-            into = static_cast<int>(*v);
-            return kExitDone;
-        };
-        int status = kExitDone;
-        if (name == "--help") {
-            PrintUsage(stdout);
-            return -1;
-        } else if (name == "--quiet") {
-            o.quiet = true;
-        } else if (name == "--bounce") {
-            o.bounce = true;
-        } else if (name == "--dither") {
-            o.dither = true;
-        } else if (name == "--size") {
-            const std::string bad = "--size needs WIDTHxHEIGHT, each from " + std::to_string(kMinFullSide) +
-                                    " to " + std::to_string(kMaxFullSide);
-            if (!walk.value(a)) return Usage(bad);
-            const std::string_view v = a.value;
-            const size_t x = v.find_first_of("xX");
-            const std::optional<long> w = x == std::string_view::npos
-                                              ? std::nullopt
-                                              : Number(v.substr(0, x), kMinFullSide, kMaxFullSide);
-            const std::optional<long> h = x == std::string_view::npos
-                                              ? std::nullopt
-                                              : Number(v.substr(x + 1), kMinFullSide, kMaxFullSide);
-            if (!w || !h) return Usage(bad + ", not \"" + value() + "\"");
-            o.width = static_cast<int>(*w);
-            o.height = static_cast<int>(*h);
-        } else if (name == "--fit") {
-            if (!walk.value(a)) return Usage("--fit needs crop or pad");
-            if (equals_no_case(a.value, "crop")) {
-                o.fit = photo::Fit::Crop;
-            } else if (equals_no_case(a.value, "pad")) {
-                o.fit = photo::Fit::Pad;
-            } else {
-                return Usage("--fit needs crop or pad, not \"" + value() + "\"");
-            }
-        } else if (name == "--format") {
-            const char* formats = "--format with --size needs png, tga, mp4, webm or agif";
-            if (!walk.value(a)) return Usage(formats);
-            const std::pair<const char*, FullFormat> known[] = {{"png", FullFormat::Png},
-                                                                {"tga", FullFormat::Tga},
-                                                                {"mp4", FullFormat::Mp4},
-                                                                {"webm", FullFormat::Webm},
-                                                                {"agif", FullFormat::Agif}};
-            bool found = false;
-            for (const auto& [text, format] : known) {
-                if (equals_no_case(a.value, text)) {
-                    o.format = format;
-                    found = true;
-                }
-            }
-            if (!found) return Usage(std::string(formats) + ", not \"" + value() + "\"");
-        } else if (name == "--mode") {
-            if (!walk.value(a)) return Usage("--mode needs morph or warp");
-            if (equals_no_case(a.value, "morph")) {
-                o.mode = MorphMode::Morph;
-            } else if (equals_no_case(a.value, "warp")) {
-                o.mode = MorphMode::Warp;
-            } else {
-                return Usage("--mode needs morph or warp, not \"" + value() + "\"");
-            }
-        } else if (name == "--matrix") {
-            if (!walk.value(a) || a.value.empty()) return Usage("--matrix needs a file name");
-            o.matrix = value();
-        } else if (name == "--output") {
-            if (!walk.value(a) || a.value.empty()) return Usage("--output needs a name");
-            o.output = value();
-        } else if (name == "--total") {
-            status = number(1, kMaxFullFrames, o.total);
-        } else if (name == "--start") {
-            status = number(1, kMaxFullFrames, o.start);
-        } else if (name == "--end") {
-            status = number(1, kMaxFullFrames, o.end);
-        } else if (name == "--fps") {
-            status = number(1, kMaxFps, o.fps);
-        } else if (name == "--quality") {
-            status = number(0, kMaxVp9Quality, o.quality);
-        } else if (name == "--delay") {
-            status = number(1, 65535, o.delay);
-        } else if (name == "--jobs") {
-            std::optional<int> jobs;
-            status = number(1, 255, jobs);
-            if (jobs) o.workers = *jobs;
-        } else {
-            return Usage("unknown option " + name);
-        }
-        if (status != kExitDone) return status;
-    }
-    if (o.pictures.size() != 2) return Usage("two picture names are needed");
-    const char* format_name[] = {"png", "tga", "mp4", "webm", "agif"};
-    const std::string fname = format_name[static_cast<int>(o.format)];
-    if (IsVideo(o.format) && (o.width % 2 != 0 || o.height % 2 != 0))
-        return Usage("--size " + std::to_string(o.width) + "x" + std::to_string(o.height) + ": " + fname +
-                     " needs an even width and height");
-    if (o.fps && !IsVideo(o.format)) return Usage("--fps is for mp4 and webm only");
-    if (o.quality && !IsVideo(o.format)) return Usage("--quality is for mp4 and webm only");
-    if (o.quality && o.format == FullFormat::Mp4 && *o.quality > kMaxH264Quality)
-        return Usage("--quality for mp4 needs a number from 0 to " + std::to_string(kMaxH264Quality));
-    if ((o.delay || o.dither) && o.format != FullFormat::Agif)
-        return Usage(std::string(o.delay ? "--delay" : "--dither") + " is for --format agif only");
-    return kExitDone;
-}
+// The options of the run side by side, as the renderer below reads them.
+struct FullOptions : SharedOptions, SizeOptions {};
 
 // ---- Pictures at their own size ----
 
@@ -355,17 +199,8 @@ Result RenderInOrder(const FullSizeJob& job, const std::vector<Item>& items, int
 }  // namespace
 
 namespace {
-int FullSizeRun(int argc, char** argv);
+int FullSizeRun(const RenderOptions& options);
 }  // namespace
-
-bool WantsFullSize(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--") return false;
-        if (a == "--size" || a.substr(0, 7) == "--size=") return true;
-    }
-    return false;
-}
 
 void PrintFullSizeUsage(FILE* out) {
     std::fprintf(out,
@@ -397,9 +232,9 @@ void PrintFullSizeHelp(FILE* out) {
 
 // Every exception of the run, from its own thread or a worker's, ends here,
 // after the run's workers are joined and its scratch directory is removed.
-int FullSizeRender(int argc, char** argv) {
+int FullSizeRender(const RenderOptions& options) {
     try {
-        return FullSizeRun(argc, argv);
+        return FullSizeRun(options);
     } catch (const std::bad_alloc&) {
         return Fail("Not enough memory to run.");
     } catch (const std::exception& e) {
@@ -411,28 +246,16 @@ int FullSizeRender(int argc, char** argv) {
 
 namespace {
 
-int FullSizeRun(int argc, char** argv) {
-    FullOptions o;
-    if (const int status = ParseFull(argc, argv, o); status != kExitDone)
-        return status < 0 ? kExitDone : status;
+int FullSizeRun(const RenderOptions& options) {
+    const FullOptions o{options, *options.size};
 
     MatrixSet set{StartingMatrixSet(), FrameSettings{}};
     if (!o.matrix.empty()) {
         if (const Result read = LoadMatrixSet(o.matrix, set); !read)
             return Fail(CannotRead(o.matrix, read.reason().empty() ? read.why() : read.reason()));
     }
+    if (const int status = MergeFrames(o, set.frames); status != kExitDone) return status;
     int total = set.frames.total, start = set.frames.start, end = set.frames.end;
-    if (o.total) {
-        total = *o.total;
-        if (!o.end) end = total;
-        if (!o.start) start = 1;
-    }
-    if (o.start) start = *o.start;
-    if (o.end) end = *o.end;
-    if (start > end)
-        return Usage("--start " + std::to_string(start) + " is after --end " + std::to_string(end));
-    if (end > total)
-        return Usage("--end " + std::to_string(end) + " is beyond --total " + std::to_string(total));
 
     const photo::Target target{o.width, o.height, o.fit};
     photo::Image first, second;
@@ -449,8 +272,7 @@ int FullSizeRun(int argc, char** argv) {
     job.matrices = ScaleMatrices(set.matrices, o.width, o.height);
     job.mode = o.mode;
 
-    const char* format_name[] = {"png", "tga", "mp4", "webm", "agif"};
-    const OutputRow& row = *FindOutputRow(format_name[static_cast<int>(o.format)]);
+    const OutputRow& row = *FindOutputRow(FullFormatName(o.format));
     const bool frames = row.extension != nullptr;
     const std::vector<Item> items = Sequence(o, start, end, !frames);
     const std::string output = o.output.empty() ? row.default_name : o.output;

@@ -4,13 +4,12 @@
 #pragma once
 #include <cstdio>
 
+#include "options.h"
+
 namespace batch {
 
-// True when the command line asks for a full-size run (--size before "--").
-bool WantsFullSize(int argc, char** argv);
-
-// argv[0] is the program, "--render" may follow. Returns the exit status.
-int FullSizeRender(int argc, char** argv);
+// The run of a command line read with its `size` present. Returns the exit status.
+int FullSizeRender(const RenderOptions& options);
 
 // The full-size command line, and what its options do.
 void PrintFullSizeUsage(FILE* out);

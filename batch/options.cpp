@@ -1,10 +1,18 @@
-#include "options.h"
+#include "batch/options.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <span>
+#include <thread>
 
-#include "batch/batch.h"
+#include "encode/video.h"
+#include "morph/anysize.h"
+#include "pc/ascii_case.h"
 
-namespace batch::options {
+namespace batch {
+
+namespace options {
 
 int Say(int status, const std::string& line) {
     std::fprintf(stderr, "ZENTX: %s\n", line.c_str());
@@ -48,4 +56,288 @@ bool ArgWalk::value(Arg& arg) {
     return true;
 }
 
-}  // namespace batch::options
+}  // namespace options
+
+namespace {
+
+using core::MorphMode;
+using core::OutputFormat;
+using options::Usage;
+
+// What an option takes after its name.
+enum class Takes {
+    Flag,    // nothing (a value after "=" is not looked at)
+    Number,  // a number from `low` to `high`
+    Word,    // one of `words`, in either case
+    Name,    // any text but ""
+    Size,    // WIDTHxHEIGHT, each side from `low` to `high`
+};
+
+// Puts a value in the record: the number, the place of the word among
+// `words`, or the text.
+using Put = void (*)(RenderOptions&, long, std::string_view);
+
+struct OptionRow {
+    std::string_view name;
+    Takes takes;
+    long low = 0, high = 0;
+    std::span<const std::string_view> words;
+    const char* needs = nullptr;  // what a word or a name is said to need
+    Put put = nullptr;
+};
+
+constexpr std::string_view kModes[] = {"morph", "warp"};
+constexpr std::string_view kSmallFormats[] = {"tga", "gif", "fli", "agif"};
+constexpr std::string_view kFullFormats[] = {"png", "tga", "mp4", "webm", "agif"};
+constexpr std::string_view kFits[] = {"crop", "pad"};
+constexpr OutputFormat kSmallFormatValues[] = {OutputFormat::Tga, OutputFormat::Gif, OutputFormat::Fli,
+                                               OutputFormat::AnimatedGif};
+constexpr FullFormat kFullFormatValues[] = {FullFormat::Png, FullFormat::Tga, FullFormat::Mp4,
+                                            FullFormat::Webm, FullFormat::Agif};
+
+}  // namespace
+
+std::string_view FullFormatName(FullFormat format) { return kFullFormats[static_cast<int>(format)]; }
+
+namespace {
+
+// The rows, each written as what it takes.
+constexpr OptionRow Flag(std::string_view name, Put put) {
+    return {name, Takes::Flag, 0, 0, {}, nullptr, put};
+}
+constexpr OptionRow Number(std::string_view name, long low, long high, Put put) {
+    return {name, Takes::Number, low, high, {}, nullptr, put};
+}
+constexpr OptionRow Word(std::string_view name, std::span<const std::string_view> words, const char* needs,
+                         Put put) {
+    return {name, Takes::Word, 0, 0, words, needs, put};
+}
+constexpr OptionRow Name(std::string_view name, const char* needs, Put put) {
+    return {name, Takes::Name, 0, 0, {}, needs, put};
+}
+
+// The rows both forms share.
+constexpr OptionRow kHelp = Flag("--help", [](RenderOptions& o, long, std::string_view) { o.help = true; });
+constexpr OptionRow kQuiet =
+    Flag("--quiet", [](RenderOptions& o, long, std::string_view) { o.quiet = true; });
+constexpr OptionRow kMatrix = Name("--matrix", "--matrix needs a file name",
+                                   [](RenderOptions& o, long, std::string_view text) { o.matrix = text; });
+constexpr OptionRow kMode =
+    Word("--mode", kModes, "--mode needs morph or warp", [](RenderOptions& o, long word, std::string_view) {
+        o.mode = word == 0 ? MorphMode::Morph : MorphMode::Warp;
+    });
+constexpr OptionRow kDelay = Number(
+    "--delay", 1, 65535, [](RenderOptions& o, long n, std::string_view) { o.delay = static_cast<int>(n); });
+constexpr OptionRow kJobs = Number(
+    "--jobs", 1, 255, [](RenderOptions& o, long n, std::string_view) { o.workers = static_cast<int>(n); });
+
+// The frame options, 1 to `high`.
+constexpr OptionRow Total(long high) {
+    return Number("--total", 1, high,
+                  [](RenderOptions& o, long n, std::string_view) { o.total = static_cast<int>(n); });
+}
+constexpr OptionRow Start(long high) {
+    return Number("--start", 1, high,
+                  [](RenderOptions& o, long n, std::string_view) { o.start = static_cast<int>(n); });
+}
+constexpr OptionRow End(long high) {
+    return Number("--end", 1, high,
+                  [](RenderOptions& o, long n, std::string_view) { o.end = static_cast<int>(n); });
+}
+
+// 320x200: the frames the editor's fields take.
+constexpr OptionRow kSmallRows[] = {
+    kHelp,
+    kQuiet,
+    kMatrix,
+    Word("--format", kSmallFormats, "--format needs tga, gif, fli or agif",
+         [](RenderOptions& o, long word, std::string_view) { o.format = kSmallFormatValues[word]; }),
+    kDelay,
+    kMode,
+    Total(255),
+    Start(255),
+    End(255),
+    kJobs,
+};
+
+// Full size: runs of frames long enough for a video.
+constexpr int kMaxFullFrames = 9999;
+constexpr int kMaxFps = 240;
+
+constexpr OptionRow kFullRows[] = {
+    kHelp,
+    kQuiet,
+    Flag("--bounce", [](RenderOptions& o, long, std::string_view) { o.size->bounce = true; }),
+    Flag("--dither", [](RenderOptions& o, long, std::string_view) { o.size->dither = true; }),
+    {"--size", Takes::Size, morph::kMinFullSide, morph::kMaxFullSide, {}, nullptr, nullptr},
+    Word("--fit", kFits, "--fit needs crop or pad",
+         [](RenderOptions& o, long word, std::string_view) {
+             o.size->fit = word == 0 ? photo::Fit::Crop : photo::Fit::Pad;
+         }),
+    Word("--format", kFullFormats, "--format with --size needs png, tga, mp4, webm or agif",
+         [](RenderOptions& o, long word, std::string_view) { o.size->format = kFullFormatValues[word]; }),
+    kMode,
+    kMatrix,
+    Name("--output", "--output needs a name",
+         [](RenderOptions& o, long, std::string_view text) { o.size->output = text; }),
+    Total(kMaxFullFrames),
+    Start(kMaxFullFrames),
+    End(kMaxFullFrames),
+    Number("--fps", 1, kMaxFps,
+           [](RenderOptions& o, long n, std::string_view) { o.size->fps = static_cast<int>(n); }),
+    // The widest codec's range here; mp4's narrower one once the format is known.
+    Number("--quality", 0, encode::kMaxVp9Quality,
+           [](RenderOptions& o, long n, std::string_view) { o.size->quality = static_cast<int>(n); }),
+    kDelay,
+    kJobs,
+};
+
+// The checks of a whole line, once every option is read.
+int CheckSmall(const RenderOptions& o) {
+    // A delay that no file of the run would hold is refused rather than dropped.
+    if (o.delay && o.format != OutputFormat::AnimatedGif) return Usage("--delay is for --format agif only");
+    return kExitDone;
+}
+
+int CheckFull(const RenderOptions& o) {
+    const SizeOptions& s = *o.size;
+    const bool video = s.format == FullFormat::Mp4 || s.format == FullFormat::Webm;
+    if (video && (s.width % 2 != 0 || s.height % 2 != 0))
+        return Usage("--size " + std::to_string(s.width) + "x" + std::to_string(s.height) + ": " +
+                     std::string(kFullFormats[static_cast<int>(s.format)]) +
+                     " needs an even width and height");
+    if (s.fps && !video) return Usage("--fps is for mp4 and webm only");
+    if (s.quality && !video) return Usage("--quality is for mp4 and webm only");
+    if (s.quality && s.format == FullFormat::Mp4 && *s.quality > encode::kMaxH264Quality)
+        return Usage("--quality for mp4 needs a number from 0 to " + std::to_string(encode::kMaxH264Quality));
+    if ((o.delay || s.dither) && s.format != FullFormat::Agif)
+        return Usage(std::string(o.delay ? "--delay" : "--dither") + " is for --format agif only");
+    return kExitDone;
+}
+
+// A form of the command line: the options it takes, the longest number it
+// takes (0 for any length, leading zeros then counting for nothing) and the
+// checks of its whole line.
+struct Form {
+    std::span<const OptionRow> rows;
+    size_t digits;
+    int (*check)(const RenderOptions&);
+};
+
+constexpr Form kSmallForm{kSmallRows, 0, CheckSmall};
+constexpr Form kFullForm{kFullRows, 9, CheckFull};
+
+// A number from `low` to `high` in decimal digits; nothing else is taken.
+std::optional<long> ReadNumber(std::string_view text, long low, long high, size_t digits) {
+    if (text.empty() || (digits != 0 && text.size() > digits)) return std::nullopt;
+    long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = std::min(v * 10 + (c - '0'), high + 1);  // beyond `high` stays beyond it
+    }
+    if (v < low || v > high) return std::nullopt;
+    return v;
+}
+
+// The option's value read and put in the record; kExitUsage, said, when it
+// is missing or not one the row takes.
+int Take(const OptionRow& row, const Form& form, options::ArgWalk& walk, options::Arg& a, RenderOptions& o) {
+    const std::string name(a.text);
+    const auto not_this = [&a]() { return std::string(", not \"") + std::string(a.value) + "\""; };
+    switch (row.takes) {
+        case Takes::Flag:
+            row.put(o, 0, {});
+            return kExitDone;
+        case Takes::Name:
+            if (!walk.value(a) || a.value.empty()) return Usage(row.needs);
+            row.put(o, 0, a.value);
+            return kExitDone;
+        case Takes::Word:
+            if (!walk.value(a)) return Usage(row.needs);
+            for (size_t w = 0; w < row.words.size(); ++w) {
+                if (pc::equals_no_case(a.value, row.words[w])) {
+                    row.put(o, static_cast<long>(w), a.value);
+                    return kExitDone;
+                }
+            }
+            return Usage(row.needs + not_this());
+        case Takes::Number: {
+            const std::string needs =
+                name + " needs a number from " + std::to_string(row.low) + " to " + std::to_string(row.high);
+            if (!walk.value(a)) return Usage(needs);
+            const std::optional<long> n = ReadNumber(a.value, row.low, row.high, form.digits);
+            if (!n) return Usage(needs + not_this());
+            row.put(o, *n, a.value);
+            return kExitDone;
+        }
+        case Takes::Size: {
+            const std::string needs = name + " needs WIDTHxHEIGHT, each from " + std::to_string(row.low) +
+                                      " to " + std::to_string(row.high);
+            if (!walk.value(a)) return Usage(needs);
+            const size_t x = a.value.find_first_of("xX");
+            if (x == std::string_view::npos) return Usage(needs + not_this());
+            const std::optional<long> w = ReadNumber(a.value.substr(0, x), row.low, row.high, form.digits);
+            const std::optional<long> h = ReadNumber(a.value.substr(x + 1), row.low, row.high, form.digits);
+            if (!w || !h) return Usage(needs + not_this());
+            // The only value of two numbers, and only in the full-size form.
+            o.size->width = static_cast<int>(*w);
+            o.size->height = static_cast<int>(*h);
+            return kExitDone;
+        }
+    }
+    return kExitDone;
+}
+
+// --size before "--" asks for a full-size run.
+bool WantsFullSize(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--") return false;
+        if (a == "--size" || a.substr(0, 7) == "--size=") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int ReadOptions(int argc, char** argv, RenderOptions& o) {
+    o = RenderOptions{};
+    o.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const bool full = WantsFullSize(argc, argv);
+    const Form& form = full ? kFullForm : kSmallForm;
+    if (full) o.size.emplace();
+    options::ArgWalk walk{argc, argv, 1};
+    if (argc > 1 && std::strcmp(argv[1], "--render") == 0) walk.at = 2;
+    for (options::Arg a; walk.next(a);) {
+        if (!a.option) {
+            o.pictures.emplace_back(a.text);
+            continue;
+        }
+        const auto row = std::find_if(form.rows.begin(), form.rows.end(),
+                                      [&a](const OptionRow& r) { return r.name == a.text; });
+        if (row == form.rows.end()) return Usage("unknown option " + std::string(a.text));
+        if (const int status = Take(*row, form, walk, a, o); status != kExitDone) return status;
+        if (o.help) return kExitDone;
+    }
+    if (o.pictures.size() != 2) return Usage("two picture names are needed");
+    return form.check(o);
+}
+
+int MergeFrames(const SharedOptions& o, core::FrameSettings& frames) {
+    if (o.total) {
+        frames.total = static_cast<int16_t>(*o.total);
+        if (!o.end) frames.end = frames.total;
+        if (!o.start) frames.start = 1;
+    }
+    if (o.start) frames.start = static_cast<int16_t>(*o.start);
+    if (o.end) frames.end = static_cast<int16_t>(*o.end);
+    if (frames.start > frames.end)
+        return Usage("--start " + std::to_string(frames.start) + " is after --end " +
+                     std::to_string(frames.end));
+    if (frames.end > frames.total)
+        return Usage("--end " + std::to_string(frames.end) + " is beyond --total " +
+                     std::to_string(frames.total));
+    return kExitDone;
+}
+
+}  // namespace batch

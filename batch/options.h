@@ -1,11 +1,67 @@
-// The command-line pieces both batch commands share: the one-line failure
-// and usage reports, and the walk over arguments with options written
-// "--name value" or "--name=value" and "--" ending them.
+// The command line of both batch forms, read by one parser: `ZENTX --render
+// ...` at 320x200 and `ZENTX --render --size WxH ...` at full size (chosen
+// by --size before "--"). Each form has its own table of options and
+// limits; the numbers, the frame range and the reports are read and told
+// alike. Options are written "--name value" or "--name=value"; "--" ends them.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-namespace batch::options {
+#include "batch/exit_status.h"
+#include "core/matrix.h"
+#include "photo/photo.h"
+
+namespace batch {
+
+// The outputs of a full-size run.
+enum class FullFormat { Png, Tga, Mp4, Webm, Agif };
+// Its name, as --format takes it and the table of outputs knows it.
+std::string_view FullFormatName(FullFormat format);
+
+// What both forms take.
+struct SharedOptions {
+    core::MorphMode mode = core::MorphMode::Morph;
+    std::string matrix;                           // "" for the starting matrices
+    std::optional<int> total, start, end, delay;  // as given
+    int workers = 1;                              // --jobs, else one per processor
+    bool quiet = false;
+    std::vector<std::string> pictures;
+    bool operator==(const SharedOptions&) const = default;
+};
+
+// What only a full-size run takes.
+struct SizeOptions {
+    int width = 0, height = 0;
+    photo::Fit fit = photo::Fit::Crop;
+    FullFormat format = FullFormat::Png;
+    std::string output;  // "" for the format's own name
+    std::optional<int> quality, fps;
+    bool bounce = false, dither = false;
+    bool operator==(const SizeOptions&) const = default;
+};
+
+// A command line read.
+struct RenderOptions : SharedOptions {
+    bool help = false;                                    // --help came first: the usage, nothing else
+    core::OutputFormat format = core::OutputFormat::Tga;  // of a 320x200 run
+    std::optional<SizeOptions> size;                      // present for a full-size run
+    bool operator==(const RenderOptions&) const = default;
+};
+
+// argv[0] is the program, "--render" may follow. kExitDone with the record
+// filled, or kExitUsage with the first problem said on standard error, in
+// the order the arguments come, then the checks of the whole line.
+int ReadOptions(int argc, char** argv, RenderOptions& options);
+
+// The frames a run renders: `frames` (the matrix file's, or the starting
+// ones) with --total, --start and --end put over them; --total alone
+// renders the whole of the new total. kExitUsage, said, when they are not
+// start <= end <= total.
+int MergeFrames(const SharedOptions& options, core::FrameSettings& frames);
+
+namespace options {
 
 // "ZENTX: line" on standard error; the status given back.
 int Say(int status, const std::string& line);
@@ -32,4 +88,6 @@ struct ArgWalk {
     bool value(Arg& arg);
 };
 
-}  // namespace batch::options
+}  // namespace options
+
+}  // namespace batch

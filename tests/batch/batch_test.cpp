@@ -12,13 +12,16 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "batch/options.h"
 #include "core/picture.h"
 #include "support/files.h"
 #include "support/process.h"
@@ -27,6 +30,27 @@
 
 using namespace core;
 using namespace batch;
+
+namespace batch {
+
+// A record in words, for a comparison that fails.
+void PrintTo(const RenderOptions& o, std::ostream* os) {
+    const auto number = [](const std::optional<int>& n) { return n ? std::to_string(*n) : std::string("-"); };
+    *os << "{help " << o.help << ", format " << static_cast<int>(o.format) << ", mode "
+        << static_cast<int>(o.mode) << ", matrix \"" << o.matrix << "\", total " << number(o.total)
+        << ", start " << number(o.start) << ", end " << number(o.end) << ", delay " << number(o.delay)
+        << ", workers " << o.workers << ", quiet " << o.quiet << ", pictures";
+    for (const std::string& p : o.pictures) *os << " \"" << p << "\"";
+    if (o.size) {
+        const SizeOptions& s = *o.size;
+        *os << ", size " << s.width << "x" << s.height << " fit " << static_cast<int>(s.fit) << " format "
+            << static_cast<int>(s.format) << " output \"" << s.output << "\" quality " << number(s.quality)
+            << " fps " << number(s.fps) << " bounce " << s.bounce << " dither " << s.dither;
+    }
+    *os << "}";
+}
+
+}  // namespace batch
 
 namespace {
 
@@ -450,6 +474,251 @@ TEST_F(Batch, TheProgramsOwnOptionsAreAnsweredOrRefusedWithoutAWindow) {
         EXPECT_EQ(run(c.args, out), c.status);
         EXPECT_EQ(out, c.out);
         EXPECT_EQ(err, c.err.empty() ? "" : c.err + usage);
+    }
+}
+
+// ---- The options parser, both forms ----
+
+// What the program would be given after "ZENTX --render": the status, the
+// record and what was said on standard error.
+struct ReadLine {
+    int status;
+    RenderOptions options;
+    std::string err;
+};
+
+ReadLine Read(std::vector<std::string> args) {
+    args.insert(args.begin(), {"ZENTX", "--render"});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ReadLine read;
+    testing::internal::CaptureStderr();
+    read.status = ReadOptions(static_cast<int>(args.size()), argv.data(), read.options);
+    read.err = testing::internal::GetCapturedStderr();
+    return read;
+}
+
+// A record of every option's default and the two pictures A and B,
+// changed as the row says.
+RenderOptions Expected(const std::function<void(RenderOptions&)>& change) {
+    RenderOptions o;
+    o.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    o.pictures = {"A", "B"};
+    change(o);
+    return o;
+}
+
+// Full-size fields of a 64 by 48 run, changed as the row says.
+SizeOptions Size64x48(const std::function<void(SizeOptions&)>& change = [](SizeOptions&) {}) {
+    SizeOptions s;
+    s.width = 64;
+    s.height = 48;
+    change(s);
+    return s;
+}
+
+TEST(Options, BothFormsAreReadIntoOneRecord) {
+    using core::MorphMode;
+    using core::OutputFormat;
+    struct Case {
+        std::vector<std::string> args;
+        RenderOptions expected;
+    };
+    const std::vector<Case> cases = {
+        {{"A", "B"}, Expected([](RenderOptions&) {})},
+        {{"--quiet", "--matrix=M.MTX", "--format", "AGIF", "--delay", "0065535", "--mode", "warp", "--total",
+          "3", "--start", "2", "--end=3", "--jobs", "4", "A", "B"},
+         Expected([](RenderOptions& o) {
+             o.quiet = true;
+             o.matrix = "M.MTX";
+             o.format = OutputFormat::AnimatedGif;
+             o.delay = 65535;
+             o.mode = MorphMode::Warp;
+             o.total = 3, o.start = 2, o.end = 3;
+             o.workers = 4;
+         })},
+        // At 320x200 leading zeros count for nothing, however many.
+        {{"--format", "fli", "--total", "0000000000255", "A", "B"}, Expected([](RenderOptions& o) {
+             o.format = OutputFormat::Fli;
+             o.total = 255;
+         })},
+        {{"A", "--", "-B"}, Expected([](RenderOptions& o) {
+             o.pictures = {"A", "-B"};
+         })},
+        // After "--" --size is a name, and the run is at 320x200.
+        {{"--", "--size", "B"}, Expected([](RenderOptions& o) {
+             o.pictures = {"--size", "B"};
+         })},
+        {{"--help", "--bogus"}, Expected([](RenderOptions& o) {
+             o.help = true;
+             o.pictures.clear();
+         })},
+        {{"--size", "64x48", "A", "B"}, Expected([](RenderOptions& o) { o.size = Size64x48(); })},
+        {{"A", "B", "--size=64X48"}, Expected([](RenderOptions& o) { o.size = Size64x48(); })},
+        {{"--size", "64x48",    "--format", "MP4",     "--fps", "240",     "--quality", "51",    "--fit",
+          "pad",    "--output", "OUT/V",    "--total", "9999",  "--start", "1",         "--end", "9999",
+          "--jobs", "255",      "--bounce", "--mode",  "warp",  "--quiet", "A",         "B"},
+         Expected([](RenderOptions& o) {
+             o.size = Size64x48([](SizeOptions& s) {
+                 s.format = FullFormat::Mp4;
+                 s.fps = 240;
+                 s.quality = 51;
+                 s.fit = photo::Fit::Pad;
+                 s.output = "OUT/V";
+                 s.bounce = true;
+             });
+             o.total = 9999, o.start = 1, o.end = 9999;
+             o.workers = 255;
+             o.mode = MorphMode::Warp;
+             o.quiet = true;
+         })},
+        // What the two forms take differently: webm's wider quality, the
+        // agif's dithering, frames beyond 255.
+        {{"--size", "64x48", "--format", "webm", "--quality", "63", "A", "B"}, Expected([](RenderOptions& o) {
+             o.size = Size64x48([](SizeOptions& s) {
+                 s.format = FullFormat::Webm;
+                 s.quality = 63;
+             });
+         })},
+        {{"--size", "64x48", "--format", "agif", "--delay", "1", "--dither", "A", "B"},
+         Expected([](RenderOptions& o) {
+             o.size = Size64x48([](SizeOptions& s) {
+                 s.format = FullFormat::Agif;
+                 s.dither = true;
+             });
+             o.delay = 1;
+         })},
+        {{"--size", "64x48", "--total", "256", "A", "B"}, Expected([](RenderOptions& o) {
+             o.size = Size64x48();
+             o.total = 256;
+         })},
+        {{"--size", "64x48", "--help"}, Expected([](RenderOptions& o) {
+             o.size = Size64x48();
+             o.help = true;
+             o.pictures.clear();
+         })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        const ReadLine read = Read(c.args);
+        EXPECT_EQ(read.status, kExitDone) << read.err;
+        EXPECT_EQ(read.err, "");
+        EXPECT_EQ(read.options, c.expected);
+    }
+}
+
+TEST(Options, WrongLinesAreRefusedWithTheFirstProblem) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        // Options only the full-size form takes, and its limits and formats.
+        {{"--fps", "30", "A", "B"}, kExitUsage, "unknown option --fps"},
+        {{"--output", "X", "A", "B"}, kExitUsage, "unknown option --output"},
+        {{"--bounce", "A", "B"}, kExitUsage, "unknown option --bounce"},
+        {{"--total", "256", "A", "B"}, kExitUsage, "--total needs a number from 1 to 255, not \"256\""},
+        {{"--format", "png", "A", "B"}, kExitUsage, "--format needs tga, gif, fli or agif, not \"png\""},
+        {{"--delay", "6", "A", "B"}, kExitUsage, "--delay is for --format agif only"},
+        {{"--matrix=", "A", "B"}, kExitUsage, "--matrix needs a file name"},
+        {{"A", "B", "--end"}, kExitUsage, "--end needs a number from 1 to 255"},
+        // The first problem in the order of the line; the whole line's checks last.
+        {{"--format", "bmp", "--fast", "A"}, kExitUsage, "--format needs tga, gif, fli or agif, not \"bmp\""},
+        {{"--fast", "A"}, kExitUsage, "unknown option --fast"},
+        {{"--delay", "6", "A"}, kExitUsage, "two picture names are needed"},
+        {{"A", "B", "C"}, kExitUsage, "two picture names are needed"},
+        {{"--size", "64x48", "--total", "10000", "A", "B"},
+         kExitUsage,
+         "--total needs a number from 1 to 9999, not \"10000\""},
+        // The full-size form takes at most 9 digits, leading zeros among them.
+        {{"--size", "64x48", "--total", "0000000005", "A", "B"},
+         kExitUsage,
+         "--total needs a number from 1 to 9999, not \"0000000005\""},
+        {{"--size", "64x48", "--format", "gif", "A", "B"},
+         kExitUsage,
+         "--format with --size needs png, tga, mp4, webm or agif, not \"gif\""},
+        {{"--size", "64x48", "--format", "webm", "--quality", "64", "A", "B"},
+         kExitUsage,
+         "--quality needs a number from 0 to 63, not \"64\""},
+        {{"--size", "64x48", "--format", "mp4", "--quality", "52", "A", "B"},
+         kExitUsage,
+         "--quality for mp4 needs a number from 0 to 51"},
+        {{"--size", "64x48", "--quality", "20", "A", "B"}, kExitUsage, "--quality is for mp4 and webm only"},
+        {{"--size", "64x48", "--fps", "30", "A", "B"}, kExitUsage, "--fps is for mp4 and webm only"},
+        {{"--size", "64x48", "--dither", "A", "B"}, kExitUsage, "--dither is for --format agif only"},
+        {{"--size", "64x48", "--dither", "--delay", "6", "A", "B"},
+         kExitUsage,
+         "--delay is for --format agif only"},
+        {{"--size", "65x48", "--format", "mp4", "--quality", "52", "A", "B"},
+         kExitUsage,
+         "--size 65x48: mp4 needs an even width and height"},
+        {{"--size", "15x100", "A", "B"},
+         kExitUsage,
+         "--size needs WIDTHxHEIGHT, each from 16 to 8192, not \"15x100\""},
+        {{"--size"}, kExitUsage, "--size needs WIDTHxHEIGHT, each from 16 to 8192"},
+        {{"--size", "64x48", "--fit", "stretch", "A", "B"},
+         kExitUsage,
+         "--fit needs crop or pad, not \"stretch\""},
+        {{"--size", "64x48", "--output=", "A", "B"}, kExitUsage, "--output needs a name"},
+        {{"--size", "64x48", "--jobs", "256", "A", "B"},
+         kExitUsage,
+         "--jobs needs a number from 1 to 255, not \"256\""},
+        {{"--size", "64x48", "A"}, kExitUsage, "two picture names are needed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        const ReadLine read = Read(c.args);
+        EXPECT_EQ(read.status, c.status);
+        EXPECT_EQ(read.err, "ZENTX: " + c.says + " (ZENTX --help shows the usage)\n");
+    }
+}
+
+// The frames of the matrix file (or the starting ones) with the options put
+// over them: one merge for both forms.
+TEST(Options, FrameOptionsMergeWithTheMatrixFilesFrames) {
+    struct Case {
+        core::FrameSettings from;  // total, start, end
+        std::optional<int> total, start, end;
+        core::FrameSettings frames;
+        std::string says;  // "" when the frames are in order
+    };
+    const core::FrameSettings starting;
+    const core::FrameSettings grid{5, 2, 3};
+    const std::vector<Case> cases = {
+        {grid, {}, {}, {}, grid, ""},
+        {starting, 10, {}, {}, {10, 1, 10}, ""},  // --total alone renders the whole new total
+        {grid, 2, {}, {}, {2, 1, 2}, ""},
+        {starting, 10, 9, {}, {10, 9, 10}, ""},
+        {starting, {}, 24, {}, {25, 24, 25}, ""},
+        {grid, {}, {}, 5, {5, 2, 5}, ""},
+        {starting, 9999, 9999, {}, {9999, 9999, 9999}, ""},
+        {starting, {}, 5, 3, {}, "--start 5 is after --end 3"},
+        {starting, {}, {}, 30, {}, "--end 30 is beyond --total 25"},
+        {starting, 10, 30, {}, {}, "--start 30 is after --end 10"},
+        {starting, 10, {}, 11, {}, "--end 11 is beyond --total 10"},
+        {grid, {}, {}, 9, {}, "--end 9 is beyond --total 5"},
+    };
+    for (const Case& c : cases) {
+        SharedOptions o;
+        o.total = c.total, o.start = c.start, o.end = c.end;
+        core::FrameSettings frames = c.from;
+        SCOPED_TRACE(std::to_string(frames.total) + " " + std::to_string(frames.start) + " " +
+                     std::to_string(frames.end) + " with " + std::to_string(c.total.value_or(0)) + " " +
+                     std::to_string(c.start.value_or(0)) + " " + std::to_string(c.end.value_or(0)));
+        testing::internal::CaptureStderr();
+        const int status = MergeFrames(o, frames);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.says.empty()) {
+            EXPECT_EQ(status, kExitDone);
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(std::tie(frames.total, frames.start, frames.end),
+                      std::tie(c.frames.total, c.frames.start, c.frames.end));
+        } else {
+            EXPECT_EQ(status, kExitUsage);
+            EXPECT_EQ(err, "ZENTX: " + c.says + " (ZENTX --help shows the usage)\n");
+        }
     }
 }
 
