@@ -21,6 +21,7 @@
 #include "base/bytes.h"
 #include "batch/batch.h"
 #include "core/matrixfile.h"
+#include "core/names.h"
 #include "core/outfile.h"
 #include "core/scratch.h"
 #include "encode/agifmake.h"
@@ -44,8 +45,8 @@ namespace {
 
 using options::Arg;
 using options::ArgWalk;
-using pc::equals_no_case;
 using options::Usage;
+using pc::equals_no_case;
 
 enum class FullFormat { Png, Tga, Mp4, Webm, Agif };
 
@@ -545,13 +546,24 @@ int FullSizeRun(int argc, char** argv) {
     const std::vector<Item> items = Sequence(o, start, end, !frames);
     const char* default_name[] = {"MORPH", "MORPH", "MORPH.MP4", "MORPH.WEBM", "MORPH.GIF"};
     const std::string output = o.output.empty() ? default_name[static_cast<int>(o.format)] : o.output;
-    for (const std::string& picture : o.pictures) {
-        const std::string first_output = frames ? FrameName(output, 1, o.format) : output;
-        if (pc::dos_same_file(picture, first_output))
-            return Fail("Cannot write " + first_output + ": it is one of the pictures");
+    // Every name the run writes, against both pictures, before anything is
+    // written. The folder's listing made for it serves every frame after:
+    // new names are not looked for case-blind in a folder listed again for
+    // each, which would grow with the frames already there.
+    const pc::CaseBlindListings listings;
+    std::vector<std::string> outputs;
+    if (frames) {
+        for (size_t n = 1; n <= items.size(); ++n)
+            outputs.push_back(FrameName(output, static_cast<int>(n), o.format));
+    } else {
+        outputs.push_back(output);
     }
+    if (const Result clash = CheckInputsAreNotOutputs(o.pictures, outputs); !clash)
+        return Fail("Cannot write " + clash.file() + ": it is one of the pictures");
 
-    ScratchDir scratch;
+    // Beside the outputs: each is renamed into place on its own file
+    // system, and the run writes nowhere else.
+    ScratchDir scratch(FolderOf(output));
     if (!scratch.made()) return Fail("Cannot write " + output + ": " + scratch.made().reason());
     Progress progress(!o.quiet && isatty(fileno(stderr)) != 0, items.size());
     const auto tell = [&](size_t i) { progress.frame_done(i + 1); };
