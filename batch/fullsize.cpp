@@ -45,8 +45,8 @@ namespace {
 
 using options::Arg;
 using options::ArgWalk;
-using options::Usage;
 using pc::equals_no_case;
+using options::Usage;
 
 enum class FullFormat { Png, Tga, Mp4, Webm, Agif };
 
