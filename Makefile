@@ -3,7 +3,7 @@
 PROGRAM_PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libjpeg-dev hershey-fonts-data \
                     libavcodec-dev libavformat-dev libavutil-dev libimagequant-dev
 PACKAGES := $(PROGRAM_PACKAGES) libgtest-dev xvfb xdotool x11-utils ffmpeg imagemagick giflib-tools \
-            python3-pil time
+            python3-pil time strace
 # What the benchmarks add: gifsicle, the peer of the animated GIF's size;
 # libvips-tools, vipsthumbnail the peer of a PNG photo's import.
 BENCH_PACKAGES := gifsicle libvips-tools
@@ -73,6 +73,7 @@ bench: build bench-deps
 	RUNS=9 bash bench/import_bench.sh $(BUILD)/bin/ZENTX
 	bash bench/idle_bench.sh $(BUILD)/bin
 	bash bench/fullsize_bench.sh $(BUILD)
+	RUNS=9 bash bench/frame_count_bench.sh $(BUILD)/bin/ZENTX
 	bash bench/gif_bench.sh $(BUILD)
 
 # The tests again under AddressSanitizer and UndefinedBehaviorSanitizer.

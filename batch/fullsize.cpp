@@ -16,6 +16,8 @@
 
 #include "base/bytes.h"
 #include "core/matrixfile.h"
+#include "core/names.h"
+#include "core/outfile.h"
 #include "core/scratch.h"
 #include "encode/outputs.h"
 #include "encode/video.h"
@@ -276,14 +278,18 @@ int FullSizeRun(const RenderOptions& options) {
     const bool frames = row.extension != nullptr;
     const std::vector<Item> items = Sequence(o, start, end, !frames);
     const std::string output = o.output.empty() ? row.default_name : o.output;
+    // Every name the run writes, against both pictures, before anything is
+    // written. The folder's listing made for it serves every frame after:
+    // new names are not looked for case-blind in a folder listed again for
+    // each, which would grow with the frames already there.
+    const pc::CaseBlindListings listings;
     const std::vector<std::string> names = OutputFileNames(row, output, items.size());
-    for (const std::string& picture : o.pictures) {
-        const std::string& first_output = names.front();
-        if (pc::dos_same_file(picture, first_output))
-            return Fail("Cannot write " + first_output + ": it is one of the pictures");
-    }
+    if (const Result clash = CheckInputsAreNotOutputs(o.pictures, names); !clash)
+        return Fail("Cannot write " + clash.file() + ": it is one of the pictures");
 
-    ScratchDir scratch;
+    // Beside the outputs: each is renamed into place on its own file
+    // system, and the run writes nowhere else.
+    ScratchDir scratch(FolderOf(output));
     if (!scratch.made()) return Fail("Cannot write " + output + ": " + scratch.made().reason());
     FrameProgress progress(!o.quiet && isatty(fileno(stderr)) != 0, items.size());
     OutputSettings settings;

@@ -25,23 +25,23 @@ std::vector<std::string> OutputNames(OutputFormat format, const FrameSettings& f
     return names;
 }
 
-Result CheckInputsAreNotOutputs(const std::vector<std::string>& inputs, OutputFormat format,
-                                const FrameSettings& frames) {
+Result CheckInputsAreNotOutputs(const std::vector<std::string>& inputs,
+                                const std::vector<std::string>& outputs) {
     // Most outputs do not exist yet: the folder is listed once for all of
     // them, and each output is looked up once for all inputs.
     const pc::CaseBlindListings listings;
-    std::vector<std::pair<std::string, pc::FileIdentity>> outputs;
+    std::vector<std::pair<std::string, pc::FileIdentity>> found;
     bool looked = false;
     for (const std::string& input : inputs) {
         const std::optional<pc::FileIdentity> in = pc::dos_file_identity(input);
         if (!in) continue;
         if (!looked) {
             looked = true;
-            for (const std::string& output : OutputNames(format, frames))
+            for (const std::string& output : outputs)
                 if (const std::optional<pc::FileIdentity> out = pc::dos_file_identity(output))
-                    outputs.emplace_back(output, *out);
+                    found.emplace_back(output, *out);
         }
-        for (const auto& [output, out] : outputs) {
+        for (const auto& [output, out] : found) {
             if (*in == out)
                 return Result::Fail(Failure::Refused, output + " is " + input + ".", Access::Write, output,
                                     output == input ? std::string("It is an input of this run")
@@ -49,6 +49,11 @@ Result CheckInputsAreNotOutputs(const std::vector<std::string>& inputs, OutputFo
         }
     }
     return Result::Ok();
+}
+
+Result CheckInputsAreNotOutputs(const std::vector<std::string>& inputs, OutputFormat format,
+                                const FrameSettings& frames) {
+    return CheckInputsAreNotOutputs(inputs, OutputNames(format, frames));
 }
 
 namespace {

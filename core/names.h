@@ -31,8 +31,18 @@ std::string FrameName(int a, OutputFormat format);
 // The files a run of `frames` in `format` leaves in the current directory.
 std::vector<std::string> OutputNames(OutputFormat format, const FrameSettings& frames);
 
-// Refuses a run one of whose outputs is the same file (pc::dos_same_file)
-// as one of `inputs`: it would be overwritten by the run that reads it.
+// Refuses a run one of whose `outputs` (DOS or host names, each a file the
+// run writes) is the same file (pc::dos_same_file: however it is spelled,
+// in whatever case, through a link) as one of `inputs`: it would be
+// overwritten by the run that reads it. The failure names the output as
+// given (its file) and the input. Each name is looked up once and each
+// folder listed once for all the names in it, so a run of thousands of
+// frames costs as many look-ups, not a listing for each.
+base::Result CheckInputsAreNotOutputs(const std::vector<std::string>& inputs,
+                                      const std::vector<std::string>& outputs);
+
+// The same for the files a run of `frames` in `format` leaves in the
+// current directory (OutputNames).
 base::Result CheckInputsAreNotOutputs(const std::vector<std::string>& inputs, OutputFormat format,
                                       const FrameSettings& frames);
 

@@ -40,7 +40,17 @@ Result CannotWrite(Failure kind, const std::string& file, int error) {
     return Result::Fail(kind, "Unable to write " + file, Access::Write, file, pc::dos_error_text(error));
 }
 
-// Six letters and digits no other run is likely to pick at the same moment.
+}  // namespace
+
+std::string FolderOf(std::string_view name) {
+    const size_t cut = name.find_last_of("\\/");
+    if (cut == std::string_view::npos) return ".";
+    // With its separator: "C:\\" and "/" are the root, not the drive alone.
+    std::string host;
+    if (pc::dos_resolve(name.substr(0, cut + 1), host)) return host;
+    return std::string(name.substr(0, cut));
+}
+
 std::string RandomLetters() {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static std::atomic<uint64_t> counter{0};
@@ -59,8 +69,6 @@ std::string RandomLetters() {
     for (uint8_t b : bytes) out += kLetters[b % (sizeof kLetters - 1)];
     return out;
 }
-
-}  // namespace
 
 Result CreateTempFile(std::string_view name, const std::string& scratch, TempFile& out) {
     const std::string file(name);

@@ -61,4 +61,13 @@ base::Result WriteWholeFile(std::string_view name, std::initializer_list<FilePie
 // WriteWholeFile; then nothing is left under `path`.
 base::Result WriteNewFile(const std::string& path, const void* bytes, size_t size);
 
+// The folder the file `name` (a DOS or host name) goes in, as a host name:
+// "." for a name without one, and as written for one that names no folder
+// there is (making a file in it then fails, and says why).
+std::string FolderOf(std::string_view name);
+
+// Six letters and digits no other run is likely to pick at the same moment:
+// the part of a temporary name that tells it from every other.
+std::string RandomLetters();
+
 }  // namespace core

@@ -20,11 +20,24 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
 
 void NoFlush(png_structp) {}
 
+// libpng's own messages stay off standard error: the run says what failed
+// in its own line. Out of memory is told apart for that line.
+struct PngFailure {
+    bool no_memory = false;
+};
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
+    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+    failure->no_memory = std::strstr(message, "memory") != nullptr;
+    png_longjmp(png, 1);
+}
+void OnPngWarning(png_structp, png_const_charp) {}
+
 }  // namespace
 
 Result EncodeFramePng(const uint8_t* bgr, int width, int height, std::vector<uint8_t>& out) {
     out.clear();
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    PngFailure failure;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, nullptr);
@@ -33,6 +46,7 @@ Result EncodeFramePng(const uint8_t* bgr, int width, int height, std::vector<uin
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         out.clear();
+        if (failure.no_memory) return Result::Fail(Failure::NoMemory, "not enough memory", Access::Write);
         return Result::Fail(Failure::WriteFailed, "the PNG could not be made", Access::Write);
     }
     png_set_write_fn(png, &out, AppendBytes, NoFlush);

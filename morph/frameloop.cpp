@@ -160,7 +160,7 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
     const bool in_memory = settings.keep != nullptr && settings.format == OutputFormat::Fli;
     std::optional<ScratchDir> scratch;
     if (!in_memory) {
-        scratch.emplace();
+        scratch.emplace(".");  // where the frames and the animation go
         if (!scratch->made()) {
             result.no_scratch = true;
             view.failure(scratch->made(), Told::First);

@@ -2,6 +2,8 @@
 // animated GIFs read back by other tools, and runs that fail or are stopped.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -157,23 +160,137 @@ TEST_F(FullSize, UnreadablePicturesAreNamedAndNothingIsWritten) {
     }
 }
 
-// Frames are written under DOS names, which find a file whatever its case:
-// a picture that the first frame would replace is refused, however it is
-// spelled, and stays as it was.
-TEST_F(FullSize, APictureTheFramesWouldReplaceIsRefusedWhateverItsCase) {
+// Outputs are written under DOS names, which find a file whatever its case
+// and through a link: a picture that any output of the run would replace
+// is refused before anything is written, and stays as it was.
+TEST_F(FullSize, APictureAnyOutputWouldReplaceIsRefused) {
     WritePictures();
-    for (const char* picture : {"MORPH0001.TGA", "morph0001.tga"}) {
-        fs::copy_file("first.tga", picture);
-        const std::vector<uint8_t> kept = support::ReadFile(picture);
+    fs::create_directory("out");
+    struct Case {
+        const char* what;
+        const char* file;     // a copy of the first picture
+        const char* picture;  // the name the run is given, a link to `file` or the file
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"png", "MORPH0003.PNG", "MORPH0003.PNG", {"--total", "5"}, "MORPH0003.PNG"},
+        {"tga", "MORPH0002.TGA", "MORPH0002.TGA", {"--format", "tga", "--total", "3"}, "MORPH0002.TGA"},
+        {"--output prefix",
+         "out/shot0002.tga",
+         "out/shot0002.tga",
+         {"--format", "tga", "--total", "5", "--output", "out/shot"},
+         "out/shot0002.TGA"},
+        {"a link", "MORPH0004.PNG", "link.tga", {"--total", "5"}, "MORPH0004.PNG"},
+        {"another case", "morph0003.png", "morph0003.png", {"--total", "5"}, "MORPH0003.PNG"},
+        {"the first frame",
+         "morph0001.tga",
+         "morph0001.tga",
+         {"--format", "tga", "--total", "3"},
+         "MORPH0001.TGA"},
+        {"video",
+         "CLIP.MP4",
+         "CLIP.MP4",
+         {"--format", "mp4", "--total", "3", "--output", "clip.mp4"},
+         "clip.mp4"},
+    };
+    for (const Case& c : cases) {
+        fs::copy_file("first.tga", c.file);
+        if (std::string(c.picture) != c.file) fs::create_symlink(c.file, c.picture);
+        const std::vector<uint8_t> kept = support::ReadFile(c.file);
         const std::vector<std::string> before = Names();
-        const RunEnd run =
-            Render({"--size", "64x48", "--format", "tga", "--total", "3", picture, "second.tga"});
-        EXPECT_EQ(run.status, 1) << picture;
-        EXPECT_EQ(run.err, "ZENTX: Cannot write MORPH0001.TGA: it is one of the pictures\n") << picture;
-        EXPECT_EQ(support::ReadFile(picture), kept) << picture;
-        EXPECT_EQ(Names(), before) << picture;
-        fs::remove(picture);
+        std::vector<std::string> args = {"--size", "64x40"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {c.picture, "second.tga"});
+        const RunEnd run = Render(args);
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.err, std::string("ZENTX: Cannot write ") + c.says + ": it is one of the pictures\n")
+            << c.what;
+        EXPECT_EQ(support::ReadFile(c.file), kept) << c.what;
+        EXPECT_EQ(Names(), before) << c.what;
+        // All but the two pictures and the folder, whatever the run left.
+        for (const std::string& name : Names())
+            if (name != "first.tga" && name != "second.tga" && name != "out") fs::remove_all(name);
     }
+}
+
+// The run's directory is made beside the outputs, not in the current
+// directory: one the run cannot write to, or on another file system than
+// the outputs, does not stop it.
+TEST_F(FullSize, TheScratchDirectoryGoesBesideTheOutput) {
+    WritePictures();
+    const fs::path here = fs::current_path();
+    fs::create_directory("out");
+    struct Case {
+        const char* what;
+        fs::path run_in;  // the current directory of the run
+        fs::path output;  // the folder of the frames
+    };
+    std::vector<Case> cases = {{"a current directory that is gone", here / "gone", here / "out"}};
+    // The superuser writes to a directory whatever its mode.
+    if (geteuid() != 0) cases.push_back({"a read-only current directory", here / "readonly", here / "out"});
+    // Another file system, where the system has a memory one apart.
+    struct stat shm, own;
+    if (stat("/dev/shm", &shm) == 0 && stat(".", &own) == 0 && shm.st_dev != own.st_dev &&
+        access("/dev/shm", W_OK) == 0) {
+        const std::string made = [] {
+            std::string name = "/dev/shm/zentix-test-XXXXXX";
+            return mkdtemp(name.data()) ? name : std::string();
+        }();
+        if (!made.empty()) cases.push_back({"outputs on another file system", here, made});
+    }
+    for (const Case& c : cases) {
+        if (c.run_in != here) fs::create_directory(c.run_in);
+        fs::current_path(c.run_in);
+        if (c.run_in == here / "gone") fs::remove(c.run_in);
+        if (c.run_in == here / "readonly")
+            fs::permissions(c.run_in, fs::perms::owner_read | fs::perms::owner_exec);
+        const RunEnd run =
+            Render({"--size", "64x40", "--total", "3", "--quiet", "--output", (c.output / "shot").string(),
+                    (here / "first.tga").string(), (here / "second.tga").string()});
+        fs::current_path(here);
+        EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(c.output)) left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"shot0001.PNG", "shot0002.PNG", "shot0003.PNG"})) << c.what;
+        if (c.output.string().rfind("/dev/shm/", 0) == 0) {
+            fs::remove_all(c.output);
+        } else {
+            for (const std::string& name : left) fs::remove(c.output / name);
+        }
+    }
+    if (fs::exists("readonly")) fs::permissions("readonly", fs::perms::owner_all);
+}
+
+// Each frame is a new name in a folder that grows with every frame: the
+// folder is not read again for each, so three times the frames read it at
+// most three times as often (counted by strace, not timed).
+TEST_F(FullSize, FrameWritesReadTheFolderAsOftenWhateverTheirNumber) {
+    SKIP_UNLESS_INSTALLED(support::Shell("strace -f -o /dev/null true 2>/dev/null") == 0, "strace", "strace");
+    WritePictures();
+    const auto reads = [](int frames) {
+        const fs::path run = "run" + std::to_string(frames);
+        fs::create_directory(run);
+        const std::string command = "cd " + run.string() +
+                                    " && strace -f -c -e trace=getdents64 -o ../count " + kProgram +
+                                    " --render --quiet --size 16x16 --format png --total " +
+                                    std::to_string(frames) + " ../first.tga ../second.tga";
+        EXPECT_EQ(support::Shell(command), 0) << command;
+        EXPECT_TRUE(fs::exists(run / ("MORPH" + std::to_string(frames) + ".PNG")));
+        std::ifstream in("count");
+        long calls = -1;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream fields(line);
+            std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+            if (!f.empty() && f.back() == "getdents64") calls = std::stol(f[3]);
+        }
+        fs::remove_all(run);
+        return calls;
+    };
+    const long thousand = reads(1000), three_thousand = reads(3000);
+    ASSERT_GT(thousand, 0);
+    EXPECT_LE(three_thousand, 3 * thousand) << thousand << " reads for 1,000 frames";
 }
 
 TEST_F(FullSize, FramesAreNamedInOrderAndBounceBack) {
@@ -368,8 +485,11 @@ TEST_F(FullSize, ThreadsThatCannotBeMadeEndTheRunCleanly) {
             << run.err;
         EXPECT_TRUE(fs::exists("MORPH0300.PNG"));
     } else {
+        // One line of our own, whichever allocation ran out first.
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "ZENTX: Not enough memory to run.\n");
+        EXPECT_EQ(run.err.rfind("ZENTX: ", 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find("memory"), std::string::npos) << run.err;
         for (const std::string& n : Names()) EXPECT_EQ(n.find("ZENTX-"), std::string::npos) << n;
     }
 }

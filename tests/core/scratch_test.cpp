@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,7 +39,7 @@ TEST_F(Scratch, PrivateDirectoriesGoWithWhatIsInThem) {
     support::WriteFile("MTX1.DAT", {'u', 's', 'e', 'r'});  // the user's, beside it
     for (int workers : {1, 4}) {
         SCOPED_TRACE(workers);
-        std::optional<ScratchDir> dir(std::in_place, workers);
+        std::optional<ScratchDir> dir(std::in_place, ".", workers);
         ASSERT_TRUE(dir->made().ok()) << dir->made().reason();
         const std::string top = dir->prefix().substr(0, dir->prefix().size() - 1);
         struct stat st;
@@ -59,7 +60,7 @@ TEST_F(Scratch, ADirectoryThatCannotBeMadeIsAFailureWithItsReason) {
     fs::create_directory("gone");
     fs::current_path("gone");
     fs::remove(fs::current_path());  // the run's directory no longer exists
-    const ScratchDir dir;
+    const ScratchDir dir(".");
     EXPECT_FALSE(dir.made().ok());
     EXPECT_EQ(dir.made().access(), Access::Write);
     EXPECT_EQ(dir.made().reason(), "No such file or directory");
@@ -79,7 +80,7 @@ std::string MadeByChild(const fs::path& where, pid_t* alive = nullptr) {
     if (pid == 0) {
         close(pipe_fds[0]);
         if (chdir(where.c_str()) != 0) _exit(1);
-        const ScratchDir dir(2);
+        const ScratchDir dir(".", 2);
         if (!dir.made().ok()) _exit(1);
         support::WriteFile(dir.prefix() + "MTX1.DAT", {1});
         support::WriteFile(dir.workers().at(0) + "MTX3.DAT", {3});
@@ -159,7 +160,7 @@ TEST_F(Scratch, TheNextRunSweepsOnlyDirectoriesWhoseOwnerIsGone) {
         ASSERT_TRUE(fs::exists(fs::symlink_status(names.back()))) << c.what;
     }
     {
-        const ScratchDir run;
+        const ScratchDir run(".");
         ASSERT_TRUE(run.made().ok());
         for (size_t i = 0; i < cases.size(); ++i)
             EXPECT_EQ(!fs::exists(fs::symlink_status(names[i])), cases[i].swept) << cases[i].what;
@@ -170,8 +171,137 @@ TEST_F(Scratch, TheNextRunSweepsOnlyDirectoriesWhoseOwnerIsGone) {
     // Once its owner has ended, the directory kept for it goes too.
     kill(alive, SIGKILL);
     waitpid(alive, nullptr, 0);
-    const ScratchDir next;
+    const ScratchDir next(".");
     EXPECT_FALSE(fs::exists("ZENTX-Alive1"));
+}
+
+// Another user of a folder anyone may write to renames the run's directory
+// and puts a link to the runner's own folder, or a directory of theirs, in
+// its place. At the end, by the run's own removal or by a signal's, only
+// what the run put in its directory goes: nothing through the link, nothing
+// of what took the name.
+TEST_F(Scratch, ADirectorySwappedForAnotherOrALinkLosesOnlyTheRunsFiles) {
+    struct Case {
+        const char* what;
+        bool link;   // else another directory takes the name
+        int signal;  // 0: the run ends normally
+    };
+    const std::vector<Case> cases = {{"link, normal end", true, 0},
+                                     {"directory, normal end", false, 0},
+                                     {"link, Ctrl+C", true, SIGINT},
+                                     {"directory, kill", false, SIGTERM}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("mine");
+        fs::remove_all("moved");
+        fs::create_directory("mine");
+        support::WriteFile("mine/KEEP.DAT", {'k'});
+        // The run: here, or in a child that a signal ends.
+        std::optional<ScratchDir> here;
+        pid_t pid = -1;
+        int pipe_fds[2];
+        ASSERT_EQ(pipe(pipe_fds), 0);
+        if (c.signal == 0) {
+            here.emplace(".", 2);
+            const std::string prefix = here->prefix();
+            ASSERT_EQ(write(pipe_fds[1], prefix.data(), prefix.size()), static_cast<ssize_t>(prefix.size()));
+        } else if ((pid = fork()) == 0) {
+            sigset_t all;
+            sigemptyset(&all);
+            sigprocmask(SIG_SETMASK, &all, nullptr);
+            InstallScratchCleanup();
+            const ScratchDir dir(".", 2);
+            if (write(pipe_fds[1], dir.prefix().data(), dir.prefix().size()) !=
+                static_cast<ssize_t>(dir.prefix().size()))
+                _exit(1);
+            for (;;) pause();
+        }
+        ASSERT_GE(pid, c.signal == 0 ? -1 : 1);
+        close(pipe_fds[1]);
+        char prefix[64] = {};
+        ASSERT_GT(read(pipe_fds[0], prefix, sizeof prefix - 1), 0);
+        close(pipe_fds[0]);
+        const std::string name = std::string(prefix).substr(0, std::strlen(prefix) - 1);
+        support::WriteFile(name + "/MORPH001.TFM", {1});
+        support::WriteFile(name + "/1/MTX1.DAT", {2});
+
+        fs::rename(name, "moved");
+        if (c.link) {
+            fs::create_directory_symlink("mine", name);
+        } else {
+            fs::create_directory(name);
+            support::WriteFile(name + "/THEIRS.DAT", {'t'});
+        }
+        if (c.signal == 0) {
+            here.reset();
+        } else {
+            kill(pid, c.signal);
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+        }
+        EXPECT_EQ(support::ReadFile("mine/KEEP.DAT"), std::vector<uint8_t>{'k'});
+        EXPECT_EQ(Entries("mine"), 1u);
+        if (c.link) {
+            EXPECT_TRUE(fs::is_symlink(name));
+        } else {
+            EXPECT_EQ(support::ReadFile(name + "/THEIRS.DAT"), std::vector<uint8_t>{'t'});
+        }
+        // What the run put in its own directory is gone wherever it was moved.
+        EXPECT_TRUE(fs::is_empty("moved"));
+        fs::remove_all(name);  // a link goes as a link
+    }
+}
+
+// A process id tells a run apart only in its own process-id namespace: a
+// run in a container or sandbox on the same machine may be alive under an
+// id that is free here. A record from another namespace, or one that does
+// not say (an older run's), is kept unless the machine has started again.
+TEST_F(Scratch, TheSweepLeavesRunsOfOtherNamespacesAlone) {
+    const auto first_line = [](const char* file) {
+        std::ifstream in(file);
+        std::string word;
+        in >> word;
+        return word;
+    };
+    const std::string boot = first_line("/proc/sys/kernel/random/boot_id");
+    char ns[128] = {};
+    char host[256] = {};
+    if (boot.empty() || readlink("/proc/self/ns/pid", ns, sizeof ns - 1) <= 0 ||
+        gethostname(host, sizeof host - 1) != 0)
+        GTEST_SKIP() << "this host does not tell its boot, process-id namespace or name";
+    // The id of a process that has ended.
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    ASSERT_NE(kill(dead, 0), 0);
+
+    struct Case {
+        const char* name;
+        std::string boot, ns;  // the record's; an empty namespace is left out
+        bool swept;
+    };
+    const std::vector<Case> cases = {
+        {"ZENTX-SameNs", boot, ns, true},
+        {"ZENTX-OtherN", boot, "pid:[1234]", false},
+        {"ZENTX-OldRec", boot, "", false},
+        {"ZENTX-Reboot", "another-boot", "pid:[1234]", true},
+    };
+    fs::create_directory("runs");
+    for (const Case& c : cases) {
+        const fs::path dir = fs::path("runs") / c.name;
+        fs::create_directory(dir);
+        fs::permissions(dir, fs::perms::owner_all);
+        std::ofstream(dir / "owner") << dead << " 0 " << c.boot << " "
+                                     << std::string(host).substr(0, std::string(host).find(' '))
+                                     << (c.ns.empty() ? "" : " " + c.ns) << "\n";
+        support::WriteFile(dir / "MTX1.DAT", {1});
+    }
+    const ScratchDir run("runs");
+    ASSERT_TRUE(run.made().ok()) << run.made().reason();
+    EXPECT_EQ(run.prefix().rfind("runs/ZENTX-", 0), 0u) << run.prefix();
+    for (const Case& c : cases) EXPECT_EQ(!fs::exists(fs::path("runs") / c.name), c.swept) << c.name;
 }
 
 // A run in a child process: its directory made and published on a pipe,
@@ -193,7 +323,7 @@ TEST_F(Scratch, EverySignalThatEndsTheProgramTakesTheDirectoryWithIt) {
             sigemptyset(&all);
             sigprocmask(SIG_SETMASK, &all, nullptr);
             InstallScratchCleanup();
-            const ScratchDir dir(2);
+            const ScratchDir dir(".", 2);
             support::WriteFile(dir.prefix() + "MORPH001.TFM", {1});
             const std::string name = dir.prefix();
             if (write(pipe_fds[1], name.data(), name.size()) != static_cast<ssize_t>(name.size())) _exit(1);
