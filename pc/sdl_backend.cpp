@@ -160,7 +160,17 @@ bool sdl_open_window(const std::string& title, int width, int height, std::strin
     return true;
 }
 
-// Events of a window that is gone end with it.
+// The device under the host's pointer, when the pointer is over the window.
+void follow_host_pointer(const Window& w) {
+    if (sdl().GetMouseFocus() != w.window.get()) return;
+    int x = 0, y = 0;
+    sdl().GetMouseState(&x, &y);
+    const ScreenPixel p = window_to_screen(w.view, w.screen_w, w.screen_h, x, y);
+    mouse_placed(p.x, p.y);
+}
+
+// Events of a window that is gone end with it. The pointer stays where it
+// is in the window: the device goes to the pixel of the new screen under it.
 bool sdl_resize_screen(int width, int height, std::string& why) {
     Window* w = state().window.get();
     if (!w) {
@@ -177,6 +187,7 @@ bool sdl_resize_screen(int width, int height, std::string& why) {
     w->screen_w = width;
     w->screen_h = height;
     fit(*w);
+    follow_host_pointer(*w);
     return true;
 }
 

@@ -26,7 +26,7 @@ class Panel : public ::testing::Test {
     }
     int ActionAt(int x, int y, int buttons = 1) {
         hl::click(x, y, buttons);
-        return static_cast<int>(GetMouseAction());
+        return static_cast<int>(NextAction());
     }
     std::vector<uint8_t> Screen() const { return {pc::page(0), pc::page(0) + 640 * 350}; }
     ScratchDir dir;
@@ -54,7 +54,7 @@ TEST_F(Panel, ClicksBecomeActionCodes) {
 TEST_F(Panel, TheActionIsTakenAtThePressNotTheRelease) {
     hl::move(160, 252);
     hl::press(1);
-    EXPECT_EQ(GetMouseAction(), Action::Go);
+    EXPECT_EQ(NextAction(), Action::Go);
     EXPECT_EQ(pc::mouse_state().buttons & 1, 1);  // still held for the handler
 }
 
@@ -76,7 +76,7 @@ TEST_F(Panel, BothButtonsPressedTogetherDoNothingWhereTheLeftActs) {
         hl::move(c.at.x, c.at.y);
         hl::press(1);
         hl::press(2);  // queued with the left press: a window delivers them one after the other
-        EXPECT_EQ(static_cast<int>(GetMouseAction()), 255) << c.what;
+        EXPECT_EQ(static_cast<int>(NextAction()), 255) << c.what;
         EXPECT_EQ(Mode, mode) << c.what;
         EXPECT_EQ(Screen(), before) << c.what;
         hl::release(3);

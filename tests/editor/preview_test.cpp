@@ -266,8 +266,9 @@ TEST_F(PreviewKey, EscapePOrAClickGiveBackTheEditingScreenAsItWas) {
         hl::type("p");
         hl::wait(200);
         c.back();
-        EXPECT_EQ(GetMouseAction(), Action::Preview) << c.what;
-        Preview();
+        std::vector<uint16_t> keys_before;
+        EXPECT_EQ(GetMouseAction(keys_before), Action::Preview) << c.what;
+        Preview(keys_before);
         EXPECT_EQ(hl::display_opens(), opens + 2) << c.what << ": the 320x200 screen and back";
         EXPECT_TRUE(hl::full_screen()) << c.what << ": the window stays as it was";
         ASSERT_EQ(pc::screen_width(), 640) << c.what;
@@ -292,7 +293,7 @@ TEST_F(PreviewKey, FrameSettingsThatMakeNoFramesAreSaidAndTheScreenStays) {
     Start_Frame = 9;
     End_Frame = 4;
     const int opens = hl::display_opens();
-    Preview();
+    Preview({});
     EXPECT_EQ(hl::display_opens(), opens);
     EXPECT_EQ(pc::screen_width(), 640);
     EXPECT_TRUE(ShowsLine(206, 252, "Frame settings out of range."));
