@@ -58,6 +58,21 @@ TEST_F(Panel, TheActionIsTakenAtThePressNotTheRelease) {
     EXPECT_EQ(pc::mouse_state().buttons & 1, 1);  // still held for the handler
 }
 
+// A P among waiting keys is the preview: the keys before it come back to
+// the caller, those after it stay queued; the next action brings none.
+TEST_F(Panel, APAmongWaitingKeysHandsTheKeysBeforeItToTheCaller) {
+    hl::type("abPc");
+    std::vector<uint16_t> before = {1, 2, 3};
+    EXPECT_EQ(GetMouseAction(before), Action::Preview);
+    EXPECT_EQ(before, (std::vector<uint16_t>{hl::key_word_for('a'), hl::key_word_for('b')}));
+    ASSERT_TRUE(pc::kb_hit());
+    EXPECT_EQ(pc::kb_read(), hl::key_word_for('c'));
+    EXPECT_FALSE(pc::kb_hit());
+    hl::click(kGo.x, kGo.y);
+    EXPECT_EQ(GetMouseAction(before), Action::Go);
+    EXPECT_TRUE(before.empty());
+}
+
 TEST_F(Panel, BothButtonsPressedTogetherDoNothingWhereTheLeftActs) {
     struct Case {
         const char* what;
