@@ -1,7 +1,8 @@
 // Polling and the pump: the back end delivers input to the devices, and a
 // program that polls again and again waiting for input rests until
-// something can have changed for it. The clock's waits and the display's
-// drawing both pump through here, so neither calls the other.
+// something can have changed for it. The clock's waits and the devices'
+// polls pump through here, so that the clock and the display never call
+// each other.
 #include "pc/events.h"
 
 #include <algorithm>
