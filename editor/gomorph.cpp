@@ -12,6 +12,7 @@
 #include "core/names.h"
 #include "core/picture.h"
 #include "editor/edit_screen.h"
+#include "editor/editor_state.h"
 #include "editor/graph.h"
 #include "editor/matrix_edit.h"
 #include "editor/model.h"
@@ -21,6 +22,7 @@
 #include "morph/frameloop.h"
 #include "pc/display.h"
 #include "pc/dosfs.h"
+#include "pc/events.h"
 #include "pc/input.h"
 
 using namespace base;
@@ -168,6 +170,10 @@ class ScreenView : public RunView {
 
 bool message_left = false;  // an end text stands in the message area
 
+void ResetEndText() { message_left = false; }
+
+[[maybe_unused]] const bool end_text_registered = RegisterStateReset(StateGroup::EndText, ResetEndText);
+
 }  // namespace
 
 void ShowEndText(const std::vector<std::string>& lines) {
@@ -220,6 +226,8 @@ bool FlickerShownNow(unsigned before, unsigned after) {
     constexpr unsigned kStep = 5003;
     return before / kStep != after / kStep;
 }
+
+bool EndTextLeft() { return message_left; }
 
 void ClearLeftMessage() {
     if (!message_left) return;

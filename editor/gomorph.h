@@ -20,5 +20,7 @@ void ClearLeftMessage();
 // Writes up to six lines in the message area, left there until the next
 // run or question clears them.
 void ShowEndText(const std::vector<std::string>& lines);
+// Whether such a text stands in the message area now.
+bool EndTextLeft();
 
 }  // namespace editor

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "editor/editor_state.h"
 #include "editor/font8x8.h"
 #include "editor/hershey.h"
 #include "pc/display.h"
@@ -52,6 +53,12 @@ Graph& G() {
     static Graph g;
     return g;
 }
+
+// The library as before initgraph: default colours and styles, the fonts
+// from their usual place and not yet read.
+void ResetGraph() { G() = Graph{}; }
+
+[[maybe_unused]] const bool graph_registered = RegisterStateReset(StateGroup::Graphics, ResetGraph);
 
 // The page being drawn on and its size; null when no display is open.
 struct Surface {

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "core/import.h"
 #include "core/picture.h"
 #include "editor/edit_screen.h"
+#include "editor/editor_state.h"
 #include "editor/gomorph.h"
 #include "editor/graph.h"
 #include "editor/matrix_edit.h"
@@ -152,8 +154,9 @@ int Edit() {
     setrgbpalette(pal.colors[15], 63, 0, 0);
 
     Action Mouse;
+    std::vector<uint16_t> keys_before_preview;
     do {
-        Mouse = GetMouseAction();
+        Mouse = GetMouseAction(keys_before_preview);
         switch (Mouse) {
             case Action::Quit:
                 if (Change && !ReallyQuit()) Mouse = Action::None;
@@ -182,7 +185,7 @@ int Edit() {
                 IncFormat();
                 break;
             case Action::Preview:
-                Preview();
+                Preview(keys_before_preview);
                 break;
             case Action::None:
                 break;
@@ -201,7 +204,7 @@ int Edit() {
 void LeaveWithoutScreen() { throw EndedFromOutside{pc::OutsideEnd{pc::OutsideCause::DisplayLost, 0}}; }
 
 int zentx_main(int argc, char** argv) {
-    ResetGlobals();
+    ResetEditorState();
     curdir = pc::dos_getcwd();
     FillFormat();
 

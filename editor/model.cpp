@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "editor/editor_state.h"
+
 using namespace core;
 
 namespace editor {
@@ -17,9 +19,11 @@ int16_t Change;
 std::string loadfilename1, loadfilename2;
 std::string curdir;
 bool CloseAsked = false;
-std::vector<uint16_t> KeysBeforePreview;
 
-void ResetGlobals() {
+namespace {
+
+// Every value above as before start-up.
+void ResetModel() {
     std::memset(Matrix_X, 0, sizeof Matrix_X);
     std::memset(Matrix_Y, 0, sizeof Matrix_Y);
     Max_X = Max_Y = 0;
@@ -32,8 +36,11 @@ void ResetGlobals() {
     loadfilename2.clear();
     curdir.clear();
     CloseAsked = false;
-    KeysBeforePreview.clear();
 }
+
+[[maybe_unused]] const bool model_registered = RegisterStateReset(StateGroup::Model, ResetModel);
+
+}  // namespace
 
 void FillFormat() {
     std::strcpy(Format[1], "TGA");
@@ -49,7 +56,7 @@ void DefaultFrames() {
 }
 
 void EditorDefaults() {
-    ResetGlobals();
+    ResetEditorState();
     FillFormat();
     StartingMatrices();
     DefaultFrames();

@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "core/matrix.h"
 #include "core/matrixfile.h"
@@ -25,17 +24,13 @@ extern std::string curdir;                        // the start-up directory, as 
 // The window was closed while the editor waited for a key: the main loop's
 // next action is Quit.
 extern bool CloseAsked;
-// The keys that waited before the P that opened the preview: held aside
-// from it and queued again in front of any others when it ends.
-extern std::vector<uint16_t> KeysBeforePreview;
 
-// Sets every value above to its state before start-up (the program may run
-// more than once in one process, as the tests do).
-void ResetGlobals();
 void StartingMatrices();
 void FillFormat();     // the labels and extensions "TGA", "GIF", "FLI"
 void DefaultFrames();  // 25 frames, all of them rendered
-// Everything as the editor holds it once started: for runs without the editing screen.
+// Every group of the editor's state as before start-up (ResetEditorState),
+// then everything as the editor holds it once started: for runs without
+// the editing screen.
 void EditorDefaults();
 // The model as the matrix and run records hold it, and back.
 core::Matrices GatherMatrices();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/picture.h"
+#include "editor/editor_state.h"
 #include "editor/graph.h"
 #include "editor/matrix_edit.h"
 #include "editor/model.h"
@@ -135,16 +136,16 @@ void RightButtonZones(int x, int y) {
 bool IsPreviewKey(uint16_t word) { return (word & 0xFF) == 'p' || (word & 0xFF) == 'P'; }
 
 // One poll of the keyboard, which also takes in the mouse's events. A P
-// waiting among the keys is taken, the keys before it held aside for the
-// preview to queue again; every other key stays queued in its order, for
-// the quit question and the runs that read them later.
-bool TakePreviewKey() {
+// waiting among the keys is taken, the keys before it held aside in
+// `before` for the preview to queue again; every other key stays queued in
+// its order, for the quit question and the runs that read them later.
+bool TakePreviewKey(std::vector<uint16_t>& before) {
     if (!pc::kb_hit()) return false;
     std::vector<uint16_t> waiting;
     while (pc::kb_hit()) waiting.push_back(pc::kb_read());
     const auto p = std::find_if(waiting.begin(), waiting.end(), IsPreviewKey);
     const bool found = p != waiting.end();
-    if (found) KeysBeforePreview.assign(waiting.begin(), p);
+    if (found) before.assign(waiting.begin(), p);
     for (auto k = found ? p + 1 : waiting.begin(); k != waiting.end(); ++k) pc::kb_push(*k);
     return found;
 }
@@ -155,6 +156,14 @@ void MouseOff() { pc::mouse_hide(); }
 void MouseOn() { pc::mouse_show(); }
 
 int PanelDraws;
+
+namespace {
+
+void ResetPanel() { PanelDraws = 0; }
+
+[[maybe_unused]] const bool panel_registered = RegisterStateReset(StateGroup::Panel, ResetPanel);
+
+}  // namespace
 
 void DrawMenu() {
     ++PanelDraws;
@@ -216,7 +225,8 @@ void IncFormat() {
     MouseOn();
 }
 
-Action GetMouseAction() {
+Action GetMouseAction(std::vector<uint16_t>& keys_before_preview) {
+    keys_before_preview.clear();
     pc::MouseState m;
     // Closing the window is the Quit button, also while a key was awaited.
     if (CloseAsked) {
@@ -229,7 +239,7 @@ Action GetMouseAction() {
     } while (m.buttons != 0);
     do {
         if (pc::take_close_requests() > 0) return Action::Quit;
-        if (TakePreviewKey()) return Action::Preview;
+        if (TakePreviewKey(keys_before_preview)) return Action::Preview;
         m = pc::mouse_state_unpolled();
     } while (m.buttons == 0);
 

@@ -1,6 +1,8 @@
 // The panel of buttons and value boxes below the pictures, and the mouse
 // that works it.
 #pragma once
+#include <cstdint>
+#include <vector>
 
 namespace editor {
 
@@ -22,7 +24,10 @@ enum class Action : int {
     Preview = 10,  // the P key: the morph shown without writing it
     None = 255,    // handled already (Mode, Flip), or nothing there
 };
-Action GetMouseAction();
+// The next action of the mouse or the P key. For the P key,
+// `keys_before_preview` gets the keys that waited before it, held aside
+// for the preview to queue again when it ends; empty for any other action.
+Action GetMouseAction(std::vector<uint16_t>& keys_before_preview);
 // The face of a value box (TotalFrames, StartFrame or EndFrame) and where the
 // panel writes its number.
 struct ValueFace {

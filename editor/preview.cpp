@@ -39,12 +39,12 @@ constexpr const char* kScreenTitle = "ZENTX";  // screenshots stay zentx001.png 
 // limits the player keeps to for its + and - keys.
 constexpr int kFliSpeed = 3, kSlowest = 120;
 
-// What the editing screen is made of beyond the model: both pages, the DAC
-// and where the pointer is.
+// What the editing screen is made of beyond the model: both pages and the
+// DAC. The pointer is not kept: it comes back where the user's pointer is
+// by then, as the window puts it on each screen.
 struct EditingScreen {
     std::vector<uint8_t> pages;
     std::array<uint8_t, 768> dac{};
-    int pointer_x = 0, pointer_y = 0;
 };
 
 EditingScreen KeepEditingScreen() {
@@ -57,9 +57,6 @@ EditingScreen KeepEditingScreen() {
         const std::array<uint8_t, 3> c = pc::get_dac(i);
         std::copy(c.begin(), c.end(), kept.dac.begin() + i * 3);
     }
-    const pc::MouseState m = pc::mouse_state_unpolled();
-    kept.pointer_x = m.x;
-    kept.pointer_y = m.y;
     return kept;
 }
 
@@ -71,7 +68,6 @@ bool BringBackEditingScreen(const EditingScreen& kept) {
     for (int p = 0; p < kEditPages; ++p)
         std::memcpy(pc::page(p), kept.pages.data() + p * page_bytes, page_bytes);
     pc::set_dac_block(0, 256, kept.dac.data());
-    pc::mouse_set_position(kept.pointer_x, kept.pointer_y);
     return true;
 }
 
@@ -169,12 +165,11 @@ PreviewEnd Play(const FlicPictures& fli) {
 }
 
 // The keys held aside when P was taken go back in front of those typed since.
-void QueueKeysBeforePreview() {
+void QueueKeysBeforePreview(const std::vector<uint16_t>& keys_before) {
     std::vector<uint16_t> since;
     while (pc::kb_hit()) since.push_back(pc::kb_read());
-    for (const uint16_t word : KeysBeforePreview) pc::kb_push(word);
+    for (const uint16_t word : keys_before) pc::kb_push(word);
     for (const uint16_t word : since) pc::kb_push(word);
-    KeysBeforePreview.clear();
 }
 
 void ShowPreview() {
@@ -202,9 +197,9 @@ void ShowPreview() {
 
 }  // namespace
 
-void Preview() {
+void Preview(const std::vector<uint16_t>& keys_before) {
     ShowPreview();
-    QueueKeysBeforePreview();
+    QueueKeysBeforePreview(keys_before);
 }
 
 }  // namespace editor

@@ -2,13 +2,32 @@
 // of a run live in one block, reached only by block moves.
 #include "editor/store.h"
 
+#include "editor/editor_state.h"
+
 using namespace base;
 using namespace core;
 
 namespace editor {
 
 uint16_t XmsHandle;
-static bool Held;
+
+namespace {
+
+bool Held;
+
+// Nothing held, as before start-up. A block still held is forgotten, not
+// given back: the extended memory's own reset takes every block back, and
+// a handle from before it may name another's block by now.
+void ResetStore() {
+    XmsHandle = 0;
+    Held = false;
+}
+
+[[maybe_unused]] const bool store_registered = RegisterStateReset(StateGroup::Store, ResetStore);
+
+}  // namespace
+
+bool StoreHeld() { return Held; }
 
 int GETXMEM() {
     if (!pc::xms_present()) return 1;

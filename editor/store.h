@@ -12,7 +12,8 @@ constexpr uint32_t kStoreBytes = 960512;
 constexpr uint32_t kSlotBytes = base::kPictureBytes;
 constexpr uint32_t SlotOffset(int slot) { return static_cast<uint32_t>(slot) * kSlotBytes; }
 extern uint16_t XmsHandle;
-int GETXMEM();  // 0 block reserved, 1 no driver, 2 refused
+bool StoreHeld();  // GETXMEM reserved the block and FREEXMEM has not given it back
+int GETXMEM();     // 0 block reserved, 1 no driver, 2 refused
 void FREEXMEM();
 bool XMSMOVE(const pc::XmsMove& m);
 // Convenience moves between the store and ordinary memory.

@@ -5,7 +5,7 @@
 
 #include "internal/backend.h"
 #include "internal/devices.h"
-#include "pc/display.h"
+#include "pc/events.h"
 
 namespace pc {
 namespace {

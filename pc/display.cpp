@@ -285,12 +285,6 @@ bool save_png(const std::string& path) {
     return save_png(path, d.width, d.height, shown_rgb());
 }
 
-void pump() {
-    detail::program_busy();
-    detail::pump_events();
-    detail::present_if_due();
-}
-
 std::string last_screenshot() { return display().last_screenshot; }
 
 void set_window_caption(std::string_view caption) {

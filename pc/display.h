@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+// A program that draws and wants it shown pumps (pump is the events' own).
+#include "pc/events.h"
+
 namespace pc {
 
 // Opens a screen of width x height pixels with the given number of pages
@@ -75,11 +78,6 @@ std::string window_caption();
 // "program - FILE1 FILE2": each file by its own name, without the drive
 // and directories before it; the program alone without files.
 std::string window_caption_for(std::string_view program, std::initializer_list<std::string_view> files);
-
-// Pumps window events into the input state and presents when something
-// changed and a display frame is due. Called from every poll and wait of the
-// layer; programs need not call it themselves.
-void pump();
 
 // Name of the last screenshot written by Ctrl+F12 (empty when none). They
 // go into the directory the program was started in, wherever it has gone

@@ -1,6 +1,10 @@
-// Polling: the back end delivers input to the devices, and a program that
-// polls again and again waiting for input rests until something can have
-// changed for it.
+// Polling and the pump: the back end delivers input to the devices, and a
+// program that polls again and again waiting for input rests until
+// something can have changed for it. The clock's waits and the devices'
+// polls pump through here, so that the clock and the display never call
+// each other.
+#include "pc/events.h"
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -66,6 +70,12 @@ void window_close_requested() { ++events().close_requests; }
 void reset_events() { events() = {}; }
 
 }  // namespace detail
+
+void pump() {
+    detail::program_busy();
+    detail::pump_events();
+    detail::present_if_due();
+}
 
 int take_close_requests() {
     const int n = detail::events().close_requests;

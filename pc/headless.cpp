@@ -75,6 +75,11 @@ struct Headless {
     uint64_t last_event_us = 0;
     bool window_open = false;
     bool full_screen = false;
+    // Where the scripted pointer is over the picture, as shares of its width
+    // and height, once a move or the driver has put it somewhere in this
+    // window: a new screen in the window shows its own pixel there.
+    bool pointer_placed = false;
+    double pointer_x = 0, pointer_y = 0;
     std::string caption;
     std::function<void()> watch;
 };
@@ -86,6 +91,14 @@ Headless& headless_state() {
 
 void add(ScriptEvent e) { headless_state().script.push_back(e); }
 
+// The device at screen pixel (x, y), which is where the scripted pointer is.
+void pointer_at(int x, int y) {
+    Headless& h = headless_state();
+    h.pointer_placed = true;
+    h.pointer_x = (x + 0.5) / std::max(1, screen_width());
+    h.pointer_y = (y + 0.5) / std::max(1, screen_height());
+}
+
 bool headless_open_window(const std::string& title, int, int, std::string& why) {
     Headless& h = headless_state();
     if (h.display_fails) {
@@ -94,17 +107,26 @@ bool headless_open_window(const std::string& title, int, int, std::string& why) 
     }
     h.window_open = true;
     h.full_screen = false;
+    h.pointer_placed = false;
     h.caption = title;
     return true;
 }
 
 void headless_close_window() { headless_state().window_open = false; }
 
-// A new screen in the window there is: it stays as it is, full screen or not.
-bool headless_resize_screen(int, int, std::string& why) {
-    if (headless_state().window_open) return true;
-    why = "no window";
-    return false;
+// A new screen in the window there is: it stays as it is, full screen or
+// not, and the pointer stays at its place over the picture.
+bool headless_resize_screen(int width, int height, std::string& why) {
+    const Headless& h = headless_state();
+    if (!h.window_open) {
+        why = "no window";
+        return false;
+    }
+    if (h.pointer_placed) {
+        detail::mouse_placed(std::clamp(static_cast<int>(h.pointer_x * width), 0, width - 1),
+                             std::clamp(static_cast<int>(h.pointer_y * height), 0, height - 1));
+    }
+    return true;
 }
 
 void headless_set_caption(const std::string& caption) {
@@ -144,8 +166,10 @@ void deliver(const ScriptEvent& ev) {
     std::visit(
         Overloaded{
             [](const script::Move& m) {
-                detail::mouse_moved_to(std::clamp(m.x, 0, std::max(0, screen_width() - 1)),
-                                       std::clamp(m.y, 0, std::max(0, screen_height() - 1)));
+                const int x = std::clamp(m.x, 0, std::max(0, screen_width() - 1));
+                const int y = std::clamp(m.y, 0, std::max(0, screen_height() - 1));
+                pointer_at(x, y);
+                detail::mouse_moved_to(x, y);
             },
             [](const script::Press& p) { detail::mouse_buttons_down(p.mask); },
             [](const script::Release& r) { detail::mouse_buttons_up(r.mask); },
@@ -222,7 +246,10 @@ int64_t headless_calendar_us() {
 }
 
 // The scripted device goes where the driver puts it.
-void headless_place_pointer(int x, int y) { detail::mouse_placed(x, y); }
+void headless_place_pointer(int x, int y) {
+    pointer_at(x, y);
+    detail::mouse_placed(x, y);
+}
 
 }  // namespace
 

@@ -160,7 +160,26 @@ bool sdl_open_window(const std::string& title, int width, int height, std::strin
     return true;
 }
 
-// Events of a window that is gone end with it.
+// A new screen of the window, which was old_w x old_h, shows its own pixel
+// under the host's pointer. With the pointer elsewhere the device keeps its
+// place over the picture.
+void follow_host_pointer(const Window& w, int old_w, int old_h) {
+    if (sdl().GetMouseFocus() == w.window.get()) {
+        int x = 0, y = 0;
+        sdl().GetMouseState(&x, &y);
+        const ScreenPixel p = window_to_screen(w.view, w.screen_w, w.screen_h, x, y);
+        mouse_placed(p.x, p.y);
+        return;
+    }
+    const auto scaled = [](int at, int from, int to) {
+        return std::clamp((2 * at + 1) * to / (2 * std::max(1, from)), 0, std::max(0, to - 1));
+    };
+    mouse_placed(scaled(mouse_reported_x(), old_w, w.screen_w),
+                 scaled(mouse_reported_y(), old_h, w.screen_h));
+}
+
+// Events of a window that is gone end with it. The pointer stays where it
+// is in the window: the device goes to the pixel of the new screen under it.
 bool sdl_resize_screen(int width, int height, std::string& why) {
     Window* w = state().window.get();
     if (!w) {
@@ -174,9 +193,11 @@ bool sdl_resize_screen(int width, int height, std::string& why) {
         return false;
     }
     w->texture.reset(texture);
+    const int old_w = w->screen_w, old_h = w->screen_h;
     w->screen_w = width;
     w->screen_h = height;
     fit(*w);
+    follow_host_pointer(*w, old_w, old_h);
     return true;
 }
 

@@ -14,7 +14,7 @@ namespace pc::detail {
     X(CreateWindow) X(CreateRenderer) X(CreateTexture) X(DestroyTexture) X(DestroyRenderer) \
     X(DestroyWindow) X(ShowCursor) X(GetWindowSize) X(GetRendererOutputSize) X(LockTexture) \
     X(UnlockTexture) X(SetRenderDrawColor) X(RenderClear) X(RenderCopy) X(RenderPresent) \
-    X(SetWindowFullscreen) X(PollEvent) X(ShowWindow) X(SetWindowTitle)
+    X(SetWindowFullscreen) X(PollEvent) X(ShowWindow) X(SetWindowTitle) X(GetMouseFocus) X(GetMouseState)
 // clang-format on
 
 struct Sdl {

@@ -118,6 +118,12 @@ inline void OpenEditingScreen(const std::string& first, const std::string& secon
     DrawMatrix();
 }
 
+// The main loop's next action, where the keys a P leaves behind do not matter.
+inline Action NextAction() {
+    std::vector<uint16_t> keys_before_preview;
+    return GetMouseAction(keys_before_preview);
+}
+
 inline void CloseEditingScreen() {
     closegraph();
     FREEXMEM();

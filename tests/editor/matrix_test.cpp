@@ -132,7 +132,7 @@ TEST_F(MatrixEditing, TheDragDrawsTheMovedLinesAndLeavesNoTrace) {
 
 TEST_F(MatrixEditing, RightClicksOnAnEdgeInsertColumnsAndRows) {
     hl::click(100, 2, 2);
-    EXPECT_EQ(GetMouseAction(), Action::None);
+    EXPECT_EQ(NextAction(), Action::None);
     EXPECT_EQ(Max_X, 3);
     EXPECT_EQ(Change, 1);
     for (int j = 1; j <= 2; ++j) {
@@ -145,7 +145,7 @@ TEST_F(MatrixEditing, RightClicksOnAnEdgeInsertColumnsAndRows) {
     // A click in the top-left corner zone inserts a column and a row.
     hl::wait(20);
     hl::click(3, 2, 2);
-    GetMouseAction();
+    NextAction();
     EXPECT_EQ(Max_X, 4);
     EXPECT_EQ(Max_Y, 3);
     // 3/100 and 2/199 as floats lie just below their quotients: the products truncate to 2 and 1.

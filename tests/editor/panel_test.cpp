@@ -26,7 +26,7 @@ class Panel : public ::testing::Test {
     }
     int ActionAt(int x, int y, int buttons = 1) {
         hl::click(x, y, buttons);
-        return static_cast<int>(GetMouseAction());
+        return static_cast<int>(NextAction());
     }
     std::vector<uint8_t> Screen() const { return {pc::page(0), pc::page(0) + 640 * 350}; }
     ScratchDir dir;
@@ -54,8 +54,23 @@ TEST_F(Panel, ClicksBecomeActionCodes) {
 TEST_F(Panel, TheActionIsTakenAtThePressNotTheRelease) {
     hl::move(160, 252);
     hl::press(1);
-    EXPECT_EQ(GetMouseAction(), Action::Go);
+    EXPECT_EQ(NextAction(), Action::Go);
     EXPECT_EQ(pc::mouse_state().buttons & 1, 1);  // still held for the handler
+}
+
+// A P among waiting keys is the preview: the keys before it come back to
+// the caller, those after it stay queued; the next action brings none.
+TEST_F(Panel, APAmongWaitingKeysHandsTheKeysBeforeItToTheCaller) {
+    hl::type("abPc");
+    std::vector<uint16_t> before = {1, 2, 3};
+    EXPECT_EQ(GetMouseAction(before), Action::Preview);
+    EXPECT_EQ(before, (std::vector<uint16_t>{hl::key_word_for('a'), hl::key_word_for('b')}));
+    ASSERT_TRUE(pc::kb_hit());
+    EXPECT_EQ(pc::kb_read(), hl::key_word_for('c'));
+    EXPECT_FALSE(pc::kb_hit());
+    hl::click(kGo.x, kGo.y);
+    EXPECT_EQ(GetMouseAction(before), Action::Go);
+    EXPECT_TRUE(before.empty());
 }
 
 TEST_F(Panel, BothButtonsPressedTogetherDoNothingWhereTheLeftActs) {
@@ -76,7 +91,7 @@ TEST_F(Panel, BothButtonsPressedTogetherDoNothingWhereTheLeftActs) {
         hl::move(c.at.x, c.at.y);
         hl::press(1);
         hl::press(2);  // queued with the left press: a window delivers them one after the other
-        EXPECT_EQ(static_cast<int>(GetMouseAction()), 255) << c.what;
+        EXPECT_EQ(static_cast<int>(NextAction()), 255) << c.what;
         EXPECT_EQ(Mode, mode) << c.what;
         EXPECT_EQ(Screen(), before) << c.what;
         hl::release(3);

@@ -266,8 +266,9 @@ TEST_F(PreviewKey, EscapePOrAClickGiveBackTheEditingScreenAsItWas) {
         hl::type("p");
         hl::wait(200);
         c.back();
-        EXPECT_EQ(GetMouseAction(), Action::Preview) << c.what;
-        Preview();
+        std::vector<uint16_t> keys_before;
+        EXPECT_EQ(GetMouseAction(keys_before), Action::Preview) << c.what;
+        Preview(keys_before);
         EXPECT_EQ(hl::display_opens(), opens + 2) << c.what << ": the 320x200 screen and back";
         EXPECT_TRUE(hl::full_screen()) << c.what << ": the window stays as it was";
         ASSERT_EQ(pc::screen_width(), 640) << c.what;
@@ -287,12 +288,55 @@ TEST_F(PreviewKey, EscapePOrAClickGiveBackTheEditingScreenAsItWas) {
     }
 }
 
+// The pointer stays where the user's is over the picture: a screen switch
+// does not move it, and back on the editing screen it is drawn at the
+// pixel under it, however it moved over the preview.
+TEST_F(PreviewKey, AfterItThePointerIsDrawnWhereTheUsersPointerIs) {
+    struct Case {
+        const char* what;
+        bool moved;  // over the 320x200 screen, to (100, 50)
+        int x, y;    // then the pixel of the editing screen under it
+    };
+    // The centre of a pixel of the preview, scaled to the editing screen.
+    const auto under = [](int at, int from, int to) { return (2 * at + 1) * to / (2 * from); };
+    const Case cases[] = {
+        {"left at the side of the panel", false, 620, 300},
+        {"moved over the preview", true, under(100, 320, 640), under(50, 200, 350)},
+    };
+    for (const Case& c : cases) {
+        hl::enable();
+        OpenEditingScreen("A.TGA", "B.TGA");
+        hl::move(620, 300);
+        hl::wait(20);
+        hl::type("p");
+        hl::wait(200);
+        if (c.moved) hl::move(100, 50);
+        hl::wait(200);
+        hl::key(kEsc);
+        std::vector<uint16_t> keys_before;
+        ASSERT_EQ(GetMouseAction(keys_before), Action::Preview) << c.what;
+        Preview(keys_before);
+        ASSERT_EQ(pc::screen_width(), 640) << c.what;
+        EXPECT_EQ(pc::mouse_state_unpolled().x, c.x) << c.what;
+        EXPECT_EQ(pc::mouse_state_unpolled().y, c.y) << c.what;
+        // The arrow's tip is black, the pixel below and right of it white.
+        const std::vector<uint8_t> shown = pc::shown_rgb();
+        const auto rgb = [&](int x, int y) {
+            const size_t at = (static_cast<size_t>(y) * 640 + x) * 3;
+            return std::array<uint8_t, 3>{shown[at], shown[at + 1], shown[at + 2]};
+        };
+        EXPECT_EQ(rgb(c.x, c.y), (std::array<uint8_t, 3>{0, 0, 0})) << c.what;
+        EXPECT_EQ(rgb(c.x + 1, c.y + 2), (std::array<uint8_t, 3>{255, 255, 255})) << c.what;
+        CloseEditingScreen();
+    }
+}
+
 TEST_F(PreviewKey, FrameSettingsThatMakeNoFramesAreSaidAndTheScreenStays) {
     OpenEditingScreen("A.TGA", "B.TGA");
     Start_Frame = 9;
     End_Frame = 4;
     const int opens = hl::display_opens();
-    Preview();
+    Preview({});
     EXPECT_EQ(hl::display_opens(), opens);
     EXPECT_EQ(pc::screen_width(), 640);
     EXPECT_TRUE(ShowsLine(206, 252, "Frame settings out of range."));

@@ -134,6 +134,37 @@ TEST_F(Platform, MotionCountersAreFourMickeysAPixel) {
     EXPECT_EQ(dx, 0);
 }
 
+// A new screen in the window shows its own pixel under the pointer, which
+// stays where it was over the picture: no motion, and back on the first
+// screen the same pixel as before.
+TEST_F(Platform, AScreenSwitchKeepsThePointerAtItsPlaceOverThePicture) {
+    pc::mouse_reset();
+    hl::move(620, 300);
+    pc::mouse_state();
+    int dx = 0, dy = 0;
+    pc::mouse_motion(dx, dy);
+    struct Case {
+        int width, height, x, y;
+    };
+    // The centre of pixel (620, 300) of the first screen, on one of `to` pixels.
+    const auto under = [](int at, int from, int to) { return (2 * at + 1) * to / (2 * from); };
+    const Case cases[] = {
+        {320, 200, under(620, 640, 320), under(300, 350, 200)},
+        {640, 350, 620, 300},
+        {640, 480, 620, under(300, 350, 480)},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        ASSERT_TRUE(pc::display_switch(c.width, c.height, 1, "test", why)) << why;
+        const pc::MouseState m = pc::mouse_state_unpolled();
+        EXPECT_EQ(m.x, c.x) << c.width << "x" << c.height;
+        EXPECT_EQ(m.y, c.y) << c.width << "x" << c.height;
+        pc::mouse_motion(dx, dy);
+        EXPECT_EQ(dx, 0) << c.width << "x" << c.height;
+        EXPECT_EQ(dy, 0) << c.width << "x" << c.height;
+    }
+}
+
 TEST_F(Platform, NoMouseDriverAnswersZero) {
     hl::Options o;
     o.mouse = false;
