@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/batch.h"
 #include "core/import.h"
 #include "core/tga.h"
 #include "options.h"
@@ -21,9 +20,9 @@ namespace {
 
 using options::Arg;
 using options::ArgWalk;
-using pc::equals_no_case;
 using options::Say;
 using options::Usage;
+using pc::equals_no_case;
 
 bool IsTgaName(std::string_view name) { return pc::ends_with_no_case(name, ".tga"); }
 

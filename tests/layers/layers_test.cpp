@@ -185,11 +185,11 @@ TEST(Layers, NoHeadersIncludeEachOtherInACircle) {
     EXPECT_TRUE(circle.empty()) << circle;
 }
 
-// Inside the player's folders the units stand in layers too: a unit that
-// includes one above it would tie the two into one that cannot be
-// understood, or tested, apart.
+// Inside the player's folders, the machine's and the command line's, the
+// units stand in layers too: a unit that includes one above it would tie
+// the two into one that cannot be understood, or tested, apart.
 TEST(Layers, NoUnitsOfAPlayerFolderIncludeEachOtherInACircle) {
-    for (const char* folder : {"player/core", "player/ui"}) {
+    for (const char* folder : {"player/core", "player/ui", "pc", "batch"}) {
         const Graph units = UnitsOf(kRoot, folder);
         ASSERT_GT(units.size(), 5u) << folder;
         const std::string circle = CircleIn(units);
