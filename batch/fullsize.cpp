@@ -286,6 +286,10 @@ int FullSizeRun(const RenderOptions& options) {
     const std::vector<std::string> names = OutputFileNames(row, output, items.size());
     if (const Result clash = CheckInputsAreNotOutputs(o.pictures, names); !clash)
         return Fail("Cannot write " + clash.file() + ": it is one of the pictures");
+    if (!o.matrix.empty()) {
+        if (const Result clash = CheckInputsAreNotOutputs({o.matrix}, names); !clash)
+            return Fail("Cannot write " + clash.file() + ": it is the matrix file");
+    }
 
     // Beside the outputs: each is renamed into place on its own file
     // system, and the run writes nowhere else.

@@ -214,6 +214,32 @@ TEST_F(FullSize, APictureAnyOutputWouldReplaceIsRefused) {
     }
 }
 
+// The matrix file is no output either: a video named like it would have
+// taken its place.
+TEST_F(FullSize, TheMatrixFileAnOutputWouldReplaceIsRefused) {
+    WritePictures();
+    // Two 2 by 2 matrices along the border, 5 frames.
+    std::ostringstream text;
+    text << "1 5 5 2 2";
+    for (int m = 1; m <= 2; ++m)
+        for (int j = 1; j <= 32; ++j)
+            for (int i = 1; i <= 32; ++i) {
+                const bool used = i <= 2 && j <= 2;
+                text << ' ' << (used ? (i - 1) * 319 + 320 * (m - 1) : 0) << ' '
+                     << (used ? (j - 1) * 199 : 0);
+            }
+    const std::string written = text.str();
+    support::WriteFile("GRID.MTX", std::vector<uint8_t>(written.begin(), written.end()));
+    const std::vector<uint8_t> kept = support::ReadFile("GRID.MTX");
+    const std::vector<std::string> before = Names();
+    const RunEnd run = Render({"--size", "64x40", "--matrix", "GRID.MTX", "--format", "mp4", "--output",
+                               "grid.mtx", "first.tga", "second.tga"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "ZENTX: Cannot write grid.mtx: it is the matrix file\n");
+    EXPECT_EQ(support::ReadFile("GRID.MTX"), kept);
+    EXPECT_EQ(Names(), before);
+}
+
 // The run's directory is made beside the outputs, not in the current
 // directory: one the run cannot write to, or on another file system than
 // the outputs, does not stop it.
