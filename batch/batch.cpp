@@ -117,39 +117,6 @@ int Fail(const std::string& line) { return options::Say(kExitFailed, line); }
 
 }  // namespace
 
-void PrintUsage(FILE* out) {
-    std::fprintf(out,
-                 "Zentix 0.3: morphs one 320x200 true-colour picture into another.\n"
-                 "Usage:  ZENTX filename.TGA filename.TGA\n"
-                 "        ZENTX --render [--matrix NAME.MTX] [--format tga|gif|fli|agif] [--delay N]\n"
-                 "              [--mode morph|warp] [--total N] [--start N] [--end N] [--jobs N]\n"
-                 "              [--quiet] [--]\n"
-                 "              filename.TGA filename.TGA\n"
-                 "        ZENTX --import photo.jpg OUT.TGA [--fit crop|pad]\n");
-    PrintFullSizeUsage(out);
-    std::fprintf(out,
-                 "        ZENTX --help | --version\n"
-                 "\n"
-                 "The first form opens the editor; after --, its names may start with -.\n"
-                 "--render writes the frames the \"Go\" button writes (MORPH001.TGA ...,\n"
-                 "MORPH001.GIF ... or MORPH.FLI) in the current directory without opening a\n"
-                 "window. Without --matrix the starting 2 by 2 matrices and 25 frames are\n"
-                 "used, else the matrix file's frames. --total, --start and --end take 1 to\n"
-                 "255, start <= end <= total; --total without --end renders frames 1 to N.\n"
-                 "--jobs sets how many frames are rendered at once (one per processor unless\n"
-                 "given). -- ends the options.\n"
-                 "--format agif writes one animated GIF, MORPH.GIF, of the frames MORPH.FLI\n"
-                 "holds, looping for ever; --delay shows each of its frames N hundredths of a\n"
-                 "second, 1 to 65535 (6 unless given), and is for agif only.\n"
-                 "--import fits a PNG or JPEG photo to 320x200 (crop: filled, the centre kept;\n"
-                 "pad: all of it, black bars) and writes it as a TGA picture. Wherever a\n"
-                 "picture is named, a .PNG, .JPG or .JPEG name is imported the same way (crop).\n");
-    PrintFullSizeHelp(out);
-    std::fprintf(out,
-                 "Exit status: 0 every file written, 1 an input could not be read or an output\n"
-                 "written, 2 a wrong command line.\n");
-}
-
 int BatchRender(int argc, char** argv) {
     RenderOptions o;
     if (const int status = ReadOptions(argc, argv, o); status != kExitDone) return status;

@@ -204,34 +204,6 @@ namespace {
 int FullSizeRun(const RenderOptions& options);
 }  // namespace
 
-void PrintFullSizeUsage(FILE* out) {
-    std::fprintf(out,
-                 "        ZENTX --render --size WxH [--fit crop|pad] [--matrix NAME.MTX]\n"
-                 "              [--format png|tga|mp4|webm|agif] [--fps N] [--quality N] [--dither]\n"
-                 "              [--delay N] [--bounce] [--output NAME] [--mode morph|warp]\n"
-                 "              [--total N] [--start N] [--end N] [--jobs N] [--quiet] [--]\n"
-                 "              first second\n");
-}
-
-void PrintFullSizeHelp(FILE* out) {
-    std::fprintf(out,
-                 "--size renders at W by H (16 to 8192; even for mp4 and webm) in full colour:\n"
-                 "each picture (TGA, PNG or JPEG of any size) is fitted at its own resolution\n"
-                 "(--fit, crop unless given), and the matrix file's points, placed on 320x200\n"
-                 "in the editor, are scaled so that the border stays on the border; the warp\n"
-                 "is filtered. png (the default) and tga write MORPH0001.PNG (.TGA) and on;\n"
-                 "mp4 (H.264), webm (VP9) and agif write MORPH.MP4, MORPH.WEBM or MORPH.GIF:\n"
-                 "the first picture, the frames, the second picture. --output names the file,\n"
-                 "or the frames' folder and prefix. --fps sets the video's rate (25 unless\n"
-                 "given), --quality its constant rate factor (mp4 0 to 51, 20 unless given;\n"
-                 "webm 0 to 63, 32 unless given); --dither dithers the agif's palette.\n"
-                 "--bounce adds the frames back to the first picture, for a seamless loop.\n"
-                 "--total, --start and --end take 1 to 9999 with --size.\n"
-                 "From two photos to a video, after laying the matrix in the editor:\n"
-                 "  ZENTX me.jpg cat.jpg        (Save Matrix as FACES)\n"
-                 "  ZENTX --render --size 1920x1080 --matrix FACES.MTX --format mp4 me.jpg cat.jpg\n");
-}
-
 // Every exception of the run, from its own thread or a worker's, ends here,
 // after the run's workers are joined and its scratch directory is removed.
 int FullSizeRender(const RenderOptions& options) {

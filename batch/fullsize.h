@@ -2,17 +2,11 @@
 // pictures' own resolution in full colour, into PNG or TGA frames, an MP4
 // or WebM video or an animated GIF.
 #pragma once
-#include <cstdio>
-
 #include "options.h"
 
 namespace batch {
 
 // The run of a command line read with its `size` present. Returns the exit status.
 int FullSizeRender(const RenderOptions& options);
-
-// The full-size command line, and what its options do.
-void PrintFullSizeUsage(FILE* out);
-void PrintFullSizeHelp(FILE* out);
 
 }  // namespace batch

@@ -1,0 +1,74 @@
+// The usage of every form of the command line, printed by --help and after
+// a wrong line: one text, kept beside no single form.
+#include <cstdio>
+
+#include "batch/batch.h"
+
+namespace batch {
+
+namespace {
+
+void PrintFullSizeUsage(FILE* out) {
+    std::fprintf(out,
+                 "        ZENTX --render --size WxH [--fit crop|pad] [--matrix NAME.MTX]\n"
+                 "              [--format png|tga|mp4|webm|agif] [--fps N] [--quality N] [--dither]\n"
+                 "              [--delay N] [--bounce] [--output NAME] [--mode morph|warp]\n"
+                 "              [--total N] [--start N] [--end N] [--jobs N] [--quiet] [--]\n"
+                 "              first second\n");
+}
+
+void PrintFullSizeHelp(FILE* out) {
+    std::fprintf(out,
+                 "--size renders at W by H (16 to 8192; even for mp4 and webm) in full colour:\n"
+                 "each picture (TGA, PNG or JPEG of any size) is fitted at its own resolution\n"
+                 "(--fit, crop unless given), and the matrix file's points, placed on 320x200\n"
+                 "in the editor, are scaled so that the border stays on the border; the warp\n"
+                 "is filtered. png (the default) and tga write MORPH0001.PNG (.TGA) and on;\n"
+                 "mp4 (H.264), webm (VP9) and agif write MORPH.MP4, MORPH.WEBM or MORPH.GIF:\n"
+                 "the first picture, the frames, the second picture. --output names the file,\n"
+                 "or the frames' folder and prefix. --fps sets the video's rate (25 unless\n"
+                 "given), --quality its constant rate factor (mp4 0 to 51, 20 unless given;\n"
+                 "webm 0 to 63, 32 unless given); --dither dithers the agif's palette.\n"
+                 "--bounce adds the frames back to the first picture, for a seamless loop.\n"
+                 "--total, --start and --end take 1 to 9999 with --size.\n"
+                 "From two photos to a video, after laying the matrix in the editor:\n"
+                 "  ZENTX me.jpg cat.jpg        (Save Matrix as FACES)\n"
+                 "  ZENTX --render --size 1920x1080 --matrix FACES.MTX --format mp4 me.jpg cat.jpg\n");
+}
+
+}  // namespace
+
+void PrintUsage(FILE* out) {
+    std::fprintf(out,
+                 "Zentix 0.3: morphs one 320x200 true-colour picture into another.\n"
+                 "Usage:  ZENTX filename.TGA filename.TGA\n"
+                 "        ZENTX --render [--matrix NAME.MTX] [--format tga|gif|fli|agif] [--delay N]\n"
+                 "              [--mode morph|warp] [--total N] [--start N] [--end N] [--jobs N]\n"
+                 "              [--quiet] [--]\n"
+                 "              filename.TGA filename.TGA\n"
+                 "        ZENTX --import photo.jpg OUT.TGA [--fit crop|pad]\n");
+    PrintFullSizeUsage(out);
+    std::fprintf(out,
+                 "        ZENTX --help | --version\n"
+                 "\n"
+                 "The first form opens the editor; after --, its names may start with -.\n"
+                 "--render writes the frames the \"Go\" button writes (MORPH001.TGA ...,\n"
+                 "MORPH001.GIF ... or MORPH.FLI) in the current directory without opening a\n"
+                 "window. Without --matrix the starting 2 by 2 matrices and 25 frames are\n"
+                 "used, else the matrix file's frames. --total, --start and --end take 1 to\n"
+                 "255, start <= end <= total; --total without --end renders frames 1 to N.\n"
+                 "--jobs sets how many frames are rendered at once (one per processor unless\n"
+                 "given). -- ends the options.\n"
+                 "--format agif writes one animated GIF, MORPH.GIF, of the frames MORPH.FLI\n"
+                 "holds, looping for ever; --delay shows each of its frames N hundredths of a\n"
+                 "second, 1 to 65535 (6 unless given), and is for agif only.\n"
+                 "--import fits a PNG or JPEG photo to 320x200 (crop: filled, the centre kept;\n"
+                 "pad: all of it, black bars) and writes it as a TGA picture. Wherever a\n"
+                 "picture is named, a .PNG, .JPG or .JPEG name is imported the same way (crop).\n");
+    PrintFullSizeHelp(out);
+    std::fprintf(out,
+                 "Exit status: 0 every file written, 1 an input could not be read or an output\n"
+                 "written, 2 a wrong command line.\n");
+}
+
+}  // namespace batch
