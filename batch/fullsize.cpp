@@ -20,6 +20,7 @@
 
 #include "base/bytes.h"
 #include "batch/batch.h"
+#include "core/import.h"
 #include "core/matrixfile.h"
 #include "core/outfile.h"
 #include "core/scratch.h"
@@ -44,8 +45,8 @@ namespace {
 
 using options::Arg;
 using options::ArgWalk;
-using pc::equals_no_case;
 using options::Usage;
+using pc::equals_no_case;
 
 enum class FullFormat { Png, Tga, Mp4, Webm, Agif };
 
@@ -204,93 +205,6 @@ int ParseFull(int argc, char** argv, FullOptions& o) {
     if ((o.delay || o.dither) && o.format != FullFormat::Agif)
         return Usage(std::string(o.delay ? "--delay" : "--dither") + " is for --format agif only");
     return kExitDone;
-}
-
-// ---- Pictures at their own size ----
-
-// A TGA picture of any size: uncompressed or run-length, 24 or 32 bits.
-photo::Decoded DecodeTga(const std::vector<uint8_t>& b) {
-    photo::Decoded d;
-    if (b.size() < 18) {
-        d.result = photo::Undecodable(Failure::Short, "The file is too short for a TGA picture");
-        return d;
-    }
-    const int type = b[2], width = get_le16(&b[12]), height = get_le16(&b[14]), bpp = b[16];
-    const bool rle = type == 10;
-    if ((type != 2 && !rle) || b[1] != 0 || (bpp != 24 && bpp != 32) || width == 0 || height == 0) {
-        d.result = photo::Undecodable(Failure::NotPicture, "Not a 24-bit true-colour TGA picture");
-        return d;
-    }
-    const size_t pixels = static_cast<size_t>(width) * height, bytes_per = bpp / 8;
-    size_t at = 18 + b[0];
-    std::vector<uint8_t> raw(pixels * 3);
-    for (size_t p = 0; p < pixels;) {
-        size_t run = 1;
-        bool repeat = false;
-        if (rle) {
-            if (at >= b.size()) break;
-            repeat = b[at] & 0x80;
-            run = (b[at] & 0x7F) + 1u;
-            ++at;
-        } else {
-            run = pixels;
-        }
-        run = std::min(run, pixels - p);
-        for (size_t i = 0; i < run; ++i, ++p) {
-            const size_t from = repeat ? at : at + i * bytes_per;
-            if (from + 3 > b.size()) {
-                d.result = photo::Undecodable(Failure::Short, "The file ends before its last pixel");
-                return d;
-            }
-            std::memcpy(&raw[p * 3], &b[from], 3);
-        }
-        at += repeat ? bytes_per : run * bytes_per;
-    }
-    if (at > b.size() || (rle && raw.size() < pixels * 3)) {
-        d.result = photo::Undecodable(Failure::Short, "The file ends before its last pixel");
-        return d;
-    }
-    // Stored bottom row first unless bit 5 says otherwise; right to left when bit 4 says so.
-    const bool top_first = b[17] & 0x20, right_first = b[17] & 0x10;
-    d.image.width = width;
-    d.image.height = height;
-    d.image.bgr.resize(pixels * 3);
-    for (int y = 0; y < height; ++y) {
-        const int from_y = top_first ? y : height - 1 - y;
-        for (int x = 0; x < width; ++x) {
-            const int from_x = right_first ? width - 1 - x : x;
-            std::memcpy(&d.image.bgr[(static_cast<size_t>(y) * width + x) * 3],
-                        &raw[(static_cast<size_t>(from_y) * width + from_x) * 3], 3);
-        }
-    }
-    return d;
-}
-
-// A picture file (TGA, PNG or JPEG, by its bytes) fitted to the target.
-std::string ReadFitted(const std::string& name, const photo::Target& target, photo::Image& out) {
-    int error = 0;
-    pc::FilePtr f = pc::dos_open_regular(name, error);
-    if (!f) return pc::dos_error_text(error);
-    struct stat st;
-    if (fstat(fileno(f.get()), &st) != 0) return "Cannot tell its size";
-    if (st.st_size > (1LL << 30)) return "The file is too large for a picture";
-    try {
-        std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-        if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
-            return "The file could not be read to its end";
-        photo::Decoded d;
-        if (photo::KindOf(bytes.data(), bytes.size()) == photo::Kind::Other) {
-            d = DecodeTga(bytes);
-            if (d.ok()) d.image = photo::FitImage(d.image, target);
-        } else {
-            d = photo::ImportPhoto(bytes.data(), bytes.size(), target);
-        }
-        if (!d.ok()) return d.result.why();
-        out = std::move(d.image);
-    } catch (const std::bad_alloc&) {
-        return photo::kNoMemory;
-    }
-    return "";
 }
 
 // ---- The frames in order ----
@@ -529,8 +443,8 @@ int FullSizeRun(int argc, char** argv) {
     const photo::Target target{o.width, o.height, o.fit};
     photo::Image first, second;
     for (int p = 0; p < 2; ++p) {
-        const std::string why = ReadFitted(o.pictures[p], target, p == 0 ? first : second);
-        if (!why.empty()) return Fail(CannotRead(o.pictures[p], why));
+        if (const Result read = ReadPictureFitted(o.pictures[p], target, p == 0 ? first : second); !read)
+            return Fail(CannotRead(o.pictures[p], read.reason()));
     }
 
     FullSizeJob job;
