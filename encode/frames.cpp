@@ -28,7 +28,7 @@ Result EncodeFramePng(const uint8_t* bgr, int width, int height, std::vector<uin
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, nullptr);
-        return Result::Fail(Failure::NoMemory, "not enough memory", Access::Write);
+        return Result::Fail(Failure::NoMemory, kNoMemory, Access::Write);
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);

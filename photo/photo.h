@@ -37,7 +37,7 @@ struct Target {
 constexpr long long kMaxPixels = 200'000'000;
 
 // The reason given when memory ran out while a picture was read.
-constexpr const char* kNoMemory = "not enough memory";
+constexpr const char* kNoMemory = base::kNoMemory;
 
 // The reason given for a file of no bytes at all, whatever kind it was meant to be.
 constexpr const char* kEmptyFile = "The file is empty";

@@ -208,6 +208,27 @@ TEST_F(FullSize, PicturesTheirBytesCannotMakeAreRefusedWithinBoundedMemory) {
     }
 }
 
+// An encoder that runs out of memory says so, whichever library it was in,
+// and leaves nothing behind.
+TEST_F(FullSize, AnEncoderOutOfMemorySaysSo) {
+    if (support::kAddressSanitizer) GTEST_SKIP() << "an address space limit cannot be tried under ASan";
+    WritePictures();
+    const std::vector<std::string> before = Names();
+    for (const char* format : {"mp4", "webm"}) {
+        support::ChildOptions options;
+        options.address_space_limit = 500'000'000;  // far less than a 4096x4096 encoder takes
+        const RunEnd run = Render({"--quiet", "--size", "4096x4096", "--total", "2", "--jobs", "1",
+                                   "--format", format, "first.tga", "second.tga"},
+                                  options);
+        EXPECT_EQ(run.status, 1) << format;
+        const std::string name = std::string("MORPH.") + (format == std::string("mp4") ? "MP4" : "WEBM");
+        // The encoder library may have said its own word before.
+        const std::string line = "ZENTX: Cannot write " + name + ": not enough memory\n";
+        EXPECT_TRUE(run.err.ends_with(line)) << run.err;
+        EXPECT_EQ(Names(), before) << format;
+    }
+}
+
 // Frames are written under DOS names, which find a file whatever its case:
 // a picture that the first frame would replace is refused, however it is
 // spelled, and stays as it was.
