@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/bytes.h"
-
 namespace base {
 
 class ByteReader {
@@ -28,16 +26,6 @@ class ByteReader {
     bool u8(uint8_t& v) {
         const uint8_t* p = take(1);
         if (p) v = p[0];
-        return p != nullptr;
-    }
-    bool le16(uint16_t& v) {
-        const uint8_t* p = take(2);
-        if (p) v = get_le16(p);
-        return p != nullptr;
-    }
-    bool le32(uint32_t& v) {
-        const uint8_t* p = take(4);
-        if (p) v = get_le32(p);
         return p != nullptr;
     }
 
