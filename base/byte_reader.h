@@ -22,7 +22,11 @@ class ByteReader {
         at_ += n;
         return p;
     }
-    bool skip(size_t n) { return take(n) != nullptr; }
+    bool skip(size_t n) {
+        if (n > left()) return false;
+        at_ += n;
+        return true;
+    }
     bool u8(uint8_t& v) {
         const uint8_t* p = take(1);
         if (p) v = p[0];
