@@ -6,6 +6,9 @@
 
 namespace base {
 
+// The reason given wherever memory ran out, reading or writing.
+constexpr const char* kNoMemory = "not enough memory";
+
 // Whether a failure was in reading an input or in writing an output.
 enum class Access { Read, Write };
 

@@ -1,26 +1,18 @@
 #include "fullsize.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <new>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <thread>
 #include <vector>
 
-#include "base/bytes.h"
+#include "core/import.h"
 #include "core/matrixfile.h"
 #include "core/names.h"
 #include "core/outfile.h"
 #include "core/scratch.h"
 #include "encode/outputs.h"
-#include "encode/video.h"
 #include "morph/anysize.h"
 #include "morph/ordered_pool.h"
 #include "options.h"
@@ -46,93 +38,6 @@ std::string CannotRead(const std::string& file, std::string reason) {
 
 // The options of the run side by side, as the renderer below reads them.
 struct FullOptions : SharedOptions, SizeOptions {};
-
-// ---- Pictures at their own size ----
-
-// A TGA picture of any size: uncompressed or run-length, 24 or 32 bits.
-photo::Decoded DecodeTga(const std::vector<uint8_t>& b) {
-    photo::Decoded d;
-    if (b.size() < 18) {
-        d.result = photo::Undecodable(Failure::Short, "The file is too short for a TGA picture");
-        return d;
-    }
-    const int type = b[2], width = get_le16(&b[12]), height = get_le16(&b[14]), bpp = b[16];
-    const bool rle = type == 10;
-    if ((type != 2 && !rle) || b[1] != 0 || (bpp != 24 && bpp != 32) || width == 0 || height == 0) {
-        d.result = photo::Undecodable(Failure::NotPicture, "Not a 24-bit true-colour TGA picture");
-        return d;
-    }
-    const size_t pixels = static_cast<size_t>(width) * height, bytes_per = bpp / 8;
-    size_t at = 18 + b[0];
-    std::vector<uint8_t> raw(pixels * 3);
-    for (size_t p = 0; p < pixels;) {
-        size_t run = 1;
-        bool repeat = false;
-        if (rle) {
-            if (at >= b.size()) break;
-            repeat = b[at] & 0x80;
-            run = (b[at] & 0x7F) + 1u;
-            ++at;
-        } else {
-            run = pixels;
-        }
-        run = std::min(run, pixels - p);
-        for (size_t i = 0; i < run; ++i, ++p) {
-            const size_t from = repeat ? at : at + i * bytes_per;
-            if (from + 3 > b.size()) {
-                d.result = photo::Undecodable(Failure::Short, "The file ends before its last pixel");
-                return d;
-            }
-            std::memcpy(&raw[p * 3], &b[from], 3);
-        }
-        at += repeat ? bytes_per : run * bytes_per;
-    }
-    if (at > b.size() || (rle && raw.size() < pixels * 3)) {
-        d.result = photo::Undecodable(Failure::Short, "The file ends before its last pixel");
-        return d;
-    }
-    // Stored bottom row first unless bit 5 says otherwise; right to left when bit 4 says so.
-    const bool top_first = b[17] & 0x20, right_first = b[17] & 0x10;
-    d.image.width = width;
-    d.image.height = height;
-    d.image.bgr.resize(pixels * 3);
-    for (int y = 0; y < height; ++y) {
-        const int from_y = top_first ? y : height - 1 - y;
-        for (int x = 0; x < width; ++x) {
-            const int from_x = right_first ? width - 1 - x : x;
-            std::memcpy(&d.image.bgr[(static_cast<size_t>(y) * width + x) * 3],
-                        &raw[(static_cast<size_t>(from_y) * width + from_x) * 3], 3);
-        }
-    }
-    return d;
-}
-
-// A picture file (TGA, PNG or JPEG, by its bytes) fitted to the target.
-std::string ReadFitted(const std::string& name, const photo::Target& target, photo::Image& out) {
-    int error = 0;
-    pc::FilePtr f = pc::dos_open_regular(name, error);
-    if (!f) return pc::dos_error_text(error);
-    struct stat st;
-    if (fstat(fileno(f.get()), &st) != 0) return "Cannot tell its size";
-    if (st.st_size > (1LL << 30)) return "The file is too large for a picture";
-    try {
-        std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-        if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
-            return "The file could not be read to its end";
-        photo::Decoded d;
-        if (photo::KindOf(bytes.data(), bytes.size()) == photo::Kind::Other) {
-            d = DecodeTga(bytes);
-            if (d.ok()) d.image = photo::FitImage(d.image, target);
-        } else {
-            d = photo::ImportPhoto(bytes.data(), bytes.size(), target);
-        }
-        if (!d.ok()) return d.result.why();
-        out = std::move(d.image);
-    } catch (const std::bad_alloc&) {
-        return photo::kNoMemory;
-    }
-    return "";
-}
 
 // ---- The frames in order ----
 
@@ -220,6 +125,89 @@ int FullSizeRender(const RenderOptions& options) {
 
 namespace {
 
+// The job of one size: both pictures as they are fitted to it, the
+// matrices scaled to it.
+FullSizeJob JobOf(const photo::Image& first, const photo::Image& second, const Matrices& matrices,
+                  MorphMode mode) {
+    FullSizeJob job;
+    job.width = first.width;
+    job.height = first.height;
+    job.first = first.bgr.data();
+    job.second = second.bgr.data();
+    job.matrices = ScaleMatrices(matrices, first.width, first.height);
+    job.mode = mode;
+    return job;
+}
+
+// Both pictures fitted to the run's size; kExitFailed, said, when one cannot be read.
+int ReadPictures(const FullOptions& o, photo::Image& first, photo::Image& second) {
+    const photo::Target target{o.width, o.height, o.fit};
+    for (int p = 0; p < 2; ++p) {
+        if (const Result read = ReadPictureFitted(o.pictures[p], target, p == 0 ? first : second); !read)
+            return Fail(CannotRead(o.pictures[p], read.reason()));
+    }
+    return kExitDone;
+}
+
+// Refuses, before anything is written, a run one of whose files would
+// replace a picture or the matrix file.
+int CheckOutputs(const FullOptions& o, const std::vector<std::string>& names) {
+    if (const Result clash = CheckInputsAreNotOutputs(o.pictures, names); !clash)
+        return Fail("Cannot write " + clash.file() + ": it is one of the pictures");
+    if (!o.matrix.empty()) {
+        if (const Result clash = CheckInputsAreNotOutputs({o.matrix}, names); !clash)
+            return Fail("Cannot write " + clash.file() + ": it is the matrix file");
+    }
+    return kExitDone;
+}
+
+OutputSettings SettingsOf(const FullOptions& o, const std::string& output, const std::string& scratch) {
+    OutputSettings settings;
+    settings.width = o.width;
+    settings.height = o.height;
+    settings.name = output;
+    settings.scratch = scratch;
+    settings.fps = o.fps.value_or(25);
+    settings.quality = o.quality;
+    settings.delay = static_cast<uint16_t>(o.delay.value_or(kDefaultGifDelay));
+    settings.dither = o.dither;
+    return settings;
+}
+
+// Shows the output row the colours of every frame of the run, rendered
+// small: the same colours, a small part of the work.
+Result SampleColours(const OutputRow& row, Output& out, const photo::Image& first, const photo::Image& second,
+                     const Matrices& matrices, const FullOptions& o, const std::vector<Item>& items,
+                     int total, WorkersStarted& started) {
+    const double shrink = std::min(1.0, std::sqrt(160.0 * 100.0 / (static_cast<double>(o.width) * o.height)));
+    const photo::Target small{std::max(kMinFullSide, static_cast<int>(o.width * shrink)),
+                              std::max(kMinFullSide, static_cast<int>(o.height * shrink)), photo::Fit::Crop};
+    const photo::Image first_small = photo::FitImage(first, small),
+                       second_small = photo::FitImage(second, small);
+    const FullSizeJob job = JobOf(first_small, second_small, matrices, o.mode);
+    return RenderInOrder(job, items, total, o.workers, started,
+                         [&](size_t, const std::vector<uint8_t>& frame) {
+                             row.sample(out, frame.data(), small.width, small.height);
+                             return Result::Ok();
+                         });
+}
+
+// What the run wrote, unless it is quiet.
+void TellWritten(const OutputRow& row, const OutputSettings& settings, const std::vector<std::string>& names,
+                 size_t frames) {
+    const std::string size = std::to_string(settings.width) + "x" + std::to_string(settings.height);
+    const std::string count = std::to_string(frames) + " frames";
+    if (row.extension) {
+        std::fprintf(stderr, "Wrote %s to %s: %s, %s\n", names.front().c_str(), names.back().c_str(),
+                     size.c_str(), count.c_str());
+    } else {
+        std::fprintf(stderr, "Wrote %s: %s, %s, %.1f s\n", settings.name.c_str(), size.c_str(), count.c_str(),
+                     row.seconds(settings, frames));
+    }
+}
+
+// Reads the options' matrices and pictures, checks every name the run will
+// write, then renders the frames on the ordered pool into the output row.
 int FullSizeRun(const RenderOptions& options) {
     const FullOptions o{options, *options.size};
 
@@ -229,81 +217,34 @@ int FullSizeRun(const RenderOptions& options) {
             return Fail(CannotRead(o.matrix, read.reason().empty() ? read.why() : read.reason()));
     }
     if (const int status = MergeFrames(o, set.frames); status != kExitDone) return status;
-    int total = set.frames.total, start = set.frames.start, end = set.frames.end;
-
-    const photo::Target target{o.width, o.height, o.fit};
     photo::Image first, second;
-    for (int p = 0; p < 2; ++p) {
-        const std::string why = ReadFitted(o.pictures[p], target, p == 0 ? first : second);
-        if (!why.empty()) return Fail(CannotRead(o.pictures[p], why));
-    }
-
-    FullSizeJob job;
-    job.width = o.width;
-    job.height = o.height;
-    job.first = first.bgr.data();
-    job.second = second.bgr.data();
-    job.matrices = ScaleMatrices(set.matrices, o.width, o.height);
-    job.mode = o.mode;
+    if (const int status = ReadPictures(o, first, second); status != kExitDone) return status;
 
     const OutputRow& row = *FindOutputRow(FullFormatName(o.format));
-    const bool frames = row.extension != nullptr;
-    const std::vector<Item> items = Sequence(o, start, end, !frames);
+    // Frame files hold the rendered frames; one file holds the pictures too.
+    const std::vector<Item> items = Sequence(o, set.frames.start, set.frames.end, row.extension == nullptr);
     const std::string output = o.output.empty() ? row.default_name : o.output;
-    // Every name the run writes, against both pictures, before anything is
-    // written. The folder's listing made for it serves every frame after:
-    // new names are not looked for case-blind in a folder listed again for
-    // each, which would grow with the frames already there.
+    // The folder's listing made for the check serves every frame after: new
+    // names are not looked for case-blind in a folder listed again for each,
+    // which would grow with the frames already there.
     const pc::CaseBlindListings listings;
     const std::vector<std::string> names = OutputFileNames(row, output, items.size());
-    if (const Result clash = CheckInputsAreNotOutputs(o.pictures, names); !clash)
-        return Fail("Cannot write " + clash.file() + ": it is one of the pictures");
-    if (!o.matrix.empty()) {
-        if (const Result clash = CheckInputsAreNotOutputs({o.matrix}, names); !clash)
-            return Fail("Cannot write " + clash.file() + ": it is the matrix file");
-    }
+    if (const int status = CheckOutputs(o, names); status != kExitDone) return status;
 
     // Beside the outputs: each is renamed into place on its own file
     // system, and the run writes nowhere else.
     ScratchDir scratch(FolderOf(output));
     if (!scratch.made()) return Fail("Cannot write " + output + ": " + scratch.made().reason());
+    const OutputSettings settings = SettingsOf(o, output, scratch.prefix());
+    const int total = set.frames.total;
     FrameProgress progress(!o.quiet && isatty(fileno(stderr)) != 0, items.size());
-    OutputSettings settings;
-    settings.width = o.width;
-    settings.height = o.height;
-    settings.name = output;
-    settings.scratch = scratch.prefix();
-    settings.fps = o.fps.value_or(25);
-    settings.quality = o.quality;
-    settings.delay = static_cast<uint16_t>(o.delay.value_or(kDefaultGifDelay));
-    settings.dither = o.dither;
-
     WorkersStarted started;
-    Result result = Result::Ok();
     OutputPtr out;
-    if (result = row.begin(settings, out); result && row.samples_colours) {
-        // The colours of every frame of the run, rendered small first: the
-        // same colours, a small part of the work.
-        const double shrink =
-            std::min(1.0, std::sqrt(160.0 * 100.0 / (static_cast<double>(o.width) * o.height)));
-        const photo::Target small{std::max(kMinFullSide, static_cast<int>(o.width * shrink)),
-                                  std::max(kMinFullSide, static_cast<int>(o.height * shrink)),
-                                  photo::Fit::Crop};
-        const photo::Image first_small = photo::FitImage(first, small),
-                           second_small = photo::FitImage(second, small);
-        FullSizeJob sample = job;
-        sample.width = small.width;
-        sample.height = small.height;
-        sample.first = first_small.bgr.data();
-        sample.second = second_small.bgr.data();
-        sample.matrices = ScaleMatrices(set.matrices, small.width, small.height);
-        result = RenderInOrder(sample, items, total, o.workers, started,
-                               [&](size_t, const std::vector<uint8_t>& frame) {
-                                   row.sample(*out, frame.data(), small.width, small.height);
-                                   return Result::Ok();
-                               });
-    }
+    Result result = row.begin(settings, out);
+    if (result && row.samples_colours)
+        result = SampleColours(row, *out, first, second, set.matrices, o, items, total, started);
     if (result) {
+        const FullSizeJob job = JobOf(first, second, set.matrices, o.mode);
         result = RenderInOrder(job, items, total, o.workers, started,
                                [&](size_t i, const std::vector<uint8_t>& frame) {
                                    Result added = row.add(*out, i, frame.data());
@@ -312,8 +253,9 @@ int FullSizeRun(const RenderOptions& options) {
                                });
     }
     if (result) result = row.finish(*out);
-    out.reset();
+    out.reset();  // an output not finished leaves nothing behind
     progress.end();
+
     if (started.started < started.asked && !o.quiet)
         std::fprintf(stderr, "ZENTX: %d of %d workers could be started; the run went on with %s\n",
                      started.started, started.asked, started.started > 0 ? "them" : "one");
@@ -322,17 +264,7 @@ int FullSizeRun(const RenderOptions& options) {
         if (!reason.empty() && reason.back() == '.') reason.pop_back();
         return Fail("Cannot write " + (result.file().empty() ? output : result.file()) + ": " + reason);
     }
-    if (!o.quiet) {
-        const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
-        const std::string count = std::to_string(items.size()) + " frames";
-        if (frames) {
-            std::fprintf(stderr, "Wrote %s to %s: %s, %s\n", names.front().c_str(), names.back().c_str(),
-                         size.c_str(), count.c_str());
-        } else {
-            std::fprintf(stderr, "Wrote %s: %s, %s, %.1f s\n", output.c_str(), size.c_str(), count.c_str(),
-                         row.seconds(settings, items.size()));
-        }
-    }
+    if (!o.quiet) TellWritten(row, settings, names, items.size());
     return kExitDone;
 }
 

@@ -28,7 +28,12 @@ bool IsPhotoName(std::string_view name) {
            pc::ends_with_no_case(name, ".jpeg");
 }
 
-Result ImportPictureFile(std::string_view name, Picture& picture, photo::Fit fit) {
+namespace {
+
+// The file of `name`, opened and bounded in size, decoded by `decode` and
+// fitted to `target`.
+Result ReadFitted(std::string_view name, const photo::Target& target,
+                  photo::Decoded (*decode)(std::FILE*, size_t, const photo::Target&), photo::Image& image) {
     const std::string file(name);
     const auto refuse = [&file](Failure kind, const std::string& reason) {
         return Result::Fail(kind, "Can't read " + file, Access::Read, file, reason);
@@ -41,14 +46,27 @@ Result ImportPictureFile(std::string_view name, Picture& picture, photo::Fit fit
     if (st.st_size > kMaxFileBytes) return refuse(Failure::Refused, "The file is too large for a picture");
     try {
         // Read as it is decoded: a large PNG is never held whole.
-        photo::Decoded d = photo::ImportPhotoFile(f.get(), static_cast<size_t>(st.st_size),
-                                                  photo::Target{kPictureWidth, kPictureHeight, fit});
+        photo::Decoded d = decode(f.get(), static_cast<size_t>(st.st_size), target);
         if (!d.ok()) return refuse(d.result.kind(), d.result.why());
-        picture = std::move(d.image.bgr);
+        image = std::move(d.image);
     } catch (const std::bad_alloc&) {
         return refuse(Failure::NoMemory, photo::kNoMemory);
     }
     return Result::Ok();
+}
+
+}  // namespace
+
+Result ImportPictureFile(std::string_view name, Picture& picture, photo::Fit fit) {
+    photo::Image image;
+    const Result read =
+        ReadFitted(name, photo::Target{kPictureWidth, kPictureHeight, fit}, photo::ImportPhotoFile, image);
+    if (read) picture = std::move(image.bgr);
+    return read;
+}
+
+Result ReadPictureFitted(std::string_view name, const photo::Target& target, photo::Image& image) {
+    return ReadFitted(name, target, photo::ImportAnyPictureFile, image);
 }
 
 }  // namespace core

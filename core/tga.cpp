@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "base/bytes.h"
 #include "core/import.h"
 #include "core/outfile.h"
 #include "pc/dosfs.h"
@@ -16,12 +15,12 @@ using namespace base;
 namespace core {
 
 std::array<uint8_t, kTgaHeaderBytes> TgaHeader(TgaRows rows) {
-    std::array<uint8_t, kTgaHeaderBytes> h{};
-    h[2] = 2;  // uncompressed true colour
-    put_le16(h.data() + 12, kPictureWidth);
-    put_le16(h.data() + 14, kPictureHeight);
-    h[16] = 24;
-    h[17] = rows == TgaRows::TopFirst ? 0x20 : 0;
+    std::array<uint8_t, kTgaHeaderBytes> h;
+    put_tga_head(h.data(), {.image_type = kTgaTrueColour,
+                            .width = kPictureWidth,
+                            .height = kPictureHeight,
+                            .depth = 24,
+                            .descriptor = rows == TgaRows::TopFirst ? TgaHead::kTopFirst : uint8_t{0}});
     return h;
 }
 
@@ -36,23 +35,24 @@ Result ReadTga(std::string_view name, Picture& picture) {
     const std::string not_picture = "Not a 320x200 24-bit uncompressed TGA picture";
     uint8_t h[kTgaHeaderBytes];
     if (std::fread(h, 1, sizeof h, f.get()) != sizeof h) return refuse(Failure::NotPicture, not_picture);
-    const int width = get_le16(h + 12), height = get_le16(h + 14);
-    if (h[1] != 0 || h[2] != 2 || width != kPictureWidth || height != kPictureHeight || h[16] != 24)
+    const TgaHead head = get_tga_head(h);
+    if (head.colour_map_type != 0 || head.image_type != kTgaTrueColour || head.width != kPictureWidth ||
+        head.height != kPictureHeight || head.depth != 24)
         return refuse(Failure::NotPicture, not_picture);
-    const uint8_t descriptor = h[17];
     const std::string short_file = "The file ends before its last pixel";
     // The identification field is read, not skipped: a file cut inside it is short.
     uint8_t id[255];
-    if (std::fread(id, 1, h[0], f.get()) != h[0]) return refuse(Failure::Short, short_file);
+    if (std::fread(id, 1, head.id_length, f.get()) != head.id_length)
+        return refuse(Failure::Short, short_file);
     Picture read(kPictureBytes);
     if (std::fread(read.data(), 1, kPictureBytes, f.get()) != kPictureBytes)
         return refuse(Failure::Short, short_file);
-    if (!(descriptor & 0x20)) {  // stored bottom row first
+    if (!(head.descriptor & TgaHead::kTopFirst)) {  // stored bottom row first
         for (int y = 0; y < kPictureHeight / 2; ++y)
             std::swap_ranges(read.begin() + y * kPictureRowBytes, read.begin() + (y + 1) * kPictureRowBytes,
                              read.begin() + (kPictureHeight - 1 - y) * kPictureRowBytes);
     }
-    if (descriptor & 0x10) {  // rows stored right to left
+    if (head.descriptor & TgaHead::kRightFirst) {  // rows stored right to left
         for (int y = 0; y < kPictureHeight; ++y) {
             uint8_t* row = read.data() + y * kPictureRowBytes;
             for (int i = 0, j = kPictureWidth - 1; i < j; ++i, --j)

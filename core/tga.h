@@ -7,11 +7,12 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "base/tga_format.h"
 #include "core/picture.h"
 
 namespace core {
 
-constexpr size_t kTgaHeaderBytes = 18;
+constexpr size_t kTgaHeaderBytes = base::TgaHead::kBytes;
 constexpr size_t kTgaFileBytes = kTgaHeaderBytes + base::kPictureBytes;  // as this program writes them
 
 // The order of the rows in a file this program writes: its frames top row

@@ -5,7 +5,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "base/bytes.h"
+#include "base/tga_format.h"
 
 using namespace base;
 
@@ -41,7 +41,7 @@ Result EncodeFramePng(const uint8_t* bgr, int width, int height, std::vector<uin
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, nullptr);
-        return Result::Fail(Failure::NoMemory, "not enough memory", Access::Write);
+        return Result::Fail(Failure::NoMemory, kNoMemory, Access::Write);
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
@@ -66,13 +66,13 @@ Result EncodeFramePng(const uint8_t* bgr, int width, int height, std::vector<uin
 
 std::vector<uint8_t> EncodeFrameTga(const uint8_t* bgr, int width, int height) {
     const size_t bytes = static_cast<size_t>(width) * height * 3;
-    std::vector<uint8_t> out(18 + bytes, 0);
-    out[2] = 2;  // uncompressed true colour
-    put_le16(out.data() + 12, static_cast<uint16_t>(width));
-    put_le16(out.data() + 14, static_cast<uint16_t>(height));
-    out[16] = 24;
-    out[17] = 0x20;  // top row first
-    std::memcpy(out.data() + 18, bgr, bytes);
+    std::vector<uint8_t> out(TgaHead::kBytes + bytes);
+    put_tga_head(out.data(), {.image_type = kTgaTrueColour,
+                              .width = static_cast<uint16_t>(width),
+                              .height = static_cast<uint16_t>(height),
+                              .depth = 24,
+                              .descriptor = TgaHead::kTopFirst});
+    std::memcpy(out.data() + TgaHead::kBytes, bgr, bytes);
     return out;
 }
 

@@ -36,6 +36,14 @@ struct QuantisedGif {
 
 namespace {
 
+// A failure of libimagequant: memory running out in the house's words,
+// anything else as `kind` and `otherwise` say.
+Result QuantiseFailed(const QuantisedGif& g, liq_error error, Failure kind, const char* otherwise) {
+    if (error == LIQ_OUT_OF_MEMORY)
+        return Result::Fail(Failure::NoMemory, "Unable to write " + g.name, Access::Write, g.name, kNoMemory);
+    return Result::Fail(kind, "Unable to write " + g.name, Access::Write, g.name, otherwise);
+}
+
 void ToRgba(const uint8_t* bgr, size_t pixels, std::vector<uint8_t>& rgba) {
     rgba.resize(pixels * 4);
     for (size_t i = 0; i < pixels; ++i) {
@@ -103,9 +111,9 @@ Result BeginQuantisedGif(std::FILE* file, const char* name, int width, int heigh
     g->height = height;
     g->delay = delay;
     g->attr = liq_attr_copy(maker.attr);
-    if (liq_histogram_quantize(maker.histogram, g->attr, &g->result) != LIQ_OK)
-        return Result::Fail(Failure::CannotCreate, "Unable to write " + g->name, Access::Write, g->name,
-                            "no palette could be chosen");
+    if (const liq_error chosen = liq_histogram_quantize(maker.histogram, g->attr, &g->result);
+        chosen != LIQ_OK)
+        return QuantiseFailed(*g, chosen, Failure::CannotCreate, "no palette could be chosen");
     liq_set_dithering_level(g->result, dither ? 1.0f : 0.0f);
     const liq_palette* pal = liq_get_palette(g->result);
 
@@ -132,12 +140,12 @@ Result AddQuantisedGifFrame(QuantisedGif& g, const uint8_t* bgr) {
     ToRgba(bgr, pixels, g.rgba);
     liq_image* image = liq_image_create_rgba(g.attr, g.rgba.data(), g.width, g.height, 0);
     g.indices.resize(pixels);
-    const bool mapped =
-        image && liq_write_remapped_image(g.result, image, g.indices.data(), pixels) == LIQ_OK;
+    // The sizes are ours and sound: an image not made is memory run out.
+    const liq_error mapped =
+        image ? liq_write_remapped_image(g.result, image, g.indices.data(), pixels) : LIQ_OUT_OF_MEMORY;
     if (image) liq_image_destroy(image);
-    if (!mapped)
-        return Result::Fail(Failure::WriteFailed, "Unable to write " + g.name, Access::Write, g.name,
-                            "a frame could not be mapped");
+    if (mapped != LIQ_OK)
+        return QuantiseFailed(g, mapped, Failure::WriteFailed, "a frame could not be mapped");
 
     const GifRect r = g.frames > 0 ? ChangedRect(g.prev.data(), g.indices.data(), g.width, g.height)
                                    : GifRect{0, 0, g.width, g.height};

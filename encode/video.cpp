@@ -53,21 +53,29 @@ int64_t SeekFile(void* opaque, int64_t offset, int whence) {
     return std::ftell(v->file);
 }
 
+// FFmpeg's wrappers hand on an encoder library's every failure as one code
+// (libx264's as AVERROR_EXTERNAL, libvpx's as AVERROR(EINVAL)); the errno
+// its failing malloc left tells memory running out from the rest.
+bool OutOfMemory(int error, int host_errno) {
+    const bool library_failed = error == AVERROR_EXTERNAL || error == AVERROR(EINVAL);
+    return error == AVERROR(ENOMEM) || (library_failed && host_errno == ENOMEM);
+}
+
+// A failure of the call that returned `error`; errno as that call left it.
 Result Failed(const VideoWriter& v, int error) {
-    std::string reason;
-    if (v.write_error != 0) {
-        reason = pc::dos_error_text(v.write_error);
-    } else {
-        char text[AV_ERROR_MAX_STRING_SIZE] = "";
-        av().av_strerror(error, text, sizeof text);
-        reason = text;
-    }
-    return Result::Fail(Failure::WriteFailed, "Unable to write " + v.name, Access::Write, v.name, reason);
+    const int host_errno = errno;
+    if (v.write_error != 0)
+        return Result::Fail(Failure::WriteFailed, "Unable to write " + v.name, Access::Write, v.name,
+                            pc::dos_error_text(v.write_error));
+    return Result::Fail(OutOfMemory(error, host_errno) ? Failure::NoMemory : Failure::WriteFailed,
+                        "Unable to write " + v.name, Access::Write, v.name,
+                        VideoFailureText(error, host_errno));
 }
 
 // Every packet the encoder has ready, into the file.
 int Drain(VideoWriter& v) {
     for (;;) {
+        errno = 0;
         int got = av().avcodec_receive_packet(v.codec, v.packet);
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return 0;
         if (got < 0) return got;
@@ -79,6 +87,14 @@ int Drain(VideoWriter& v) {
 }
 
 }  // namespace
+
+std::string VideoFailureText(int error, int host_errno) {
+    if (OutOfMemory(error, host_errno)) return kNoMemory;
+    if (!encode::detail::av_load()) return "FFmpeg's error " + std::to_string(error);
+    char text[AV_ERROR_MAX_STRING_SIZE] = "";
+    av().av_strerror(error, text, sizeof text);
+    return text;
+}
 
 void VideoWriterDelete::operator()(VideoWriter* v) const {
     if (!v) return;
@@ -124,6 +140,7 @@ Result OpenVideo(std::FILE* file, const char* name, const VideoSettings& s, Vide
                             loaded.why());
     // The libraries' own chatter would bury the progress line; failures are told in our words.
     av().av_log_set_level(AV_LOG_QUIET);
+    errno = 0;
     VideoWriterPtr v(new VideoWriter);
     v->file = file;
     v->name = name;
@@ -164,6 +181,7 @@ Result OpenVideo(std::FILE* file, const char* name, const VideoSettings& s, Vide
         av().av_dict_set(&options, "cpu-used", "5", 0);
         av().av_dict_set(&options, "row-mt", "1", 0);
     }
+    errno = 0;  // what the encoder library's own allocations leave tells memory running out
     got = av().avcodec_open2(c, codec, &options);
     av().av_dict_free(&options);
     if (got < 0) return fail(got);
@@ -203,6 +221,7 @@ Result AddVideoFrame(VideoWriter& v, const uint8_t* bgr) {
     AVFrame* f = v.frame;
     BgrToYuv420(bgr, f->width, f->height, f->data[0], f->linesize[0], f->data[1], f->data[2], f->linesize[1]);
     f->pts = v.next_pts++;
+    errno = 0;
     got = av().avcodec_send_frame(v.codec, f);
     if (got >= 0) got = Drain(v);
     if (got < 0 || v.write_error != 0) return Failed(v, got);
@@ -210,6 +229,7 @@ Result AddVideoFrame(VideoWriter& v, const uint8_t* bgr) {
 }
 
 Result FinishVideo(VideoWriter& v) {
+    errno = 0;
     int got = av().avcodec_send_frame(v.codec, nullptr);
     if (got >= 0) got = Drain(v);
     if (got >= 0) got = av().av_write_trailer(v.format);

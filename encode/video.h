@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "base/result.h"
 
@@ -38,6 +39,13 @@ base::Result OpenVideo(std::FILE* file, const char* name, const VideoSettings& s
 base::Result AddVideoFrame(VideoWriter& video, const uint8_t* bgr);
 // Drains the encoder and writes the end of the file.
 base::Result FinishVideo(VideoWriter& video);
+
+// Why a call into FFmpeg's libraries failed, in the user's words: `error` as
+// the call returned it, `host_errno` the errno it left (cleared before it).
+// Memory running out is told in the house's words whichever way it came: as
+// AVERROR(ENOMEM), or as the failure of an encoder library that FFmpeg wraps
+// (libx264, libvpx) whose malloc left ENOMEM. Anything else as FFmpeg words it.
+std::string VideoFailureText(int error, int host_errno);
 
 // Blue, green, red to the three planes of 4:2:0 video, ITU-R BT.601 studio
 // range: Y for every pixel, Cb and Cr for every 2 by 2 block from its average.

@@ -1,7 +1,7 @@
-// The PNG and JPEG readers on any bytes, through the same import the editor
-// and --render use: a photo is either fitted to exactly 320 x 200 or
-// refused with a reason, and a decoded picture holds exactly the pixels its
-// size says.
+// The PNG, JPEG and TGA readers on any bytes, through the same imports the
+// editor and --render use: a picture is either fitted to exactly 320 x 200
+// or refused with a reason, and a decoded picture holds exactly the pixels
+// its size says.
 #include <cstddef>
 #include <cstdint>
 
@@ -31,13 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ExpectWhole(photo::DecodeJpeg(data, size));
             break;
         case photo::Kind::Other:
+            ExpectWhole(photo::DecodeTga(data, size));
             break;
     }
     for (const photo::Fit fit : {photo::Fit::Crop, photo::Fit::Pad}) {
-        const photo::Decoded d = photo::ImportPhoto(data, size, photo::Target{320, 200, fit});
-        if (!d.ok()) continue;
-        Expect(d.image.width == 320 && d.image.height == 200, "an import not of the target's size");
-        Expect(d.image.bgr.size() == 320u * 200u * 3u, "an import whose pixels do not match its size");
+        const photo::Target target{320, 200, fit};
+        for (const photo::Decoded& d :
+             {photo::ImportPhoto(data, size, target), photo::ImportAnyPicture(data, size, target)}) {
+            Expect(d.ok() || !d.result.why().empty(), "a refusal without a reason");
+            if (!d.ok()) continue;
+            Expect(d.image.width == 320 && d.image.height == 200, "an import not of the target's size");
+            Expect(d.image.bgr.size() == 320u * 200u * 3u, "an import whose pixels do not match its size");
+        }
     }
     return 0;
 }

@@ -26,8 +26,8 @@ Decoded ImportPhoto(const uint8_t* data, size_t size, const Target& target) {
                 if (d.ok()) d.image = FitImage(d.image, target);
                 return d;
             case Kind::Other:
-                d.result = Undecodable(Failure::NotPicture,
-                                       size == 0 ? "The file is empty" : "Not a PNG or JPEG picture");
+                d.result =
+                    Undecodable(Failure::NotPicture, size == 0 ? kEmptyFile : "Not a PNG or JPEG picture");
                 return d;
         }
     } catch (const std::bad_alloc&) {
@@ -37,7 +37,13 @@ Decoded ImportPhoto(const uint8_t* data, size_t size, const Target& target) {
     return d;
 }
 
-Decoded ImportPhotoFile(std::FILE* file, size_t size, const Target& target) {
+namespace {
+
+// `size` bytes of an open file decoded by `decode`, read from its start. Only
+// a PNG is read as it is decoded; anything else is small enough to read
+// whole (a JPEG shrinks as it is decoded).
+Decoded ImportFile(std::FILE* file, size_t size, const Target& target,
+                   Decoded (*decode)(const uint8_t*, size_t, const Target&)) {
     Decoded d;
     try {
         uint8_t start[8] = {};
@@ -46,20 +52,33 @@ Decoded ImportPhotoFile(std::FILE* file, size_t size, const Target& target) {
             d.result = Undecodable(Failure::CannotRead, "The file could not be read to its end");
             return d;
         }
-        // Only a PNG is read as it is decoded; anything else is small enough
-        // to read whole (a JPEG shrinks as it is decoded).
         if (KindOf(start, got) == Kind::Png) return DecodePngFile(file, size, &target);
         std::vector<uint8_t> bytes(size);
         if (std::fread(bytes.data(), 1, size, file) != size) {
             d.result = Undecodable(Failure::CannotRead, "The file could not be read to its end");
             return d;
         }
-        return ImportPhoto(bytes.data(), bytes.size(), target);
+        return decode(bytes.data(), bytes.size(), target);
     } catch (const std::bad_alloc&) {
         d = Decoded{};
         d.result = Undecodable(Failure::NoMemory, kNoMemory);
     }
     return d;
+}
+
+}  // namespace
+
+Decoded ImportPhotoFile(std::FILE* file, size_t size, const Target& target) {
+    return ImportFile(file, size, target, ImportPhoto);
+}
+
+Decoded ImportAnyPicture(const uint8_t* data, size_t size, const Target& target) {
+    if (KindOf(data, size) != Kind::Other) return ImportPhoto(data, size, target);
+    return DecodeTga(data, size, &target);
+}
+
+Decoded ImportAnyPictureFile(std::FILE* file, size_t size, const Target& target) {
+    return ImportFile(file, size, target, ImportAnyPicture);
 }
 
 }  // namespace photo

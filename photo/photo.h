@@ -1,5 +1,5 @@
-// Photos brought in as pictures: PNG and JPEG files decoded in memory, a
-// JPEG turned as its EXIF orientation says, and the result scaled to fill
+// Photos brought in as pictures: PNG, JPEG and TGA files decoded in memory,
+// a JPEG turned as its EXIF orientation says, and the result scaled to fill
 // (or fit inside) a given size. Every operation takes bytes or an image and
 // returns an image or why it could not.
 #pragma once
@@ -37,7 +37,10 @@ struct Target {
 constexpr long long kMaxPixels = 200'000'000;
 
 // The reason given when memory ran out while a picture was read.
-constexpr const char* kNoMemory = "not enough memory";
+constexpr const char* kNoMemory = base::kNoMemory;
+
+// The reason given for a file of no bytes at all, whatever kind it was meant to be.
+constexpr const char* kEmptyFile = "The file is empty";
 
 // An image, or why there is none: the failure's text is worded for the
 // user without a full stop and names no file (the decoder has none).
@@ -73,6 +76,15 @@ Decoded DecodePngFile(std::FILE* file, size_t size, const Target* target = nullp
 // scaled picture the target takes from it, so nothing is lost that the
 // resize would keep.
 Decoded DecodeJpeg(const uint8_t* data, size_t size, const Target* target = nullptr);
+
+// The picture of a TGA file of any size: true colour of 24 or 32 bits (the
+// alpha not read), uncompressed or run-length, rows stored either way up and
+// either way across, the identification field passed over. A header that
+// asks for more pixels than kMaxPixels, or than the file's bytes could hold,
+// is refused before any pixel memory is taken. With a target, the picture
+// fitted to it (see FitImage), each row scaled as it is decoded, so that the
+// whole picture is never held.
+Decoded DecodeTga(const uint8_t* data, size_t size, const Target* target = nullptr);
 
 // The orientation (1 to 8) an EXIF block gives: the payload of an APP1
 // segment, starting with "Exif\0\0". 1 (as stored) when it gives none or is
@@ -138,5 +150,12 @@ Decoded ImportPhoto(const uint8_t* data, size_t size, const Target& target);
 // streamed (DecodePngFile); a JPEG, a few megabytes even from a camera, is
 // read whole and shrunk as it is decoded. ImportPhoto's result, byte for byte.
 Decoded ImportPhotoFile(std::FILE* file, size_t size, const Target& target);
+
+// A PNG, JPEG or TGA file's picture fitted to the target. The first bytes
+// decide: the PNG and JPEG signatures, and a TGA (which has none) otherwise.
+Decoded ImportAnyPicture(const uint8_t* data, size_t size, const Target& target);
+// The same from an open file of `size` bytes, read as ImportPhotoFile reads
+// (a TGA read whole). ImportAnyPicture's result, byte for byte.
+Decoded ImportAnyPictureFile(std::FILE* file, size_t size, const Target& target);
 
 }  // namespace photo

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "base/bytes.h"
 #include "base/picture_size.h"
+#include "base/tga_format.h"
 
 using namespace base;
 
@@ -290,12 +290,9 @@ std::vector<uint8_t> render(const Face& f) {
 
 // 24-bit uncompressed TGA, bottom row first. `bgr` is top row first.
 bool write_tga(const std::string& path, const std::vector<uint8_t>& bgr) {
-    std::array<uint8_t, 18> header{};
-    header[2] = 2;
-    put_le16(&header[12], kWidth);
-    put_le16(&header[14], kHeight);
-    header[16] = 24;
-    header[17] = 0;
+    std::array<uint8_t, TgaHead::kBytes> header;
+    put_tga_head(header.data(),
+                 {.image_type = kTgaTrueColour, .width = kWidth, .height = kHeight, .depth = 24});
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(header.data()), header.size());
     for (int y = kHeight - 1; y >= 0; --y)

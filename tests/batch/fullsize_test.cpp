@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/tga_format.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
@@ -157,6 +158,77 @@ TEST_F(FullSize, UnreadablePicturesAreNamedAndNothingIsWritten) {
             EXPECT_EQ(run.err.find(c.says), 0u) << run.err;
             EXPECT_EQ(Names(), before) << c.picture;
         }
+    }
+}
+
+// The first bytes tell a picture's kind, whatever its name says: an empty
+// file is said to be empty, by --size as by --import. A run-length TGA whose
+// header claims more pixels than its bytes could hold is refused before any
+// memory is taken for them, and one cut between two packets is refused, not
+// finished in black.
+TEST_F(FullSize, PicturesTheirBytesCannotMakeAreRefusedWithinBoundedMemory) {
+    WritePictures();
+    support::WriteFile("empty.jpg", {});
+    const auto run_length = [](uint16_t width, uint16_t height, int packets, uint8_t count_bits) {
+        std::vector<uint8_t> file(base::TgaHead::kBytes);
+        base::put_tga_head(file.data(),
+                           {.image_type = base::kTgaTrueColourRle, .width = width, .height = height});
+        for (int i = 0; i < packets; ++i)
+            file.insert(file.end(), {static_cast<uint8_t>(base::kTgaRepeat | count_bits), 10, 20, 30});
+        return file;
+    };
+    support::WriteFile("bomb.tga", run_length(14000, 14000, 1, base::kTgaCountBits));
+    support::WriteFile("huge.tga", run_length(20000, 20000, 1, base::kTgaCountBits));
+    // 15000 pixels, 1000 given: packets of 128 could hold them all.
+    support::WriteFile("cut.tga", run_length(150, 100, 1000, 0));
+    constexpr bool kLimited = !support::kAddressSanitizer;
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {{"--render", "--size", "64x40", "empty.jpg", "second.tga"},
+         "Cannot read empty.jpg: The file is empty"},
+        {{"--import", "empty.jpg", "OUT.TGA"}, "Cannot read empty.jpg: The file is empty"},
+        {{"--render", "--size", "64x40", "bomb.tga", "second.tga"},
+         "Cannot read bomb.tga: The file is too small to hold a picture of 14000 by 14000 pixels"},
+        {{"--render", "--size", "64x40", "huge.tga", "second.tga"},
+         "Cannot read huge.tga: The picture is too large: 20000 by 20000 pixels"},
+        {{"--render", "--size", "64x40", "first.tga", "cut.tga"},
+         "Cannot read cut.tga: The file ends before its last pixel"},
+    };
+    const std::vector<std::string> before = Names();
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), kProgram);
+        support::ChildOptions options;
+        if (kLimited) options.address_space_limit = 500'000'000;
+        const support::ChildEnd end = support::RunChild(kProgram, args, options, 120);
+        ASSERT_TRUE(end.exited) << c.says << ": ended by signal " << end.signal;
+        EXPECT_EQ(end.code, 1) << c.says;
+        EXPECT_EQ(end.err, std::string("ZENTX: ") + c.says + "\n");
+        EXPECT_EQ(Names(), before) << c.says;
+    }
+}
+
+// An encoder that runs out of memory says so, whichever library it was in,
+// and leaves nothing behind.
+TEST_F(FullSize, AnEncoderOutOfMemorySaysSo) {
+    if (support::kAddressSanitizer) GTEST_SKIP() << "an address space limit cannot be tried under ASan";
+    WritePictures();
+    const std::vector<std::string> before = Names();
+    for (const char* format : {"mp4", "webm"}) {
+        support::ChildOptions options;
+        options.address_space_limit = 500'000'000;  // far less than a 4096x4096 encoder takes
+        const RunEnd run = Render({"--quiet", "--size", "4096x4096", "--total", "2", "--jobs", "1",
+                                   "--format", format, "first.tga", "second.tga"},
+                                  options);
+        EXPECT_EQ(run.status, 1) << format;
+        const std::string name = std::string("MORPH.") + (format == std::string("mp4") ? "MP4" : "WEBM");
+        // The encoder library may have said its own word before.
+        const std::string line = "ZENTX: Cannot write " + name + ": not enough memory\n";
+        EXPECT_TRUE(run.err.ends_with(line)) << run.err;
+        EXPECT_EQ(Names(), before) << format;
     }
 }
 

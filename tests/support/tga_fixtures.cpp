@@ -1,5 +1,6 @@
 #include "support/tga_fixtures.h"
 
+#include "base/tga_format.h"
 #include "support/files.h"
 
 using namespace base;
@@ -8,22 +9,20 @@ using namespace core;
 namespace support {
 
 std::vector<uint8_t> TgaBytes(const PixelFn& f, const TgaOptions& o) {
-    std::vector<uint8_t> bytes(18, 0);
-    bytes[0] = static_cast<uint8_t>(o.id_length);
-    bytes[1] = static_cast<uint8_t>(o.colour_map_type);
-    bytes[2] = static_cast<uint8_t>(o.image_type);
-    bytes[12] = static_cast<uint8_t>(o.width);
-    bytes[13] = static_cast<uint8_t>(o.width >> 8);
-    bytes[14] = static_cast<uint8_t>(o.height);
-    bytes[15] = static_cast<uint8_t>(o.height >> 8);
-    bytes[16] = static_cast<uint8_t>(o.bpp);
-    bytes[17] = static_cast<uint8_t>(o.descriptor);
+    std::vector<uint8_t> bytes(TgaHead::kBytes);
+    put_tga_head(bytes.data(), {.id_length = static_cast<uint8_t>(o.id_length),
+                                .colour_map_type = static_cast<uint8_t>(o.colour_map_type),
+                                .image_type = static_cast<uint8_t>(o.image_type),
+                                .width = static_cast<uint16_t>(o.width),
+                                .height = static_cast<uint16_t>(o.height),
+                                .depth = static_cast<uint8_t>(o.bpp),
+                                .descriptor = static_cast<uint8_t>(o.descriptor)});
     for (int i = 0; i < o.id_length; ++i) bytes.push_back(static_cast<uint8_t>(0xA0 + i));
     const int bytes_per_pixel = o.bpp / 8;
     for (int r = 0; r < o.height; ++r) {
-        const int y = (o.descriptor & 0x20) ? r : o.height - 1 - r;
+        const int y = (o.descriptor & TgaHead::kTopFirst) ? r : o.height - 1 - r;
         for (int c = 0; c < o.width; ++c) {
-            const int x = (o.descriptor & 0x10) ? o.width - 1 - c : c;
+            const int x = (o.descriptor & TgaHead::kRightFirst) ? o.width - 1 - c : c;
             const Pixel p = f(x, y);
             for (int k = 0; k < bytes_per_pixel; ++k) bytes.push_back(k < 3 ? p[k] : 255);
         }
