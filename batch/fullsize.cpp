@@ -187,8 +187,7 @@ Result SampleColours(const OutputRow& row, Output& out, const photo::Image& firs
     const FullSizeJob job = JobOf(first_small, second_small, matrices, o.mode);
     return RenderInOrder(job, items, total, o.workers, started,
                          [&](size_t, const std::vector<uint8_t>& frame) {
-                             row.sample(out, frame.data(), small.width, small.height);
-                             return Result::Ok();
+                             return row.sample(out, frame.data(), small.width, small.height);
                          });
 }
 

@@ -46,7 +46,7 @@ Result EncodeFramePng(const uint8_t* bgr, int width, int height, std::vector<uin
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         out.clear();
-        if (failure.no_memory) return Result::Fail(Failure::NoMemory, "not enough memory", Access::Write);
+        if (failure.no_memory) return Result::Fail(Failure::NoMemory, kNoMemory, Access::Write);
         return Result::Fail(Failure::WriteFailed, "the PNG could not be made", Access::Write);
     }
     png_set_write_fn(png, &out, AppendBytes, NoFlush);

@@ -134,8 +134,11 @@ Result BeginAgif(const OutputSettings& settings, OutputPtr& out) {
     return Result::Ok();
 }
 
-void SampleAgif(Output& out, const uint8_t* bgr, int width, int height) {
-    AddToGifPalette(*out.palette, bgr, width, height);
+Result SampleAgif(Output& out, const uint8_t* bgr, int width, int height) {
+    const std::string& name = out.settings.name;
+    if (Result counted = AddToGifPalette(*out.palette, bgr, width, height); !counted)
+        return Result::Fail(counted.kind(), "Unable to write " + name, Access::Write, name, counted.reason());
+    return Result::Ok();
 }
 
 Result AddAgif(Output& out, size_t, const uint8_t* bgr) {

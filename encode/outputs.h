@@ -44,7 +44,7 @@ struct OutputRow {
     // the one palette of an animated GIF.
     bool samples_colours;
     base::Result (*begin)(const OutputSettings& settings, OutputPtr& out);
-    void (*sample)(Output& out, const uint8_t* bgr, int width, int height);
+    base::Result (*sample)(Output& out, const uint8_t* bgr, int width, int height);
     // The n-th frame (from 0): width * height pixels of blue, green, red, top row first.
     base::Result (*add)(Output& out, size_t n, const uint8_t* bgr);
     // Completes the output and puts it in the place of its name.

@@ -94,12 +94,16 @@ GifPaletteMakerPtr StartGifPalette() {
     return m;
 }
 
-void AddToGifPalette(GifPaletteMaker& m, const uint8_t* bgr, int width, int height) {
+Result AddToGifPalette(GifPaletteMaker& m, const uint8_t* bgr, int width, int height) {
     ToRgba(bgr, static_cast<size_t>(width) * height, m.rgba);
+    // The sizes are our own and valid: an image that cannot be made, or
+    // counted, found no memory for it.
     liq_image* image = liq_image_create_rgba(m.attr, m.rgba.data(), width, height, 0);
-    if (!image) return;
-    liq_histogram_add_image(m.histogram, m.attr, image);
-    liq_image_destroy(image);
+    const liq_error added = image ? liq_histogram_add_image(m.histogram, m.attr, image) : LIQ_OUT_OF_MEMORY;
+    if (image) liq_image_destroy(image);
+    if (added != LIQ_OK)
+        return Result::Fail(Failure::NoMemory, "Not enough memory", Access::Write, "", kNoMemory);
+    return Result::Ok();
 }
 
 Result BeginQuantisedGif(std::FILE* file, const char* name, int width, int height, uint16_t delay,

@@ -20,8 +20,9 @@ struct GifPaletteMakerDelete {
 using GifPaletteMakerPtr = std::unique_ptr<GifPaletteMaker, GifPaletteMakerDelete>;
 
 GifPaletteMakerPtr StartGifPalette();
-// Counts the colours of a picture (blue, green, red, top row first) towards the palette.
-void AddToGifPalette(GifPaletteMaker& maker, const uint8_t* bgr, int width, int height);
+// Counts the colours of a picture (blue, green, red, top row first) towards
+// the palette. A failure (NoMemory) names no file.
+base::Result AddToGifPalette(GifPaletteMaker& maker, const uint8_t* bgr, int width, int height);
 
 struct QuantisedGif;
 struct QuantisedGifDelete {
