@@ -1,9 +1,8 @@
-// The editor's mutable state in groups, each with the function that puts
-// it back as it was before start-up (the program may run more than once in
-// one process, as the tests do). Each group's file registers its reset
-// under its name below; ResetEditorState runs them all in this order, so a
-// group cannot be left out and the order is written in one place.
+// The editor's mutable state in groups (see base/state_resets.h): each
+// group's file registers its reset under its name below, and
+// ResetEditorState runs them all in this order.
 #pragma once
+#include "base/state_resets.h"
 
 namespace editor {
 
@@ -17,12 +16,11 @@ enum class StateGroup : int {
     Count
 };
 
-using StateReset = void (*)();
-// Puts `reset` in the place of `group`; true, so a file can register when
-// it starts.
-bool RegisterStateReset(StateGroup group, StateReset reset);
-
+using base::StateReset;
+inline bool RegisterStateReset(StateGroup group, StateReset reset) {
+    return base::RegisterStateReset(group, reset);
+}
 // Every registered group back to its state before start-up.
-void ResetEditorState();
+inline void ResetEditorState() { base::ResetState<StateGroup>(); }
 
 }  // namespace editor

@@ -1,9 +1,8 @@
-// The player's mutable state in groups, each with the function that puts
-// it back as it was before start-up (the tests run the program more than
-// once in one process). Each group's file registers its reset under its
-// name below; reset_player_state runs them all in this order, so a group
-// cannot be left out and the order is written in one place.
+// The player's mutable state in groups (see base/state_resets.h): each
+// group's file registers its reset under its name below, and
+// reset_player_state runs them all in this order.
 #pragma once
+#include "base/state_resets.h"
 
 namespace player {
 
@@ -35,12 +34,11 @@ enum class StateGroup : int {
     Count
 };
 
-using StateReset = void (*)();
-// Puts `reset` in the place of `group`; true, so a file can register when
-// it starts. A group whose file is not in the program has nothing to reset.
-bool register_state_reset(StateGroup group, StateReset reset);
-
+using base::StateReset;
+inline bool register_state_reset(StateGroup group, StateReset reset) {
+    return base::RegisterStateReset(group, reset);
+}
 // Every registered group back to its state before start-up.
-void reset_player_state();
+inline void reset_player_state() { base::ResetState<StateGroup>(); }
 
 }  // namespace player
