@@ -6,6 +6,7 @@
 #include <span>
 #include <thread>
 
+#include "encode/outputs.h"
 #include "encode/video.h"
 #include "morph/anysize.h"
 #include "pc/ascii_case.h"
@@ -202,7 +203,8 @@ int CheckSmall(const RenderOptions& o) {
 int CheckFull(const RenderOptions& o) {
     const SizeOptions& s = *o.size;
     const bool video = s.format == FullFormat::Mp4 || s.format == FullFormat::Webm;
-    if (video && (s.width % 2 != 0 || s.height % 2 != 0))
+    if (encode::FindOutputRow(FullFormatName(s.format))->even_sides &&
+        (s.width % 2 != 0 || s.height % 2 != 0))
         return Usage("--size " + std::to_string(s.width) + "x" + std::to_string(s.height) + ": " +
                      std::string(kFullFormats[static_cast<int>(s.format)]) +
                      " needs an even width and height");
