@@ -103,28 +103,6 @@ Result RenderInOrder(const FullSizeJob& job, const std::vector<Item>& items, int
     return result;
 }
 
-}  // namespace
-
-namespace {
-int FullSizeRun(const RenderOptions& options);
-}  // namespace
-
-// Every exception of the run, from its own thread or a worker's, ends here,
-// after the run's workers are joined and its scratch directory is removed.
-int FullSizeRender(const RenderOptions& options) {
-    try {
-        return FullSizeRun(options);
-    } catch (const std::bad_alloc&) {
-        return Fail("Not enough memory to run.");
-    } catch (const std::exception& e) {
-        return Fail(std::string("The run stopped: ") + e.what());
-    } catch (...) {
-        return Fail("The run stopped on an unknown failure.");
-    }
-}
-
-namespace {
-
 // The job of one size: both pictures as they are fitted to it, the
 // matrices scaled to it.
 FullSizeJob JobOf(const photo::Image& first, const photo::Image& second, const Matrices& matrices,
@@ -268,5 +246,19 @@ int FullSizeRun(const RenderOptions& options) {
 }
 
 }  // namespace
+
+// Every exception of the run, from its own thread or a worker's, ends here,
+// after the run's workers are joined and its scratch directory is removed.
+int FullSizeRender(const RenderOptions& options) {
+    try {
+        return FullSizeRun(options);
+    } catch (const std::bad_alloc&) {
+        return Fail("Not enough memory to run.");
+    } catch (const std::exception& e) {
+        return Fail(std::string("The run stopped: ") + e.what());
+    } catch (...) {
+        return Fail("The run stopped on an unknown failure.");
+    }
+}
 
 }  // namespace batch
