@@ -370,9 +370,11 @@ TEST_F(FullSize, FrameWritesReadTheFolderAsOftenWhateverTheirNumber) {
     const auto reads = [](int frames) {
         const fs::path run = "run" + std::to_string(frames);
         fs::create_directory(run);
+        // The sanitizers' leak check cannot work under a tracer: it is left out there.
         const std::string command = "cd " + run.string() +
-                                    " && strace -f -c -e trace=getdents64 -o ../count " + kProgram +
-                                    " --render --quiet --size 16x16 --format png --total " +
+                                    " && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+                                    "strace -f -c -e trace=getdents64 -o ../count " +
+                                    kProgram + " --render --quiet --size 16x16 --format png --total " +
                                     std::to_string(frames) + " ../first.tga ../second.tga";
         EXPECT_EQ(support::Shell(command), 0) << command;
         EXPECT_TRUE(fs::exists(run / ("MORPH" + std::to_string(frames) + ".PNG")));
