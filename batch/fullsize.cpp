@@ -205,14 +205,16 @@ int FullSizeRun(const RenderOptions& options) {
     // names are not looked for case-blind in a folder listed again for each,
     // which would grow with the frames already there.
     const pc::CaseBlindListings listings;
-    const std::vector<std::string> names = OutputFileNames(row, output, items.size());
+    // Frame files are numbered as the frames are, as the 320x200 run numbers them.
+    const std::vector<std::string> names = OutputFileNames(row, output, items.size(), set.frames.start);
     if (const int status = CheckOutputs(o, names); status != kExitDone) return status;
 
     // Beside the outputs: each is renamed into place on its own file
     // system, and the run writes nowhere else.
     ScratchDir scratch(FolderOf(output));
     if (!scratch.made()) return Fail("Cannot write " + output + ": " + scratch.made().reason());
-    const OutputSettings settings = SettingsOf(o, output, scratch.prefix());
+    OutputSettings settings = SettingsOf(o, output, scratch.prefix());
+    settings.first_number = set.frames.start;
     const int total = set.frames.total;
     FrameProgress progress(!o.quiet && isatty(fileno(stderr)) != 0, items.size());
     WorkersStarted started;

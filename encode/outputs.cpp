@@ -57,7 +57,7 @@ std::string FrameFileName(const std::string& prefix, size_t n, const char* exten
 
 Result AddPngFrame(Output& out, size_t n, const uint8_t* bgr) {
     const OutputSettings& s = out.settings;
-    const std::string name = FrameFileName(s.name, n + 1, ".PNG");
+    const std::string name = FrameFileName(s.name, s.first_number + n, ".PNG");
     if (const Result made = EncodeFramePng(bgr, s.width, s.height, out.bytes); !made)
         return Result::Fail(made.kind(), "Unable to write " + name, Access::Write, name, made.why());
     return core::WriteWholeFile(name, out.bytes.data(), out.bytes.size(), s.scratch);
@@ -66,8 +66,8 @@ Result AddPngFrame(Output& out, size_t n, const uint8_t* bgr) {
 Result AddTgaFrame(Output& out, size_t n, const uint8_t* bgr) {
     const OutputSettings& s = out.settings;
     out.bytes = EncodeFrameTga(bgr, s.width, s.height);
-    return core::WriteWholeFile(FrameFileName(s.name, n + 1, ".TGA"), out.bytes.data(), out.bytes.size(),
-                                s.scratch);
+    return core::WriteWholeFile(FrameFileName(s.name, s.first_number + n, ".TGA"), out.bytes.data(),
+                                out.bytes.size(), s.scratch);
 }
 
 Result FinishFrames(Output&) { return Result::Ok(); }
@@ -185,11 +185,13 @@ std::string OutputFrameName(const OutputRow& row, const std::string& prefix, int
     return FrameFileName(prefix, static_cast<size_t>(n), row.extension);
 }
 
-std::vector<std::string> OutputFileNames(const OutputRow& row, const std::string& name, size_t frames) {
+std::vector<std::string> OutputFileNames(const OutputRow& row, const std::string& name, size_t frames,
+                                         int first_number) {
     if (!row.extension) return {name};
     std::vector<std::string> names;
     names.reserve(frames);
-    for (size_t n = 1; n <= frames; ++n) names.push_back(OutputFrameName(row, name, static_cast<int>(n)));
+    for (size_t n = 0; n < frames; ++n)
+        names.push_back(OutputFrameName(row, name, first_number + static_cast<int>(n)));
     return names;
 }
 

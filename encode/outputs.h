@@ -19,9 +19,10 @@ namespace encode {
 
 struct OutputSettings {
     int width = 0, height = 0;
-    std::string name;     // the file, or for frame files the folder and prefix of their names
-    std::string scratch;  // the run's own directory and "/", where files are made before they are whole
-    int fps = 25;         // videos
+    std::string name;      // the file, or for frame files the folder and prefix of their names
+    std::string scratch;   // the run's own directory and "/", where files are made before they are whole
+    int first_number = 1;  // of the first frame file: the run's first frame
+    int fps = 25;          // videos
     std::optional<int> quality;         // videos: the codec's own default unless given
     uint16_t delay = kDefaultGifDelay;  // animated GIFs: hundredths of a second a frame
     bool dither = false;                // animated GIFs
@@ -45,7 +46,8 @@ struct OutputRow {
     bool samples_colours;
     base::Result (*begin)(const OutputSettings& settings, OutputPtr& out);
     base::Result (*sample)(Output& out, const uint8_t* bgr, int width, int height);
-    // The n-th frame (from 0): width * height pixels of blue, green, red, top row first.
+    // The n-th frame (from 0; a frame file is numbered first_number + n):
+    // width * height pixels of blue, green, red, top row first.
     base::Result (*add)(Output& out, size_t n, const uint8_t* bgr);
     // Completes the output and puts it in the place of its name.
     base::Result (*finish)(Output& out);
@@ -56,10 +58,12 @@ struct OutputRow {
 std::span<const OutputRow> OutputRows();
 // The row of a format name, whatever its case; null when there is none.
 const OutputRow* FindOutputRow(std::string_view name);
-// The file of frame n (from 1) of a row that writes frame files: the prefix,
+// The file of frame number n of a row that writes frame files: the prefix,
 // four digits and the extension ("MORPH0001.PNG").
 std::string OutputFrameName(const OutputRow& row, const std::string& prefix, int n);
-// Every file a run of `frames` frames writes: the frame files, or the one file.
-std::vector<std::string> OutputFileNames(const OutputRow& row, const std::string& name, size_t frames);
+// Every file a run of `frames` frames writes: the frame files, numbered from
+// `first_number` on, or the one file.
+std::vector<std::string> OutputFileNames(const OutputRow& row, const std::string& name, size_t frames,
+                                         int first_number = 1);
 
 }  // namespace encode

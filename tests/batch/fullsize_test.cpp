@@ -406,8 +406,12 @@ TEST_F(FullSize, FramesAreNamedInOrderAndBounceBack) {
         {{"--total", "3", "--bounce"},
          {"MORPH0001.PNG", "MORPH0002.PNG", "MORPH0003.PNG", "MORPH0004.PNG"},
          "MORPH0004.PNG"},
+        // Named by their numbers, as the 320x200 frames are.
         {{"--total", "12", "--start", "11", "--format", "tga", "--output", "out/shot"},
-         {"out/shot0001.TGA", "out/shot0002.TGA"},
+         {"out/shot0011.TGA", "out/shot0012.TGA"},
+         ""},
+        {{"--total", "12", "--start", "10", "--end", "11", "--bounce"},
+         {"MORPH0010.PNG", "MORPH0011.PNG"},
          ""},
     };
     for (const Case& c : cases) {
