@@ -155,22 +155,90 @@ namespace {
 
 using Plane = float[kMaxLines + 1][kMaxLines + 1];
 
-// The crossings of one polyline (points (along[k], across[k]), k = 1..count)
-// with every line a = 0..length-1 into out[a * stride].
+// The slopes of the monotone cubic through the points (along[k],
+// across[k]), k = 1..count, at each point (Fritsch and Carlson's
+// conditions, with Brodlie's weighted harmonic mean inside and the
+// three-point formula at the ends). Only segments whose along runs forwards
+// carry a curve; each unbroken run of them is a line of its own, so a point
+// beside a backward or empty segment is an end. Where the secants on both
+// sides agree the slope is that secant exactly, so points on one straight
+// line give that line; a run of two points is a straight segment.
+void MonotoneSlopes(const float* along, const float* across, int count, double* slope) {
+    bool forward[kMaxLines + 1] = {};
+    double width[kMaxLines + 1] = {}, secant[kMaxLines + 1] = {};
+    for (int k = 1; k < count; ++k) {
+        forward[k] = along[k + 1] > along[k];
+        if (!forward[k]) continue;
+        width[k] = static_cast<double>(along[k + 1]) - along[k];
+        secant[k] = (static_cast<double>(across[k + 1]) - across[k]) / width[k];
+    }
+    // The end slope of a run whose end segment is j and next segment is i.
+    const auto end = [&](int j, int i, bool next) {
+        const double m0 = secant[j];
+        if (!next || secant[i] == m0) return m0;
+        const double m1 = secant[i], h0 = width[j], h1 = width[i];
+        const double d = ((2 * h0 + h1) * m0 - h0 * m1) / (h0 + h1);
+        if ((d > 0) != (m0 > 0) || (d < 0) != (m0 < 0)) return 0.0;
+        if ((m0 > 0) != (m1 > 0) && std::abs(d) > 3 * std::abs(m0)) return 3 * m0;
+        return d;
+    };
+    for (int k = 1; k <= count; ++k) {
+        const bool before = k > 1 && forward[k - 1], after = k < count && forward[k];
+        if (before && after) {
+            const double m0 = secant[k - 1], m1 = secant[k];
+            if (m0 == m1) {
+                slope[k] = m0;
+            } else if (!(m0 * m1 > 0)) {
+                slope[k] = 0;  // a peak or a flat: the curve turns here
+            } else {
+                const double w1 = 2 * width[k] + width[k - 1], w2 = width[k] + 2 * width[k - 1];
+                slope[k] = (w1 + w2) / (w1 / m0 + w2 / m1);
+            }
+        } else if (after) {
+            slope[k] = end(k, k + 1, k + 1 < count && forward[k + 1]);
+        } else if (before) {
+            slope[k] = end(k - 1, k - 2, k > 2 && forward[k - 2]);
+        } else {
+            slope[k] = 0;  // no curve touches this point
+        }
+    }
+}
+
+// The crossings of one line through the points (along[k], across[k]),
+// k = 1..count, with every line a = 0..length-1 into out[a * stride]. The
+// last segment holding a gives it: a forward one by the monotone cubic,
+// which stays between the segment's two ends, so neighbouring lines that do
+// not meet at the points do not meet between them; an empty one (both ends
+// at the same along) by its second point. A line no segment holds takes
+// the across of the nearest point.
 void PolylineCrossings(const float* along, const float* across, int count, int length, float* out,
                        int stride) {
+    double slope[kMaxLines + 1];
+    MonotoneSlopes(along, across, count, slope);
     for (int a = 0; a < length; ++a) {
-        bool found = false;
-        float value = 0;
+        int holder = 0;
         for (int k = 1; k < count; ++k) {
-            const float a1 = along[k], a2 = along[k + 1];
-            if (a1 <= a && a <= a2) {
-                value =
-                    a2 > a1 ? across[k] + (a - a1) * (across[k + 1] - across[k]) / (a2 - a1) : across[k + 1];
-                found = true;  // the last segment holding a wins
-            }
+            if (along[k] <= a && a <= along[k + 1]) holder = k;
         }
-        if (!found) {
+        float value = 0;
+        if (holder > 0) {
+            const int k = holder;
+            const float a1 = along[k], a2 = along[k + 1];
+            if (a2 > a1) {
+                value = across[k] + (a - a1) * (across[k + 1] - across[k]) / (a2 - a1);
+                // The cubic is the straight segment plus a bend that is
+                // zero at both ends and vanishes where the end slopes equal
+                // the secant.
+                const double h = static_cast<double>(a2) - a1, t = (a - static_cast<double>(a1)) / h;
+                const double secant = (static_cast<double>(across[k + 1]) - across[k]) / h;
+                const double bend0 = h * (slope[k] - secant), bend1 = h * (slope[k + 1] - secant);
+                if (bend0 != 0 || bend1 != 0) {
+                    value = static_cast<float>(value + t * (1 - t) * ((1 - t) * bend0 - t * bend1));
+                }
+            } else {
+                value = across[k + 1];
+            }
+        } else {
             int best = 1;
             for (int k = 2; k <= count; ++k) {
                 if (std::abs(along[k] - a) < std::abs(along[best] - a)) best = k;
@@ -181,27 +249,22 @@ void PolylineCrossings(const float* along, const float* across, int count, int l
     }
 }
 
-// The tables of one picture's warp: the crossings of its own matrix
-// (source) and of the target matrix (target), columns with scanlines first,
-// then rows with pixel columns.
-void Crossings(const Plane& xs, const Plane& ys, int max_x, int max_y, int width, int height, float* columns,
-               float* rows) {
-    FullColumnCrossings(xs, ys, max_x, max_y, height, columns);
-    FullRowCrossings(xs, ys, max_x, max_y, width, rows);
-}
-
-// Warps `picture` from its own matrix (own_x, own_y) towards the in-between
-// one: across to (between_x, own_y), then down to (own_x, between_y), each
-// pass described against the picture's own matrix.
+// Warps `picture` from its own matrix (own_x, own_y) to the in-between one
+// (between_x, between_y) in two passes: across, from its own columns to the
+// in-between x at its own y; then down, from the rows of the mesh that
+// pass left, (between_x, own_y), to the in-between rows. Each point moves
+// across along its own row and then down its new column, so it lands where
+// the in-between matrix puts it in whatever direction it moved.
 void WarpFull(const FullSizeJob& job, const Plane& own_x, const Plane& own_y, const Plane& between_x,
               const Plane& between_y, FullSizeScratch& sc, std::vector<uint8_t>& picture) {
     const int w = job.width, h = job.height, mx = job.matrices.max_x, my = job.matrices.max_y;
     const size_t columns = static_cast<size_t>(h) * mx, rows = static_cast<size_t>(w) * my;
     sc.source.resize(columns + rows);
     sc.target.resize(columns + rows);
-    Crossings(own_x, own_y, mx, my, w, h, sc.source.data(), sc.source.data() + columns);
+    FullColumnCrossings(own_x, own_y, mx, my, h, sc.source.data());
     FullColumnCrossings(between_x, own_y, mx, my, h, sc.target.data());
-    FullRowCrossings(own_x, between_y, mx, my, w, sc.target.data() + columns);
+    FullRowCrossings(between_x, own_y, mx, my, w, sc.source.data() + columns);
+    FullRowCrossings(between_x, between_y, mx, my, w, sc.target.data() + columns);
     sc.transposed.resize(static_cast<size_t>(w) * h * 3);
     // Across, each scanline written as a column of the transposed picture;
     // then down its lines, each written back as a column of the picture.

@@ -1,6 +1,8 @@
-// The renderer at any size: the same matrices, in-between matrices and
-// two-pass scanline warp as the 320x200 renderer, for pictures of W by H
-// pixels, filtered. The matrices stay in the 320x200 picture space the
+// The renderer at any size: the same matrices and in-between matrices as
+// the 320x200 renderer and a two-pass scanline warp, for pictures of W by H
+// pixels, filtered. The second pass starts from the mesh the first one
+// left, so every point lands where the in-between matrix puts it, and the
+// mesh lines are smooth curves through the points. The matrices stay in the 320x200 picture space the
 // editor shows; each point is scaled so that the picture border stays on
 // the border: x * (W - 1) / 319, y * (H - 1) / 199. Every output sample of a
 // pass is the area average of the source span it covers where the line
@@ -79,13 +81,19 @@ void RenderFullSizeFrame(const FullSizeJob& job, double f, FullSizeScratch& scra
 // ---- Pieces of the frame, also used by the tests ----
 
 // For every scanline y = 0..height-1, the x at which each column of the
-// matrix (xs, ys) crosses it: out[y * max_x + c - 1]. Linear along each
-// segment of the column; the last segment holding y gives it; a scanline
-// that no segment holds takes the x of the nearest point.
+// matrix (xs, ys) crosses it: out[y * max_x + c - 1]. The column is a
+// monotone cubic through its points (Fritsch and Carlson): smooth at the
+// points, and on each segment between its two ends' x, so it never bulges
+// past them; points on a straight line, and a column of two points, give
+// that line. Only segments running downwards carry the curve, each
+// unbroken run of them on its own; the last segment holding y gives it, one
+// whose ends share y the x of its second point; a scanline that no segment
+// holds takes the x of the nearest point.
 void FullColumnCrossings(const float (&xs)[core::kMaxLines + 1][core::kMaxLines + 1],
                          const float (&ys)[core::kMaxLines + 1][core::kMaxLines + 1], int max_x, int max_y,
                          int height, float* out);
-// For every pixel column x, the y at which each row crosses it: out[x * max_y + r - 1].
+// For every pixel column x, the y at which each row crosses it, by the same
+// rules with x and y exchanged: out[x * max_y + r - 1].
 void FullRowCrossings(const float (&xs)[core::kMaxLines + 1][core::kMaxLines + 1],
                       const float (&ys)[core::kMaxLines + 1][core::kMaxLines + 1], int max_x, int max_y,
                       int width, float* out);

@@ -185,6 +185,27 @@ Matrices Bent() {
     return m;
 }
 
+// A matrix pair of `columns` by `rows` points evenly over both pictures,
+// each inner point of matrix m (1 or 2) pushed by push(m, c, r) editor
+// pixels across and as much down times `down`.
+template <typename Push>
+Matrices Grid(int columns, int rows, Push push, int down = 1) {
+    Matrices m = StartingMatrixSet();
+    m.max_x = static_cast<int16_t>(columns);
+    m.max_y = static_cast<int16_t>(rows);
+    for (int k = 1; k <= 2; ++k) {
+        for (int c = 1; c <= columns; ++c) {
+            for (int r = 1; r <= rows; ++r) {
+                const bool inner = c > 1 && c < columns && r > 1 && r < rows;
+                const int p = inner ? push(k, c, r) : 0;
+                m.x[k][c][r] = static_cast<int16_t>((c - 1) * 319 / (columns - 1) + p + 320 * (k - 1));
+                m.y[k][c][r] = static_cast<int16_t>((r - 1) * 199 / (rows - 1) + p * down);
+            }
+        }
+    }
+    return m;
+}
+
 std::vector<uint8_t> Render(const Matrices& m, int width, int height, const std::vector<uint8_t>& first,
                             const std::vector<uint8_t>& second, double f, MorphMode mode = MorphMode::Morph) {
     FullSizeJob job;
@@ -210,6 +231,10 @@ TEST(FullSizeFrame, EndsAreExactlyTheFittedPictures) {
         {"border matrices", StartingMatrixSet(), 333, 97},
         {"bent matrices", Bent(), 640, 360},
         {"bent matrices, tall", Bent(), 50, 300},
+        {"12 by 9, every inner point pushed",
+         Grid(
+             12, 9, [](int k, int c, int r) { return (c * 5 + r * 3 * k) % 7 - 3; }, -1),
+         257, 181},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> first = Smooth(c.width, c.height, 1),
@@ -280,6 +305,262 @@ TEST(FullSizeFrame, TwiceTheSizeShrunkMatchesTheSmallFrame) {
         const double mean = total / (320.0 * 200 * 3);
         EXPECT_LT(mean, 0.6) << f;
         EXPECT_LE(worst, 3) << f;
+    }
+}
+
+// ---- Points land where they were put ----
+
+TEST(FullSizeFrame, DotsLandWhereTheirPointsMove) {
+    // A dot under every point of a 5 by 4 matrix over the first picture,
+    // warped all the way: each dot's centre of brightness ends where its
+    // point stands in the second matrix, within half an editor pixel. A
+    // dot on the border is cut there; its centre keeps its offset from the
+    // point. The dots are small: a dot's centre leans towards the side of
+    // the mesh line that is stretched more, by about its size times the
+    // difference.
+    struct Move {
+        int c, r, dx, dy;  // editor pixels
+    };
+    struct Case {
+        const char* what;
+        std::vector<Move> moves;
+    };
+    const std::vector<Case> cases = {
+        {"one inner point diagonally", {{3, 2, 30, 40}}},
+        {"one inner point up and left", {{2, 3, -25, -30}}},
+        {"two inner points towards each other", {{2, 2, 20, 25}, {3, 3, -20, -25}}},
+        {"every inner point the same way",
+         {{2, 2, 15, 12}, {3, 2, 15, 12}, {4, 2, 15, 12}, {2, 3, 15, 12}, {3, 3, 15, 12}, {4, 3, 15, 12}}},
+        {"border points along the border, an inner one diagonally",
+         {{3, 1, 30, 0}, {1, 3, 0, -25}, {4, 4, -20, 0}, {5, 2, 0, 30}, {3, 3, -30, 20}}},
+        {"one inner point straight across", {{4, 2, -35, 0}}},
+        {"one inner point straight down", {{2, 2, 0, 35}}},
+    };
+    for (const int width : {640, 1280}) {
+        const int height = width * 10 / 16;
+        const double unit = width / 320.0, sigma = 0.25 * unit, window = 6 * unit;
+        for (const Case& c : cases) {
+            Matrices m = Grid(5, 4, [](int, int, int) { return 0; });
+            for (const Move& v : c.moves) {
+                m.x[2][v.c][v.r] = static_cast<int16_t>(m.x[2][v.c][v.r] + v.dx);
+                m.y[2][v.c][v.r] = static_cast<int16_t>(m.y[2][v.c][v.r] + v.dy);
+            }
+            const ScaledMatrices s = ScaleMatrices(m, width, height);
+            std::vector<double> light(static_cast<size_t>(width) * height);
+            for (int col = 1; col <= 5; ++col) {
+                for (int row = 1; row <= 4; ++row) {
+                    const double px = s.x[1][col][row], py = s.y[1][col][row];
+                    for (int y = std::max(0, static_cast<int>(py - 4 * sigma));
+                         y <= std::min(height - 1, static_cast<int>(py + 4 * sigma)); ++y) {
+                        for (int x = std::max(0, static_cast<int>(px - 4 * sigma));
+                             x <= std::min(width - 1, static_cast<int>(px + 4 * sigma)); ++x) {
+                            const double d2 = (x - px) * (x - px) + (y - py) * (y - py);
+                            light[static_cast<size_t>(y) * width + x] +=
+                                255 * std::exp(-d2 / (2 * sigma * sigma));
+                        }
+                    }
+                }
+            }
+            std::vector<uint8_t> picture(light.size() * 3);
+            for (size_t i = 0; i < light.size(); ++i) {
+                const auto v = static_cast<uint8_t>(std::min(255.0, std::floor(light[i] + 0.5)));
+                picture[i * 3] = picture[i * 3 + 1] = picture[i * 3 + 2] = v;
+            }
+            const std::vector<uint8_t> frame =
+                Render(m, width, height, picture, picture, 1.0, MorphMode::Warp);
+            // The centre of brightness within `window` of (cx, cy), and the brightness there.
+            const auto centre = [&](const std::vector<uint8_t>& p, double cx, double cy, double out[3]) {
+                out[0] = out[1] = out[2] = 0;
+                for (int y = std::max(0, static_cast<int>(cy - window));
+                     y <= std::min(height - 1, static_cast<int>(cy + window)); ++y) {
+                    for (int x = std::max(0, static_cast<int>(cx - window));
+                         x <= std::min(width - 1, static_cast<int>(cx + window)); ++x) {
+                        const double v = p[(static_cast<size_t>(y) * width + x) * 3];
+                        out[0] += v * x;
+                        out[1] += v * y;
+                        out[2] += v;
+                    }
+                }
+                if (out[2] > 0) {
+                    out[0] /= out[2];
+                    out[1] /= out[2];
+                }
+            };
+            for (int col = 1; col <= 5; ++col) {
+                for (int row = 1; row <= 4; ++row) {
+                    double before[3], after[3];
+                    centre(picture, s.x[1][col][row], s.y[1][col][row], before);
+                    const double ex = s.x[2][col][row] + before[0] - s.x[1][col][row];
+                    const double ey = s.y[2][col][row] + before[1] - s.y[1][col][row];
+                    centre(frame, ex, ey, after);
+                    ASSERT_GT(after[2], before[2] / 4)
+                        << c.what << " at " << width << ": no dot near point " << col << "," << row;
+                    EXPECT_LE(std::hypot(after[0] - ex, after[1] - ey), 0.5 * unit)
+                        << c.what << " at " << width << ": point " << col << "," << row << " should land at "
+                        << ex << "," << ey << ", its dot is at " << after[0] << "," << after[1];
+                }
+            }
+        }
+    }
+}
+
+// ---- Mesh lines ----
+
+// The monotone cubic through (along[i], across[i]) written plainly from its
+// textbook form, for along strictly rising: Brodlie's weighted harmonic
+// mean of the neighbouring secants inside (zero where they differ in sign),
+// the three-point formula at the ends, Hermite's basis between. Outside
+// the points, the nearest point's value.
+double PlainMonotoneCubic(const std::vector<double>& along, const std::vector<double>& across, double at) {
+    const size_t n = along.size();
+    if (at < along.front()) return across.front();
+    if (at > along.back()) return across.back();
+    std::vector<double> h(n - 1), m(n - 1), d(n);
+    for (size_t i = 0; i + 1 < n; ++i) {
+        h[i] = along[i + 1] - along[i];
+        m[i] = (across[i + 1] - across[i]) / h[i];
+    }
+    const auto sign = [](double v) { return (v > 0) - (v < 0); };
+    const auto edge = [&](double h0, double h1, double m0, double m1) {
+        double e = ((2 * h0 + h1) * m0 - h0 * m1) / (h0 + h1);
+        if (sign(e) != sign(m0))
+            e = 0;
+        else if (sign(m0) != sign(m1) && std::abs(e) > 3 * std::abs(m0))
+            e = 3 * m0;
+        return e;
+    };
+    if (n == 2) {
+        d[0] = d[1] = m[0];
+    } else {
+        d[0] = edge(h[0], h[1], m[0], m[1]);
+        d[n - 1] = edge(h[n - 2], h[n - 3], m[n - 2], m[n - 3]);
+    }
+    for (size_t i = 1; i + 1 < n; ++i) {
+        if (m[i - 1] * m[i] <= 0) continue;
+        const double w1 = 2 * h[i] + h[i - 1], w2 = h[i] + 2 * h[i - 1];
+        d[i] = (w1 + w2) / (w1 / m[i - 1] + w2 / m[i]);
+    }
+    size_t i = 0;
+    for (size_t j = 0; j + 1 < n; ++j) {
+        if (along[j] <= at && at <= along[j + 1]) i = j;
+    }
+    const double t = (at - along[i]) / h[i], t2 = t * t, t3 = t2 * t;
+    return (2 * t3 - 3 * t2 + 1) * across[i] + (t3 - 2 * t2 + t) * h[i] * d[i] +
+           (-2 * t3 + 3 * t2) * across[i + 1] + (t3 - t2) * h[i] * d[i + 1];
+}
+
+using Plane = float[kMaxLines + 1][kMaxLines + 1];
+
+TEST(MeshLines, NeighboursNeverCrossAndMatchThePlainCubic) {
+    // Random meshes whose columns each keep to a band of x and whose rows
+    // each keep to a band of y, points anywhere in them: every crossing
+    // lies between its segment's two ends, so neighbouring columns (and
+    // rows) never cross, and each agrees with the plain version.
+    std::mt19937 rng(7);
+    for (int round = 0; round < 300; ++round) {
+        const int width = std::uniform_int_distribution<int>(16, 700)(rng);
+        const int height = std::uniform_int_distribution<int>(16, 700)(rng);
+        const int mx = std::uniform_int_distribution<int>(2, std::min(kMaxLines, width / 4))(rng);
+        const int my = std::uniform_int_distribution<int>(2, std::min(kMaxLines, height / 4))(rng);
+        const auto bands = [&](int count, int length) {
+            std::vector<float> b(static_cast<size_t>(count) + 1);
+            std::uniform_real_distribution<float> any(0, static_cast<float>(length - 1));
+            for (float& v : b) v = any(rng);
+            b.front() = 0;
+            b.back() = static_cast<float>(length - 1);
+            std::sort(b.begin(), b.end());
+            return b;
+        };
+        const std::vector<float> bx = bands(mx, width), by = bands(my, height);
+        Plane xs{}, ys{};
+        for (int c = 1; c <= mx; ++c) {
+            for (int r = 1; r <= my; ++r) {
+                xs[c][r] = std::uniform_real_distribution<float>(bx[c - 1], bx[c])(rng);
+                ys[c][r] = std::uniform_real_distribution<float>(by[r - 1], by[r])(rng);
+            }
+        }
+        std::vector<float> columns(static_cast<size_t>(height) * mx), rows(static_cast<size_t>(width) * my);
+        FullColumnCrossings(xs, ys, mx, my, height, columns.data());
+        FullRowCrossings(xs, ys, mx, my, width, rows.data());
+        struct Lines {
+            const char* what;
+            const std::vector<float>& crossings;
+            int lines, points, length;
+            const Plane &along, &across;  // indexed [line][point] through `at`
+            bool swapped;
+        };
+        for (const Lines& l : {Lines{"columns", columns, mx, my, height, ys, xs, false},
+                               Lines{"rows", rows, my, mx, width, xs, ys, true}}) {
+            const auto at = [&](const Plane& p, int line, int point) {
+                return l.swapped ? p[point][line] : p[line][point];
+            };
+            for (int line = 1; line <= l.lines; ++line) {
+                std::vector<double> along, across;
+                for (int k = 1; k <= l.points; ++k) {
+                    along.push_back(at(l.along, line, k));
+                    across.push_back(at(l.across, line, k));
+                }
+                for (int a = 0; a < l.length; ++a) {
+                    const float v = l.crossings[static_cast<size_t>(a) * l.lines + line - 1];
+                    ASSERT_NEAR(v, PlainMonotoneCubic(along, across, a), 1e-3)
+                        << l.what << " round " << round << " line " << line << " at " << a;
+                    if (line < l.lines) {
+                        ASSERT_LE(v, l.crossings[static_cast<size_t>(a) * l.lines + line])
+                            << l.what << " round " << round << " lines " << line << " and next at " << a;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(MeshLines, CasesByHand) {
+    // One column: its points' y (along) and x (across), and the x it
+    // crosses each scanline at.
+    struct Case {
+        const char* what;
+        std::vector<float> along, across;
+        double (*expected)(int y);
+    };
+    const std::vector<Case> cases = {
+        {"points on a straight line give that line",
+         {0, 10, 30, 70},
+         {5, 10, 20, 40},
+         [](int y) { return y <= 70 ? 5 + y / 2.0 : 40.0; }},
+        {"two points give the segment, the ends beyond",
+         {10, 50},
+         {0, 100},
+         [](int y) { return y < 10    ? 0.0
+                            : y <= 50 ? (y - 10) * 2.5
+                                      : 100.0; }},
+        // Segments 1 and 3 run downwards, 2 back up: two straight runs of
+        // two points, the later one wins where both hold the scanline.
+        {"a backward segment parts the line",
+         {0, 40, 20, 60},
+         {0, 40, 100, 140},
+         [](int y) { return y < 20    ? y
+                            : y <= 60 ? 80.0 + y
+                                      : 140.0; }},
+        // The empty segment holds only y 30; past it the nearest point is
+        // the first of the two at 30.
+        {"an empty segment gives its second point",
+         {0, 30, 30},
+         {0, 30, 50},
+         [](int y) { return y < 30    ? y
+                            : y == 30 ? 50.0
+                                      : 30.0; }},
+    };
+    for (const Case& c : cases) {
+        Plane xs{}, ys{};
+        const int points = static_cast<int>(c.along.size());
+        for (int r = 1; r <= points; ++r) {
+            ys[1][r] = c.along[r - 1];
+            xs[1][r] = c.across[r - 1];
+        }
+        std::vector<float> out(80);
+        FullColumnCrossings(xs, ys, 1, points, 80, out.data());
+        for (int y = 0; y < 80; ++y)
+            EXPECT_EQ(out[y], static_cast<float>(c.expected(y))) << c.what << " y " << y;
     }
 }
 
