@@ -119,7 +119,7 @@ struct Pictures {
 // the picture itself, then through the run's. Both fits see the picture as
 // the editor and the run decode it.
 PicturePlace PlaceOf(const photo::Shape& shape, const FullOptions& o) {
-    const photo::FitMap e = photo::MapOfFit(shape, {kPictureWidth, kPictureHeight, o.fit} /* EDITORFIT */);
+    const photo::FitMap e = photo::MapOfFit(shape, {kPictureWidth, kPictureHeight, o.editor_fit});
     const photo::FitMap f = photo::MapOfFit(shape, {o.width, o.height, o.fit});
     PicturePlace p;
     p.left = f.left;
