@@ -6,7 +6,7 @@
 #include <span>
 #include <thread>
 
-#include "batch/batch.h"
+#include "batch/usage.h"
 #include "encode/outputs.h"
 #include "encode/video.h"
 #include "morph/anysize.h"

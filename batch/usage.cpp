@@ -2,7 +2,7 @@
 // a wrong line: one text, kept beside no single form.
 #include <cstdio>
 
-#include "batch/batch.h"
+#include "batch/usage.h"
 
 namespace batch {
 
