@@ -4,16 +4,13 @@
 //         [--fit crop|pad] [--total N] [--start N] [--end N] [--jobs N] [--quiet] [--]
 //         first.tga second.tga
 #pragma once
-#include <cstdio>
 
 #include "batch/exit_status.h"
+#include "batch/usage.h"
 
 namespace batch {
 
 // argv[0] is the program; "--render" may follow it. Returns the exit status.
 int BatchRender(int argc, char** argv);
-
-// The usage of both forms of the command line.
-void PrintUsage(FILE* out);
 
 }  // namespace batch

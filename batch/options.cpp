@@ -6,7 +6,7 @@
 #include <span>
 #include <thread>
 
-#include "batch/batch.h"
+#include "batch/usage.h"
 #include "encode/outputs.h"
 #include "encode/video.h"
 #include "morph/anysize.h"
@@ -225,7 +225,7 @@ int CheckFull(const RenderOptions& o) {
     return kExitDone;
 }
 
-// The editor's: its fit alone.
+// The editor's form: its fit alone.
 constexpr OptionRow kEditorRows[] = {kSmallFit};
 
 int CheckNothing(const RenderOptions&) { return kExitDone; }

@@ -1,8 +1,8 @@
 // The usage of every form of the command line, printed by --help and after
 // a wrong line: one text, kept beside no single form.
-#include <cstdio>
+#include "batch/usage.h"
 
-#include "batch/batch.h"
+#include <cstdio>
 
 namespace batch {
 
