@@ -391,7 +391,7 @@ TEST_F(FullSizePoints, EachDotLandsWhereItsPointIsCarried) {
          {},
          kTall,
          kTaller,
-         {0.1, 0.08, 10, 12},
+         {0.09, 0.06, 10, 12},
          kMorphQuarter},
         {"16:10, pad, editor crop, 4:3 and portrait", 640, 400, Fit::Pad, Fit::Crop, kFourThree, kTall, even,
          kWarpNearlyAll},
