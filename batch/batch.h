@@ -1,7 +1,8 @@
 // Batch rendering: the run of the "Go" button from the command line, with no
 // window and no display, progress on standard error.
 //   ZENTX --render [--matrix NAME.MTX] [--format tga|gif|fli|agif] [--delay N] [--mode morph|warp]
-//         [--total N] [--start N] [--end N] [--jobs N] [--quiet] [--] first.tga second.tga
+//         [--fit crop|pad] [--total N] [--start N] [--end N] [--jobs N] [--quiet] [--]
+//         first.tga second.tga
 #pragma once
 #include <cstdio>
 

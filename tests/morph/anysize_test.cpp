@@ -19,18 +19,14 @@ namespace {
 // ---- The filtered line resampler against a plain floating-point version ----
 
 // The same definition, written for clarity: crossings made to run forwards
-// on the line, the map searched afresh for every position, spans averaged
-// by summing each source pixel's overlap, stretches interpolated between
-// the two nearest centres.
+// (wherever they lie, on the line or beyond it), the map searched afresh for
+// every position, spans averaged by summing each source pixel's overlap,
+// stretches interpolated between the two nearest centres.
 std::vector<uint8_t> SlowFiltered(const std::vector<uint8_t>& in, int n, std::vector<float> s,
                                   std::vector<float> t) {
     const int k = static_cast<int>(s.size());
     for (std::vector<float>* v : {&s, &t}) {
-        float low = 0;
-        for (float& c : *v) {
-            c = std::max(low, std::min(std::max(c, 0.0f), static_cast<float>(n - 1)));
-            low = c;
-        }
+        for (size_t j = 1; j < v->size(); ++j) (*v)[j] = std::max((*v)[j], (*v)[j - 1]);
     }
     auto map = [&](double x) {
         if (x < t[0]) return s[0] + (x - t[0]);
@@ -213,7 +209,8 @@ std::vector<uint8_t> Render(const Matrices& m, int width, int height, const std:
     job.height = height;
     job.first = first.data();
     job.second = second.data();
-    job.matrices = ScaleMatrices(m, width, height);
+    job.place[0] = job.place[1] = FillingPlace(width, height);
+    job.matrices = PlaceMatrices(m, job.place[0], job.place[1]);
     job.mode = mode;
     FullSizeScratch scratch;
     std::vector<uint8_t> frame;
@@ -345,7 +342,8 @@ TEST(FullSizeFrame, DotsLandWhereTheirPointsMove) {
                 m.x[2][v.c][v.r] = static_cast<int16_t>(m.x[2][v.c][v.r] + v.dx);
                 m.y[2][v.c][v.r] = static_cast<int16_t>(m.y[2][v.c][v.r] + v.dy);
             }
-            const ScaledMatrices s = ScaleMatrices(m, width, height);
+            const PicturePlace place = FillingPlace(width, height);
+            const FrameMatrices s = PlaceMatrices(m, place, place);
             std::vector<double> light(static_cast<size_t>(width) * height);
             for (int col = 1; col <= 5; ++col) {
                 for (int row = 1; row <= 4; ++row) {
