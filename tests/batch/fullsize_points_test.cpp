@@ -165,8 +165,9 @@ struct Rgb {
 constexpr int kGrey = 128;
 constexpr std::array<Rgb, 2> kColours = {{{255, 0, 128}, {192, 192, 0}}};
 
-// Dots are this many picture pixels across the radius.
-constexpr double kDotRadius = 4;
+// A dot is a cone of colour over the grey: all of it at its centre, none
+// from this many picture pixels out.
+constexpr double kDotRadius = 5;
 
 struct Dot {
     double u, v;  // centre, edge coordinates of the picture as seen
@@ -174,8 +175,7 @@ struct Dot {
 };
 
 // The picture as seen: a soft grey texture around `grey`, the dots painted
-// over it, each pixel mixed by how much of it the disc covers, so that the
-// dot's weighted centre is its centre.
+// over it, each pixel mixed by the mean of the cone over it.
 photo::Image Painted(const Shape& shape, const std::vector<Dot>& dots, int grey) {
     photo::Image im{shape.width, shape.height, {}};
     im.bgr.resize(static_cast<size_t>(shape.width) * shape.height * 3);
@@ -185,13 +185,15 @@ photo::Image Painted(const Shape& shape, const std::vector<Dot>& dots, int grey)
             double c[3] = {g, g, g};
             for (const Dot& d : dots) {
                 if (std::hypot(x + 0.5 - d.u, y + 0.5 - d.v) > kDotRadius + 1) continue;
-                int in = 0;
+                double cone = 0;
                 for (int a = 0; a < 8; ++a)
                     for (int b = 0; b < 8; ++b)
-                        in += std::hypot(x + (a + 0.5) / 8 - d.u, y + (b + 0.5) / 8 - d.v) <= kDotRadius;
-                const double cover = in / 64.0;
+                        cone +=
+                            std::max(0.0, 1 - std::hypot(x + (a + 0.5) / 8 - d.u, y + (b + 0.5) / 8 - d.v) /
+                                                  kDotRadius);
+                cone /= 64;
                 const int dot[3] = {d.colour.b, d.colour.g, d.colour.r};
-                for (int k = 0; k < 3; ++k) c[k] = c[k] * (1 - cover) + dot[k] * cover;
+                for (int k = 0; k < 3; ++k) c[k] = c[k] * (1 - cone) + dot[k] * cone;
             }
             uint8_t* at = &im.bgr[(static_cast<size_t>(y) * shape.width + x) * 3];
             for (int k = 0; k < 3; ++k) at[k] = static_cast<uint8_t>(std::lround(c[k]));
@@ -289,29 +291,50 @@ photo::Image ReadFrame(const std::string& name) {
     return std::move(frame.image);
 }
 
+// Where a dot's centre lies in the frame, and how much of its colour there is.
 struct Found {
-    double x = 0, y = 0, weight = 0;
+    double x = 0, y = 0, mass = 0;
 };
 
+// Pixels holding less of a dot's colour than this (of all of it) are not
+// counted: the noise of the texture and of JPEG is below it.
+constexpr double kFloor = 0.1;
+
+// The warp bends at each matrix point: the picture is stretched by another
+// factor on each side of the mesh lines through it. A dot's centre of mass
+// is then off the point by R * c * K: K depends on the bends alone, c on
+// how the pixels are weighted, c = the integral of g(1 - r) r^2 over that
+// of g(1 - r) r, r from 0 to 1 - kFloor, for a cone of radius 1 whose pixels
+// of share s count as g(s). Two weightings, c1 and c2, give two centres on
+// one line through the point itself, at known distances: the point is
+// where that line is taken back to c = 0.
+double Offset(int power) {
+    double moment = 0, mass = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const double r = (i + 0.5) / 10000 * (1 - kFloor), g = std::pow(1 - r, power);
+        moment += g * r * r;
+        mass += g * r;
+    }
+    return moment / mass;
+}
+
 // Where the dots of both pictures lie within `reach` of (cx, cy) in the
-// frame, in frame pixel positions: for each, the centre of the pixels that
-// hold its colour over the grey, each counted by its share of that colour
-// (from `least` up, the picture's share of the frame at the full colour).
-// Pixels far from any mix of grey and the two colours (black bars and their
-// edges) are not counted.
+// frame, in frame pixel positions. `full` is each picture's share of the
+// frame, that of its colour at a dot's centre.
 std::array<Found, 2> FindDots(const photo::Image& frame, double cx, double cy, double reach,
-                              const std::array<double, 2>& least) {
+                              const std::array<double, 2>& full) {
     double d[2][3];
     for (int m = 0; m < 2; ++m) {
         d[m][0] = kColours[m].b - kGrey, d[m][1] = kColours[m].g - kGrey, d[m][2] = kColours[m].r - kGrey;
     }
     const auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
     const double aa = dot(d[0], d[0]), ab = dot(d[0], d[1]), bb = dot(d[1], d[1]), det = aa * bb - ab * ab;
-    std::array<Found, 2> found;
-    const int x0 = std::max(0, static_cast<int>(cx - reach)),
-              x1 = std::min(frame.width - 1, int(cx + reach) + 1);
-    const int y0 = std::max(0, static_cast<int>(cy - reach)),
-              y1 = std::min(frame.height - 1, int(cy + reach) + 1);
+    // [picture][weighting]: the weighted sums of x, y and the weights.
+    double sums[2][2][3] = {};
+    const int x0 = std::max(0, static_cast<int>(cx - reach));
+    const int x1 = std::min(frame.width - 1, static_cast<int>(cx + reach) + 1);
+    const int y0 = std::max(0, static_cast<int>(cy - reach));
+    const int y1 = std::min(frame.height - 1, static_cast<int>(cy + reach) + 1);
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             if (std::hypot(x - cx, y - cy) > reach) continue;
@@ -322,19 +345,30 @@ std::array<Found, 2> FindDots(const photo::Image& frame, double cx, double cy, d
             const double share[2] = {(qa * bb - qb * ab) / det, (qb * aa - qa * ab) / det};
             double off[3];
             for (int k = 0; k < 3; ++k) off[k] = q[k] - share[0] * d[0][k] - share[1] * d[1][k];
-            // The grey of the texture lies off the two colours' plane.
+            // The grey of the texture lies off the two colours' plane; black
+            // bars and their edges lie far from all three.
             const double grey = (off[0] + off[1] + off[2]) / 3;
             if (std::hypot(off[0] - grey, off[1] - grey, off[2] - grey) > 24 || std::abs(grey) > 40) continue;
             for (int m = 0; m < 2; ++m) {
-                if (share[m] < 0.1 * least[m]) continue;
-                const double w = std::min(share[m], least[m]);
-                found[m].x += w * x;
-                found[m].y += w * y;
-                found[m].weight += w;
+                if (full[m] <= 0) continue;
+                const double s = share[m] / full[m];
+                if (s < kFloor) continue;
+                const double g[2] = {s, std::pow(s, 4)};
+                for (int k = 0; k < 2; ++k) {
+                    sums[m][k][0] += g[k] * x;
+                    sums[m][k][1] += g[k] * y;
+                    sums[m][k][2] += g[k];
+                }
             }
         }
-    for (Found& f : found)
-        if (f.weight > 0) f.x /= f.weight, f.y /= f.weight;
+    static const double c1 = Offset(1), c4 = Offset(4);
+    std::array<Found, 2> found;
+    for (int m = 0; m < 2; ++m) {
+        if (sums[m][1][2] <= 0) continue;
+        const double x_1 = sums[m][0][0] / sums[m][0][2], y_1 = sums[m][0][1] / sums[m][0][2];
+        const double x_4 = sums[m][1][0] / sums[m][1][2], y_4 = sums[m][1][1] / sums[m][1][2];
+        found[m] = {(c1 * x_4 - c4 * x_1) / (c1 - c4), (c1 * y_4 - c4 * y_1) / (c1 - c4), sums[m][0][2]};
+    }
     return found;
 }
 
@@ -539,14 +573,15 @@ TEST_F(FullSizePoints, EachDotLandsWhereItsPointIsCarried) {
             for (int m = 0; m < shown; ++m) {
                 const Found& dot = dots[m];
                 const double radius = kDotRadius * frame[m].x.scale, error = std::hypot(dot.x - x, dot.y - y);
-                EXPECT_GT(dot.weight, 0.3 * share[m] * M_PI * radius * radius)
+                // A cone holds a third of its disc.
+                EXPECT_GT(dot.mass, 0.1 * M_PI * radius * radius / 3)
                     << "point " << k << ": the dot of picture " << m + 1 << " is not within " << reach
                     << " frame pixels of " << x << ", " << y;
                 EXPECT_LE(error, kTolerance * scale)
                     << "point " << k << " should land at " << x << ", " << y << "; the dot of picture "
                     << m + 1 << " is at " << dot.x << ", " << dot.y << " (" << error / scale
                     << " editor pixels away)";
-                worst = std::max(worst, dot.weight > 0 ? error / scale : HUGE_VAL);
+                worst = std::max(worst, dot.mass > 0 ? error / scale : HUGE_VAL);
             }
         }
         std::printf("%-62s worst %.3f editor pixels\n", row.what, worst);
