@@ -300,14 +300,15 @@ struct Found {
 // counted: the noise of the texture and of JPEG is below it.
 constexpr double kFloor = 0.1;
 
-// The warp bends at each matrix point: the picture is stretched by another
-// factor on each side of the mesh lines through it. A dot's centre of mass
-// is then off the point by R * c * K: K depends on the bends alone, c on
-// how the pixels are weighted, c = the integral of g(1 - r) r^2 over that
-// of g(1 - r) r, r from 0 to 1 - kFloor, for a cone of radius 1 whose pixels
-// of share s count as g(s). Two weightings, c1 and c2, give two centres on
-// one line through the point itself, at known distances: the point is
-// where that line is taken back to c = 0.
+// The warp bends at each matrix point: on each side of the mesh lines
+// through it the picture is stretched by another factor. The centre of a
+// dot's colour is then off the point along one direction, by a step that
+// grows with the dot's radius R and with how far out the counted pixels
+// lie: R * Offset(g) * K, where K depends on the bends alone and Offset on
+// the weight g(s) of a pixel holding a share s of the colour of a cone of
+// radius 1 (cut at kFloor). Weighted by s and by s^4, two centres lie on
+// one line through the point itself, at known distances from it: the point
+// is where that line is taken back to no offset.
 double Offset(int power) {
     double moment = 0, mass = 0;
     for (int i = 0; i < 10000; ++i) {
