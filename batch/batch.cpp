@@ -141,7 +141,7 @@ int BatchRender(int argc, char** argv) {
 
     Picture first, second;
     for (int p = 0; p < 2; ++p) {
-        const Result read = ReadPictureFile(o.pictures[p], p == 0 ? first : second);
+        const Result read = ReadPictureFile(o.pictures[p], p == 0 ? first : second, o.fit);
         if (!read) return Fail(FailureLine(Access::Read, read.file(), read.reason()));
     }
     std::vector<std::string> inputs = o.pictures;

@@ -81,7 +81,12 @@ Result RenderInOrder(const FullSizeJob& job, const std::vector<Item>& items, int
     PoolSettings pool;
     pool.workers = workers;
     pool.item_bytes = bytes;
-    pool.worker_bytes = 3 * bytes;  // a worker's two warped pictures and the transposed one
+    // A worker's two warped pictures and the transposed one, and a
+    // picture's own when it does not fill the frame.
+    const auto fills = [&job](const PicturePlace& p) {
+        return p.width == job.width && p.height == job.height;
+    };
+    pool.worker_bytes = (fills(job.place[0]) && fills(job.place[1]) ? 3 : 4) * bytes;
     const auto start = [&](int) {
         return [&job, &items, total, bytes, scratch = FullSizeScratch{}](size_t i) mutable {
             std::vector<uint8_t> frame;
@@ -103,25 +108,71 @@ Result RenderInOrder(const FullSizeJob& job, const std::vector<Item>& items, int
     return result;
 }
 
-// The job of one size: both pictures as they are fitted to it, the
-// matrices scaled to it.
-FullSizeJob JobOf(const photo::Image& first, const photo::Image& second, const Matrices& matrices,
-                  MorphMode mode) {
+// The pictures of a run, fitted to its size, and their shapes.
+struct Pictures {
+    photo::Image image[2];
+    photo::Shape shape[2];
+};
+
+// Where a picture of `shape` lies in the run's frame, and how a point laid
+// on it in the editor reaches the frame: back through the editor's fit to
+// the picture itself, then through the run's. Both fits see the picture as
+// the editor and the run decode it.
+PicturePlace PlaceOf(const photo::Shape& shape, const FullOptions& o) {
+    const photo::FitMap e = photo::MapOfFit(shape, {kPictureWidth, kPictureHeight, o.editor_fit});
+    const photo::FitMap f = photo::MapOfFit(shape, {o.width, o.height, o.fit});
+    PicturePlace p;
+    p.left = f.left;
+    p.top = f.top;
+    p.width = f.width;
+    p.height = f.height;
+    // A point is the centre of its editor pixel; a frame pixel's centre is
+    // half a pixel from its edge.
+    p.scale_x = f.scale_x / e.scale_x;
+    p.scale_y = f.scale_y / e.scale_y;
+    p.offset_x = (0.5 - e.offset_x) * p.scale_x + f.offset_x - 0.5;
+    p.offset_y = (0.5 - e.offset_y) * p.scale_y + f.offset_y - 0.5;
+    return p;
+}
+
+// A place carried on through `map`, the fit of its frame to a smaller one.
+PicturePlace Through(const PicturePlace& p, const photo::FitMap& map) {
+    PicturePlace q;
+    const auto x = [&](double v) { return static_cast<int>(std::lround(v * map.scale_x + map.offset_x)); };
+    const auto y = [&](double v) { return static_cast<int>(std::lround(v * map.scale_y + map.offset_y)); };
+    q.left = x(p.left);
+    q.top = y(p.top);
+    q.width = x(p.left + p.width) - q.left;
+    q.height = y(p.top + p.height) - q.top;
+    q.scale_x = p.scale_x * map.scale_x;
+    q.scale_y = p.scale_y * map.scale_y;
+    q.offset_x = (p.offset_x + 0.5) * map.scale_x + map.offset_x - 0.5;
+    q.offset_y = (p.offset_y + 0.5) * map.scale_y + map.offset_y - 0.5;
+    return q;
+}
+
+// The job of one size: both pictures as they are fitted to it, each in its place.
+FullSizeJob JobOf(const photo::Image& first, const photo::Image& second, const PicturePlace (&place)[2],
+                  const Matrices& matrices, MorphMode mode) {
     FullSizeJob job;
     job.width = first.width;
     job.height = first.height;
     job.first = first.bgr.data();
     job.second = second.bgr.data();
-    job.matrices = ScaleMatrices(matrices, first.width, first.height);
+    job.place[0] = place[0];
+    job.place[1] = place[1];
+    job.matrices = PlaceMatrices(matrices, place[0], place[1]);
     job.mode = mode;
     return job;
 }
 
 // Both pictures fitted to the run's size; kExitFailed, said, when one cannot be read.
-int ReadPictures(const FullOptions& o, photo::Image& first, photo::Image& second) {
+int ReadPictures(const FullOptions& o, Pictures& pictures) {
     const photo::Target target{o.width, o.height, o.fit};
     for (int p = 0; p < 2; ++p) {
-        if (const Result read = ReadPictureFitted(o.pictures[p], target, p == 0 ? first : second); !read)
+        if (const Result read =
+                ReadPictureFitted(o.pictures[p], target, pictures.image[p], pictures.shape[p]);
+            !read)
             return Fail(CannotRead(o.pictures[p], read.reason()));
     }
     return kExitDone;
@@ -154,15 +205,17 @@ OutputSettings SettingsOf(const FullOptions& o, const std::string& output, const
 
 // Shows the output row the colours of every frame of the run, rendered
 // small: the same colours, a small part of the work.
-Result SampleColours(const OutputRow& row, Output& out, const photo::Image& first, const photo::Image& second,
-                     const Matrices& matrices, const FullOptions& o, const std::vector<Item>& items,
-                     int total, WorkersStarted& started) {
+Result SampleColours(const OutputRow& row, Output& out, const Pictures& pictures,
+                     const PicturePlace (&place)[2], const Matrices& matrices, const FullOptions& o,
+                     const std::vector<Item>& items, int total, WorkersStarted& started) {
     const double shrink = std::min(1.0, std::sqrt(160.0 * 100.0 / (static_cast<double>(o.width) * o.height)));
     const photo::Target small{std::max(kMinFullSide, static_cast<int>(o.width * shrink)),
                               std::max(kMinFullSide, static_cast<int>(o.height * shrink)), photo::Fit::Crop};
-    const photo::Image first_small = photo::FitImage(first, small),
-                       second_small = photo::FitImage(second, small);
-    const FullSizeJob job = JobOf(first_small, second_small, matrices, o.mode);
+    const photo::Image first_small = photo::FitImage(pictures.image[0], small),
+                       second_small = photo::FitImage(pictures.image[1], small);
+    const photo::FitMap to_small = photo::MapOfFit({photo::Kind::Other, o.width, o.height}, small);
+    const PicturePlace small_place[2] = {Through(place[0], to_small), Through(place[1], to_small)};
+    const FullSizeJob job = JobOf(first_small, second_small, small_place, matrices, o.mode);
     return RenderInOrder(job, items, total, o.workers, started,
                          [&](size_t, const std::vector<uint8_t>& frame) {
                              return row.sample(out, frame.data(), small.width, small.height);
@@ -194,8 +247,9 @@ int FullSizeRun(const RenderOptions& options) {
             return Fail(CannotRead(o.matrix, read.reason().empty() ? read.why() : read.reason()));
     }
     if (const int status = MergeFrames(o, set.frames); status != kExitDone) return status;
-    photo::Image first, second;
-    if (const int status = ReadPictures(o, first, second); status != kExitDone) return status;
+    Pictures pictures;
+    if (const int status = ReadPictures(o, pictures); status != kExitDone) return status;
+    const PicturePlace place[2] = {PlaceOf(pictures.shape[0], o), PlaceOf(pictures.shape[1], o)};
 
     const OutputRow& row = *FindOutputRow(FullFormatName(o.format));
     // Frame files hold the rendered frames; one file holds the pictures too.
@@ -221,9 +275,9 @@ int FullSizeRun(const RenderOptions& options) {
     OutputPtr out;
     Result result = row.begin(settings, out);
     if (result && row.samples_colours)
-        result = SampleColours(row, *out, first, second, set.matrices, o, items, total, started);
+        result = SampleColours(row, *out, pictures, place, set.matrices, o, items, total, started);
     if (result) {
-        const FullSizeJob job = JobOf(first, second, set.matrices, o.mode);
+        const FullSizeJob job = JobOf(pictures.image[0], pictures.image[1], place, set.matrices, o.mode);
         result = RenderInOrder(job, items, total, o.workers, started,
                                [&](size_t i, const std::vector<uint8_t>& frame) {
                                    Result added = row.add(*out, i, frame.data());

@@ -6,6 +6,7 @@
 #include <span>
 #include <thread>
 
+#include "batch/usage.h"
 #include "encode/outputs.h"
 #include "encode/video.h"
 #include "morph/anysize.h"
@@ -91,6 +92,7 @@ constexpr std::string_view kModes[] = {"morph", "warp"};
 constexpr std::string_view kSmallFormats[] = {"tga", "gif", "fli", "agif"};
 constexpr std::string_view kFullFormats[] = {"png", "tga", "mp4", "webm", "agif"};
 constexpr std::string_view kFits[] = {"crop", "pad"};
+constexpr photo::Fit kFitValues[] = {photo::Fit::Crop, photo::Fit::Pad};
 constexpr OutputFormat kSmallFormatValues[] = {OutputFormat::Tga, OutputFormat::Gif, OutputFormat::Fli,
                                                OutputFormat::AnimatedGif};
 constexpr FullFormat kFullFormatValues[] = {FullFormat::Png, FullFormat::Tga, FullFormat::Mp4,
@@ -131,6 +133,11 @@ constexpr OptionRow kDelay = Number(
     "--delay", 1, 65535, [](RenderOptions& o, long n, std::string_view) { o.delay = static_cast<int>(n); });
 constexpr OptionRow kJobs = Number(
     "--jobs", 1, 255, [](RenderOptions& o, long n, std::string_view) { o.workers = static_cast<int>(n); });
+// The editor's fit of photos to 320x200, and the 320x200 run's: the same
+// option, so that what renders is what the editor showed.
+constexpr OptionRow kSmallFit =
+    Word("--fit", kFits, "--fit needs crop or pad",
+         [](RenderOptions& o, long word, std::string_view) { o.fit = kFitValues[word]; });
 
 // The frame options, 1 to `high`.
 constexpr OptionRow Total(long high) {
@@ -151,6 +158,7 @@ constexpr OptionRow kSmallRows[] = {
     kHelp,
     kQuiet,
     kMatrix,
+    kSmallFit,
     Word("--format", kSmallFormats, "--format needs tga, gif, fli or agif",
          [](RenderOptions& o, long word, std::string_view) { o.format = kSmallFormatValues[word]; }),
     kDelay,
@@ -172,9 +180,9 @@ constexpr OptionRow kFullRows[] = {
     Flag("--dither", [](RenderOptions& o, long, std::string_view) { o.size->dither = true; }),
     {"--size", Takes::Size, morph::kMinFullSide, morph::kMaxFullSide, {}, nullptr, nullptr},
     Word("--fit", kFits, "--fit needs crop or pad",
-         [](RenderOptions& o, long word, std::string_view) {
-             o.size->fit = word == 0 ? photo::Fit::Crop : photo::Fit::Pad;
-         }),
+         [](RenderOptions& o, long word, std::string_view) { o.size->fit = kFitValues[word]; }),
+    Word("--editor-fit", kFits, "--editor-fit needs crop or pad",
+         [](RenderOptions& o, long word, std::string_view) { o.size->editor_fit = kFitValues[word]; }),
     Word("--format", kFullFormats, "--format with --size needs png, tga, mp4, webm or agif",
          [](RenderOptions& o, long word, std::string_view) { o.size->format = kFullFormatValues[word]; }),
     kMode,
@@ -217,6 +225,11 @@ int CheckFull(const RenderOptions& o) {
     return kExitDone;
 }
 
+// The editor's form: its fit alone.
+constexpr OptionRow kEditorRows[] = {kSmallFit};
+
+int CheckNothing(const RenderOptions&) { return kExitDone; }
+
 // A form of the command line: the options it takes, the longest number it
 // takes (0 for any length, leading zeros then counting for nothing) and the
 // checks of its whole line.
@@ -228,6 +241,7 @@ struct Form {
 
 constexpr Form kSmallForm{kSmallRows, 0, CheckSmall};
 constexpr Form kFullForm{kFullRows, 9, CheckFull};
+constexpr Form kEditorForm{kEditorRows, 0, CheckNothing};
 
 // A number from `low` to `high` in decimal digits; nothing else is taken.
 std::optional<long> ReadNumber(std::string_view text, long low, long high, size_t digits) {
@@ -300,6 +314,20 @@ bool WantsFullSize(int argc, char** argv) {
     return false;
 }
 
+const OptionRow* FindRow(const Form& form, std::string_view name) {
+    const auto row = std::find_if(form.rows.begin(), form.rows.end(),
+                                  [name](const OptionRow& r) { return r.name == name; });
+    return row == form.rows.end() ? nullptr : &*row;
+}
+
+// The editor's unknown option: the line, then the whole usage.
+int UnknownEditorOption(std::string_view option) {
+    std::fprintf(stderr, "ZENTX: unknown option %.*s (ZENTX --help shows the usage)\n",
+                 static_cast<int>(option.size()), option.data());
+    PrintUsage(stderr);
+    return kExitUsage;
+}
+
 }  // namespace
 
 int ReadOptions(int argc, char** argv, RenderOptions& o) {
@@ -310,19 +338,55 @@ int ReadOptions(int argc, char** argv, RenderOptions& o) {
     if (full) o.size.emplace();
     options::ArgWalk walk{argc, argv, 1};
     if (argc > 1 && std::strcmp(argv[1], "--render") == 0) walk.at = 2;
+    bool editor_fit_given = false;
     for (options::Arg a; walk.next(a);) {
         if (!a.option) {
             o.pictures.emplace_back(a.text);
             continue;
         }
-        const auto row = std::find_if(form.rows.begin(), form.rows.end(),
-                                      [&a](const OptionRow& r) { return r.name == a.text; });
-        if (row == form.rows.end()) return Usage("unknown option " + std::string(a.text));
+        const OptionRow* row = FindRow(form, a.text);
+        if (!row) return Usage("unknown option " + std::string(a.text));
         if (const int status = Take(*row, form, walk, a, o); status != kExitDone) return status;
         if (o.help) return kExitDone;
+        editor_fit_given = editor_fit_given || row->name == "--editor-fit";
     }
     if (o.pictures.size() != 2) return Usage("two picture names are needed");
+    // The pictures were shown as they are fitted now unless said otherwise,
+    // wherever --fit stands on the line.
+    if (full && !editor_fit_given) o.size->editor_fit = o.size->fit;
     return form.check(o);
+}
+
+int ReadEditorOptions(int& argc, char**& argv, EditorOptions& e) {
+    e = EditorOptions{};
+    RenderOptions o;
+    options::ArgWalk walk{argc, argv, 1};
+    // The options come first; the first name ends them.
+    int names = argc;
+    for (options::Arg a; walk.next(a);) {
+        if (!a.option) {
+            names = walk.at - 1;
+            break;
+        }
+        const OptionRow* row = FindRow(kEditorForm, a.text);
+        if (!row) return UnknownEditorOption(argv[walk.at - 1]);
+        if (const int status = Take(*row, kEditorForm, walk, a, o); status != kExitDone) return status;
+    }
+    // After "--" the names are names, whatever they start with.
+    for (int i = names; walk.options && i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        // Taken as the editor's picture, an option would only be "Bad file
+        // name"; a fit after the names would be passed over.
+        if (arg == "--fit" || arg.starts_with("--fit=")) return Usage("--fit goes before the picture names");
+        if (i < names + 2 && arg.size() > 1 && arg[0] == '-') return UnknownEditorOption(arg);
+        if (arg == "--") break;
+    }
+    e.fit = o.fit;
+    const int taken = names - 1;
+    argv[taken] = argv[0];
+    argv += taken;
+    argc -= taken;
+    return kExitDone;
 }
 
 int MergeFrames(const SharedOptions& o, core::FrameSettings& frames) {

@@ -34,7 +34,10 @@ struct SharedOptions {
 // What only a full-size run takes.
 struct SizeOptions {
     int width = 0, height = 0;
-    photo::Fit fit = photo::Fit::Crop;
+    photo::Fit fit = photo::Fit::Crop;  // of the pictures to WxH
+    // How the editor showed the pictures at 320x200 when the matrix was
+    // laid on them: --editor-fit, else the same as `fit`.
+    photo::Fit editor_fit = photo::Fit::Crop;
     FullFormat format = FullFormat::Png;
     std::string output;  // "" for the format's own name
     std::optional<int> quality, fps;
@@ -46,6 +49,7 @@ struct SizeOptions {
 struct RenderOptions : SharedOptions {
     bool help = false;                                    // --help came first: the usage, nothing else
     core::OutputFormat format = core::OutputFormat::Tga;  // of a 320x200 run
+    photo::Fit fit = photo::Fit::Crop;                    // of a 320x200 run's photos, as the editor's
     std::optional<SizeOptions> size;                      // present for a full-size run
     bool operator==(const RenderOptions&) const = default;
 };
@@ -54,6 +58,21 @@ struct RenderOptions : SharedOptions {
 // filled, or kExitUsage with the first problem said on standard error, in
 // the order the arguments come, then the checks of the whole line.
 int ReadOptions(int argc, char** argv, RenderOptions& options);
+
+// The editor's command line, `ZENTX [--fit crop|pad] [--] first second`:
+// the fit of the photos it shows.
+struct EditorOptions {
+    photo::Fit fit = photo::Fit::Crop;
+    bool operator==(const EditorOptions&) const = default;
+};
+
+// argv[0] is the program. kExitDone with the record filled and the options
+// taken out of argc and argv (the program, then the names, as the editor
+// takes them), or kExitUsage with the problem said on standard error (an
+// unknown option followed by the usage). Without "--" either of the two
+// names that starts with '-' is an unknown option, and a --fit after the
+// names is refused rather than passed over.
+int ReadEditorOptions(int& argc, char**& argv, EditorOptions& options);
 
 // The frames a run renders: `frames` (the matrix file's, or the starting
 // ones) with --total, --start and --end put over them; --total alone

@@ -1,8 +1,8 @@
 // The usage of every form of the command line, printed by --help and after
 // a wrong line: one text, kept beside no single form.
-#include <cstdio>
+#include "batch/usage.h"
 
-#include "batch/batch.h"
+#include <cstdio>
 
 namespace batch {
 
@@ -10,21 +10,23 @@ namespace {
 
 void PrintFullSizeUsage(FILE* out) {
     std::fprintf(out,
-                 "        ZENTX --render --size WxH [--fit crop|pad] [--matrix NAME.MTX]\n"
-                 "              [--format png|tga|mp4|webm|agif] [--fps N] [--quality N] [--dither]\n"
-                 "              [--delay N] [--bounce] [--output NAME] [--mode morph|warp]\n"
-                 "              [--total N] [--start N] [--end N] [--jobs N] [--quiet] [--]\n"
-                 "              first second\n");
+                 "        ZENTX --render --size WxH [--fit crop|pad] [--editor-fit crop|pad]\n"
+                 "              [--matrix NAME.MTX] [--format png|tga|mp4|webm|agif] [--fps N]\n"
+                 "              [--quality N] [--dither] [--delay N] [--bounce] [--output NAME]\n"
+                 "              [--mode morph|warp] [--total N] [--start N] [--end N] [--jobs N]\n"
+                 "              [--quiet] [--] first second\n");
 }
 
 void PrintFullSizeHelp(FILE* out) {
     std::fprintf(out,
                  "--size renders at W by H (16 to 8192; even for mp4 and webm) in full colour:\n"
                  "each picture (TGA, PNG or JPEG of any size) is fitted at its own resolution\n"
-                 "(--fit, crop unless given), and the matrix file's points, placed on 320x200\n"
-                 "in the editor, are scaled so that the border stays on the border; the warp\n"
-                 "is filtered. png (the default) and tga write MORPH0001.PNG (.TGA) and on,\n"
-                 "each named by its frame number;\n"
+                 "(--fit, crop unless given). The matrix file's points are carried from the\n"
+                 "pictures as the editor showed them (--editor-fit, the same as --fit unless\n"
+                 "given) to the pictures as they are fitted to WxH, so each lands on the\n"
+                 "feature it was laid on; the warp is filtered.\n"
+                 "png (the default) and tga write MORPH0001.PNG (.TGA) and on, each named by\n"
+                 "its frame number;\n"
                  "mp4 (H.264), webm (VP9) and agif write MORPH.MP4, MORPH.WEBM or MORPH.GIF:\n"
                  "the first picture, the frames, the second picture. --output names the file,\n"
                  "or the frames' folder and prefix. --fps sets the video's rate (25 unless\n"
@@ -42,10 +44,10 @@ void PrintFullSizeHelp(FILE* out) {
 void PrintUsage(FILE* out) {
     std::fprintf(out,
                  "Zentix 0.3: morphs one 320x200 true-colour picture into another.\n"
-                 "Usage:  ZENTX filename.TGA filename.TGA\n"
+                 "Usage:  ZENTX [--fit crop|pad] [--] filename.TGA filename.TGA\n"
                  "        ZENTX --render [--matrix NAME.MTX] [--format tga|gif|fli|agif] [--delay N]\n"
-                 "              [--mode morph|warp] [--total N] [--start N] [--end N] [--jobs N]\n"
-                 "              [--quiet] [--]\n"
+                 "              [--mode morph|warp] [--fit crop|pad] [--total N] [--start N]\n"
+                 "              [--end N] [--jobs N] [--quiet] [--]\n"
                  "              filename.TGA filename.TGA\n"
                  "        ZENTX --import photo.jpg OUT.TGA [--fit crop|pad]\n");
     PrintFullSizeUsage(out);
@@ -53,6 +55,10 @@ void PrintUsage(FILE* out) {
                  "        ZENTX --help | --version\n"
                  "\n"
                  "The first form opens the editor; after --, its names may start with -.\n"
+                 "Its --fit fits photos to 320x200 (crop: filled, the centre kept; pad: all of\n"
+                 "it between black bars), crop unless given; --render without --size takes the\n"
+                 "same --fit, so that its frames are made of the pictures as the editor showed\n"
+                 "them.\n"
                  "--render writes the frames the \"Go\" button writes (MORPH001.TGA ...,\n"
                  "MORPH001.GIF ... or MORPH.FLI) in the current directory without opening a\n"
                  "window. Without --matrix the starting 2 by 2 matrices and 25 frames are\n"
@@ -65,7 +71,8 @@ void PrintUsage(FILE* out) {
                  "second, 1 to 65535 (6 unless given), and is for agif only.\n"
                  "--import fits a PNG or JPEG photo to 320x200 (crop: filled, the centre kept;\n"
                  "pad: all of it, black bars) and writes it as a TGA picture. Wherever a\n"
-                 "picture is named, a .PNG, .JPG or .JPEG name is imported the same way (crop).\n");
+                 "picture is named, a .PNG, .JPG or .JPEG name is imported the same way (by\n"
+                 "--fit, crop unless given).\n");
     PrintFullSizeHelp(out);
     std::fprintf(out,
                  "Exit status: 0 every file written, 1 an input could not be read or an output\n"

@@ -33,7 +33,8 @@ namespace {
 // The file of `name`, opened and bounded in size, decoded by `decode` and
 // fitted to `target`.
 Result ReadFitted(std::string_view name, const photo::Target& target,
-                  photo::Decoded (*decode)(std::FILE*, size_t, const photo::Target&), photo::Image& image) {
+                  photo::Decoded (*decode)(std::FILE*, size_t, const photo::Target&), photo::Image& image,
+                  photo::Shape* shape = nullptr) {
     const std::string file(name);
     const auto refuse = [&file](Failure kind, const std::string& reason) {
         return Result::Fail(kind, "Can't read " + file, Access::Read, file, reason);
@@ -49,6 +50,7 @@ Result ReadFitted(std::string_view name, const photo::Target& target,
         photo::Decoded d = decode(f.get(), static_cast<size_t>(st.st_size), target);
         if (!d.ok()) return refuse(d.result.kind(), d.result.why());
         image = std::move(d.image);
+        if (shape) *shape = d.shape;
     } catch (const std::bad_alloc&) {
         return refuse(Failure::NoMemory, photo::kNoMemory);
     }
@@ -65,8 +67,9 @@ Result ImportPictureFile(std::string_view name, Picture& picture, photo::Fit fit
     return read;
 }
 
-Result ReadPictureFitted(std::string_view name, const photo::Target& target, photo::Image& image) {
-    return ReadFitted(name, target, photo::ImportAnyPictureFile, image);
+Result ReadPictureFitted(std::string_view name, const photo::Target& target, photo::Image& image,
+                         photo::Shape& shape) {
+    return ReadFitted(name, target, photo::ImportAnyPictureFile, image, &shape);
 }
 
 }  // namespace core

@@ -21,9 +21,10 @@ base::Result ImportPictureFile(std::string_view name, Picture& picture, photo::F
 
 // Reads a PNG, JPEG or TGA file of any size (DOS or host name; its first
 // bytes decide, see photo::ImportAnyPicture) into `image`, fitted to
-// `target`. Opened, bounded in size and refused as ImportPictureFile does: a
-// failure says "Can't read" it, and why in its reason, and leaves `image`
-// as it was.
-base::Result ReadPictureFitted(std::string_view name, const photo::Target& target, photo::Image& image);
+// `target`, and its shape into `shape`. Opened, bounded in size and refused
+// as ImportPictureFile does: a failure says "Can't read" it, and why in its
+// reason, and leaves `image` and `shape` as they were.
+base::Result ReadPictureFitted(std::string_view name, const photo::Target& target, photo::Image& image,
+                               photo::Shape& shape);
 
 }  // namespace core

@@ -63,8 +63,8 @@ Result ReadTga(std::string_view name, Picture& picture) {
     return Result::Ok();
 }
 
-Result ReadPictureFile(std::string_view name, Picture& picture) {
-    if (IsPhotoName(name)) return ImportPictureFile(name, picture);
+Result ReadPictureFile(std::string_view name, Picture& picture, photo::Fit fit) {
+    if (IsPhotoName(name)) return ImportPictureFile(name, picture, fit);
     try {
         return ReadTga(name, picture);
     } catch (const std::bad_alloc&) {

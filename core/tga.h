@@ -9,6 +9,7 @@
 #include "base/result.h"
 #include "base/tga_format.h"
 #include "core/picture.h"
+#include "photo/photo.h"
 
 namespace core {
 
@@ -32,8 +33,9 @@ base::Result ReadTga(std::string_view name, Picture& picture);
 
 // Reads a picture and says, on failure, "Cannot read" it and why. A name
 // ending in .PNG, .JPG or .JPEG (any case) is imported as a photo (see
-// core/import.h), fitted to 320 by 200 by cropping; any other is a TGA file.
-base::Result ReadPictureFile(std::string_view name, Picture& picture);
+// core/import.h), fitted to 320 by 200 by `fit`; any other is a TGA file,
+// 320 by 200 already, which no fit changes.
+base::Result ReadPictureFile(std::string_view name, Picture& picture, photo::Fit fit = photo::Fit::Crop);
 
 // Writes `picture` as a frame file under `name`, through a temporary file
 // in `scratch` (see WriteWholeFile): an old file of that name is replaced

@@ -28,16 +28,16 @@ uint8_t* Page(int n) { return pc::page(n); }
 
 }  // namespace
 
-Result LoadPicture(const char* name, int slot) {
+Result LoadPicture(const char* name, int slot, photo::Fit fit) {
     Picture picture;
-    Result read = ReadPictureFile(name, picture);
+    Result read = ReadPictureFile(name, picture, fit);
     if (read) StoreWrite(SlotOffset(slot), picture.data(), static_cast<uint32_t>(kPictureBytes));
     return read;
 }
 
-int SCREENLOAD(const char* name, int xoffset, std::string* reason) {
+int SCREENLOAD(const char* name, int xoffset, photo::Fit fit, std::string* reason) {
     const int slot = xoffset == 0 ? 3 : 4;
-    if (const Result loaded = LoadPicture(name, slot); !loaded) {
+    if (const Result loaded = LoadPicture(name, slot, fit); !loaded) {
         if (reason) *reason = loaded.reason();
         return 1;
     }

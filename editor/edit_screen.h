@@ -4,15 +4,16 @@
 #include <string>
 
 #include "base/result.h"
+#include "core/import.h"
 
 namespace editor {
 
 // 0 ok, 1 failure, with why in `reason` when given. A PNG or JPEG name is
-// imported as a photo (see core/import.h).
-int SCREENLOAD(const char* name, int xoffset, std::string* reason = nullptr);
+// imported as a photo (see core/import.h), fitted to 320x200 by `fit`.
+int SCREENLOAD(const char* name, int xoffset, photo::Fit fit, std::string* reason = nullptr);
 // Checks and loads a picture into a store slot without showing it; a
 // failure says why (see ReadPictureFile) and leaves the slot as it was.
-base::Result LoadPicture(const char* name, int slot);
+base::Result LoadPicture(const char* name, int slot, photo::Fit fit);
 void SHOWPIC(int slot, int right_half);
 void XCFIRST();
 void XCOPY();

@@ -39,13 +39,13 @@ void Banner() {
 }
 
 // 0 when the screen is ready, 1 when no mouse answers, 2 when a picture failed.
-int Initprgm() {
+int Initprgm(photo::Fit fit) {
     DefaultFrames();
     if (pc::mouse_reset() == 0) return 1;
     for (int xoffset : {0, kPictureWidth}) {
         const std::string& name = xoffset == 0 ? loadfilename1 : loadfilename2;
         std::string reason;
-        if (SCREENLOAD(name.c_str(), xoffset, &reason) != 0) {
+        if (SCREENLOAD(name.c_str(), xoffset, fit, &reason) != 0) {
             closegraph();
             // A photo's failure is its own; the TGA text would only mislead.
             if (IsPhotoName(name))
@@ -117,7 +117,7 @@ int LeaveFromOutside(const pc::OutsideEnd& end) {
 }
 
 // From the display's opening to Quit.
-int Edit() {
+int Edit(photo::Fit fit) {
     int gdriver = VGA, gmode = VGAMED;
     initgraph(&gdriver, &gmode, "");
     if (graphresult() != grOk) {
@@ -139,7 +139,7 @@ int Edit() {
                        stdout);
         return 1;
     }
-    const int rvalue = Initprgm();
+    const int rvalue = Initprgm(fit);
     if (rvalue == 1) {
         closegraph();
         std::fputs("This program requires a mouse!  Please install a mouse driver!\n", stdout);
@@ -203,7 +203,7 @@ int Edit() {
 
 void LeaveWithoutScreen() { throw EndedFromOutside{pc::OutsideEnd{pc::OutsideCause::DisplayLost, 0}}; }
 
-int zentx_main(int argc, char** argv) {
+int zentx_main(int argc, char** argv, photo::Fit fit) {
     ResetEditorState();
     curdir = pc::dos_getcwd();
     FillFormat();
@@ -228,7 +228,7 @@ int zentx_main(int argc, char** argv) {
     pc::set_outside_end_handler(EndFromOutside);
     pc::catch_end_signals();
     try {
-        return Edit();
+        return Edit(fit);
     } catch (const EndedFromOutside& ended) {
         return LeaveFromOutside(ended.end);
     }

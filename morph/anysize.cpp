@@ -13,11 +13,11 @@ namespace morph {
 
 namespace {
 
-// Crossings that run forwards and stay on a line of n pixels.
-void Normalise(const float* in, int k, int n, float* out) {
-    float low = 0;
+// Crossings that run forwards.
+void Normalise(const float* in, int k, float* out) {
+    float low = in[0];
     for (int j = 0; j < k; ++j) {
-        low = std::max(low, std::clamp(in[j], 0.0f, static_cast<float>(n - 1)));
+        low = std::max(low, in[j]);
         out[j] = low;
     }
 }
@@ -51,8 +51,8 @@ void ResampleFilteredLine(const uint8_t* in, uint8_t* out, ptrdiff_t out_step, i
     if (n <= 0) return;
     float s[kMaxLines], t[kMaxLines];
     k = std::clamp(k, 1, kMaxLines);
-    Normalise(s_in, k, n, s);
-    Normalise(t_in, k, n, t);
+    Normalise(s_in, k, s);
+    Normalise(t_in, k, t);
 
     // Running sums of the line, so that any span's average costs the same.
     sums.resize(static_cast<size_t>(n + 1) * 3);
@@ -77,7 +77,7 @@ void ResampleFilteredLine(const uint8_t* in, uint8_t* out, ptrdiff_t out_step, i
     // (2c + 1 is exact for a float c): each stretch is a plain loop.
     const int halves = 2 * n + 1;
     const auto before = [halves](float c) {
-        return std::clamp(static_cast<int>(std::ceil(2.0 * c + 1.0)), 0, halves);
+        return static_cast<int>(std::ceil(std::clamp(2.0 * c + 1.0, 0.0, static_cast<double>(halves))));
     };
     int h = 0;
     for (const int stop = before(t[0]); h < stop; ++h) m[h] = s[0] + (h * 0.5 - 0.5 - t[0]);
@@ -128,21 +128,31 @@ void ResampleFilteredLine(const uint8_t* in, uint8_t* out, ptrdiff_t out_step, i
     }
 }
 
-ScaledMatrices ScaleMatrices(const Matrices& m, int width, int height) {
-    ScaledMatrices s;
+PicturePlace FillingPlace(int width, int height) {
+    PicturePlace p;
+    p.width = width;
+    p.height = height;
+    p.scale_x = static_cast<double>(width) / kPictureWidth;
+    p.scale_y = static_cast<double>(height) / kPictureHeight;
+    p.offset_x = 0.5 * p.scale_x - 0.5;
+    p.offset_y = 0.5 * p.scale_y - 0.5;
+    return p;
+}
+
+FrameMatrices PlaceMatrices(const Matrices& m, const PicturePlace& first, const PicturePlace& second) {
+    FrameMatrices s;
     const bool usable = m.max_x >= 2 && m.max_x <= kMaxLines && m.max_y >= 2 && m.max_y <= kMaxLines;
     const Matrices border = StartingMatrixSet();
     const Matrices& from = usable ? m : border;
     s.max_x = from.max_x;
     s.max_y = from.max_y;
-    const double sx = (width - 1) / static_cast<double>(kPictureWidth - 1);
-    const double sy = (height - 1) / static_cast<double>(kPictureHeight - 1);
     for (int k = 1; k <= 2; ++k) {
         const int left = k == 2 ? kPictureWidth : 0;
+        const PicturePlace& p = k == 1 ? first : second;
         for (int c = 1; c <= s.max_x; ++c) {
             for (int r = 1; r <= s.max_y; ++r) {
-                s.x[k][c][r] = static_cast<float>((from.x[k][c][r] - left) * sx);
-                s.y[k][c][r] = static_cast<float>(from.y[k][c][r] * sy);
+                s.x[k][c][r] = static_cast<float>((from.x[k][c][r] - left) * p.scale_x + p.offset_x);
+                s.y[k][c][r] = static_cast<float>(from.y[k][c][r] * p.scale_y + p.offset_y);
             }
         }
     }
@@ -255,9 +265,9 @@ void PolylineCrossings(const float* along, const float* across, int count, int l
 // pass left, (between_x, own_y), to the in-between rows. Each point moves
 // across along its own row and then down its new column, so it lands where
 // the in-between matrix puts it in whatever direction it moved.
-void WarpFull(const FullSizeJob& job, const Plane& own_x, const Plane& own_y, const Plane& between_x,
+// `picture` is w by h, the planes hold mx by my points in its pixels.
+void WarpFull(int w, int h, int mx, int my, const Plane& own_x, const Plane& own_y, const Plane& between_x,
               const Plane& between_y, FullSizeScratch& sc, std::vector<uint8_t>& picture) {
-    const int w = job.width, h = job.height, mx = job.matrices.max_x, my = job.matrices.max_y;
     const size_t columns = static_cast<size_t>(h) * mx, rows = static_cast<size_t>(w) * my;
     sc.source.resize(columns + rows);
     sc.target.resize(columns + rows);
@@ -315,9 +325,50 @@ void FullDissolve(uint8_t* a, const uint8_t* b, size_t count, double f) {
     for (size_t i = 0; i < count; ++i) a[i] = static_cast<uint8_t>((a[i] * wa + b[i] * wb + 32768) >> 16);
 }
 
+namespace {
+
+// Picture k (1 or 2) of the job warped inside its place from its own
+// matrix to (between_x, between_y), into `out`: a whole frame, black
+// outside the place, so that bars stay bars whatever the points do.
+void WarpPlaced(const FullSizeJob& job, int k, const Plane& between_x, const Plane& between_y,
+                FullSizeScratch& sc, std::vector<uint8_t>& out) {
+    const int fw = job.width, fh = job.height;
+    const size_t bytes = static_cast<size_t>(fw) * fh * 3;
+    const uint8_t* image = k == 1 ? job.first : job.second;
+    // The place kept inside the frame, however it was given.
+    const PicturePlace& p = job.place[k - 1];
+    const int left = std::clamp(p.left, 0, fw), top = std::clamp(p.top, 0, fh);
+    const int w = std::clamp(p.width, 0, fw - left), h = std::clamp(p.height, 0, fh - top);
+    const FrameMatrices& m = job.matrices;
+    Plane own_x{}, own_y{}, to_x{}, to_y{};
+    for (int c = 1; c <= m.max_x; ++c) {
+        for (int r = 1; r <= m.max_y; ++r) {
+            own_x[c][r] = m.x[k][c][r] - static_cast<float>(left);
+            own_y[c][r] = m.y[k][c][r] - static_cast<float>(top);
+            to_x[c][r] = between_x[c][r] - static_cast<float>(left);
+            to_y[c][r] = between_y[c][r] - static_cast<float>(top);
+        }
+    }
+    if (w == fw && h == fh) {
+        out.assign(image, image + bytes);
+        WarpFull(w, h, m.max_x, m.max_y, own_x, own_y, to_x, to_y, sc, out);
+        return;
+    }
+    out.assign(bytes, 0);
+    if (w == 0 || h == 0) return;
+    const size_t row = static_cast<size_t>(w) * 3, frame_row = static_cast<size_t>(fw) * 3;
+    const size_t at = static_cast<size_t>(top) * frame_row + static_cast<size_t>(left) * 3;
+    sc.canvas.resize(row * h);
+    for (int y = 0; y < h; ++y) std::memcpy(&sc.canvas[y * row], image + at + y * frame_row, row);
+    WarpFull(w, h, m.max_x, m.max_y, own_x, own_y, to_x, to_y, sc, sc.canvas);
+    for (int y = 0; y < h; ++y) std::memcpy(&out[at + y * frame_row], &sc.canvas[y * row], row);
+}
+
+}  // namespace
+
 void RenderFullSizeFrame(const FullSizeJob& job, double f, FullSizeScratch& sc, std::vector<uint8_t>& frame) {
     const size_t bytes = static_cast<size_t>(job.width) * job.height * 3;
-    const ScaledMatrices& m = job.matrices;
+    const FrameMatrices& m = job.matrices;
     Plane between_x{}, between_y{};
     for (int c = 1; c <= m.max_x; ++c) {
         for (int r = 1; r <= m.max_y; ++r) {
@@ -325,11 +376,9 @@ void RenderFullSizeFrame(const FullSizeJob& job, double f, FullSizeScratch& sc, 
             between_y[c][r] = static_cast<float>(m.y[1][c][r] * (1 - f) + m.y[2][c][r] * f);
         }
     }
-    sc.first.assign(job.first, job.first + bytes);
-    WarpFull(job, m.x[1], m.y[1], between_x, between_y, sc, sc.first);
+    WarpPlaced(job, 1, between_x, between_y, sc, sc.first);
     if (job.mode == MorphMode::Morph) {
-        sc.second.assign(job.second, job.second + bytes);
-        WarpFull(job, m.x[2], m.y[2], between_x, between_y, sc, sc.second);
+        WarpPlaced(job, 2, between_x, between_y, sc, sc.second);
         FullDissolve(sc.first.data(), sc.second.data(), bytes, f);
     }
     frame.swap(sc.first);

@@ -1,13 +1,15 @@
 // The renderer at any size: the same matrices and in-between matrices as
-// the 320x200 renderer and a two-pass scanline warp, for pictures of W by H
+// the 320x200 renderer and a two-pass scanline warp, for frames of W by H
 // pixels, filtered. The second pass starts from the mesh the first one
 // left, so every point lands where the in-between matrix puts it, and the
-// mesh lines are smooth curves through the points. The matrices stay in the 320x200 picture space the
-// editor shows; each point is scaled so that the picture border stays on
-// the border: x * (W - 1) / 319, y * (H - 1) / 199. Every output sample of a
-// pass is the area average of the source span it covers where the line
-// shrinks, and a linear interpolation between pixel centres where it
-// stretches, so there are no nearest-pixel steps and no seams at mesh lines.
+// mesh lines are smooth curves through the points. A matrix lies on its
+// picture as the editor showed it; each picture has its place in the frame
+// (where its fitted picture lies, and how a point on the editor's 320x200
+// reaches the frame), and is warped inside that place only. Every output
+// sample of a pass is the area average of the source span it covers where
+// the line shrinks, and a linear interpolation between pixel centres where
+// it stretches, so there are no nearest-pixel steps and no seams at mesh
+// lines.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -24,44 +26,59 @@ constexpr int kMaxFullSide = 8192;
 // One filtered line: `n` three-byte pixels from `in` (contiguous) to `out`,
 // `out_step` bytes from one output pixel to the next, so that the source
 // crossings s[0..k-1] move to the target crossings t[0..k-1] (pixel
-// positions along the line, pixel centres at whole numbers). The crossings
-// are first made to run forwards and stay on the line: each is clamped to
-// 0..n-1 and taken no lower than the one before it. Target position x maps
-// to source position M(x), linear between crossings (the segment that
-// starts at or before x and ends after it) and moving one for one before
-// the first crossing and after the last. Output pixel i covers the source
-// span [M(i - 0.5), M(i + 0.5)], kept inside [-0.5, n - 0.5]: a span of at
-// least one pixel gives the average of the source over it, a shorter one
-// the linear interpolation at M(i), kept inside 0..n-1. Values round to
-// the nearest whole number. `sums` is working space.
+// positions along the line, pixel centres at whole numbers; they may lie
+// beyond either end). The crossings are first made to run forwards: each is
+// taken no lower than the one before it. Target position x maps to source
+// position M(x), linear between crossings (the segment that starts at or
+// before x and ends after it) and moving one for one before the first
+// crossing and after the last. Output pixel i covers the source span
+// [M(i - 0.5), M(i + 0.5)], kept inside [-0.5, n - 0.5]: a span of at least
+// one pixel gives the average of the source over it, a shorter one the
+// linear interpolation at M(i), kept inside 0..n-1. Values round to the
+// nearest whole number. `sums` is working space.
 void ResampleFilteredLine(const uint8_t* in, uint8_t* out, ptrdiff_t out_step, int n, const float* s,
                           const float* t, int k, std::vector<int32_t>& sums, std::vector<double>& map);
 
-// The matrices of a run scaled to a picture of `width` by `height`: point
-// (c, r) of matrix m (1 or 2) at x[m][c][r], y[m][c][r], the second
-// picture's x made picture coordinates. Counts outside 2..32 become 2 by 2
-// along the border.
-struct ScaledMatrices {
+// Where one picture lies in a frame: the rectangle [left, left + width) by
+// [top, top + height) its fitted picture fills (the whole frame, or between
+// the bars of a padded fit), and how a point of its matrix, on the 320x200
+// picture the editor showed, reaches the frame: x * scale_x + offset_x,
+// y * scale_y + offset_y, in frame pixels (centres at whole numbers).
+struct PicturePlace {
+    int left = 0, top = 0, width = 0, height = 0;
+    double scale_x = 1, scale_y = 1, offset_x = 0, offset_y = 0;
+};
+
+// The place of a 16:10 picture filling a frame of width by height: each
+// editor pixel's centre on the centre of the part of the frame it covers.
+PicturePlace FillingPlace(int width, int height);
+
+// The matrices of a run carried to the frame, each through its own
+// picture's place: point (c, r) of matrix m (1 or 2) at x[m][c][r],
+// y[m][c][r] in frame pixels. Counts outside 2..32 become 2 by 2 along the
+// border.
+struct FrameMatrices {
     float x[3][core::kMaxLines + 1][core::kMaxLines + 1]{}, y[3][core::kMaxLines + 1][core::kMaxLines + 1]{};
     int max_x = 2, max_y = 2;
 };
-ScaledMatrices ScaleMatrices(const core::Matrices& m, int width, int height);
+FrameMatrices PlaceMatrices(const core::Matrices& m, const PicturePlace& first, const PicturePlace& second);
 
 // What stays the same for every frame of a full-size run: both pictures
-// fitted to width by height (blue, green, red, top row first), the scaled
-// matrices and the mode.
+// fitted to width by height (blue, green, red, top row first, bars
+// included), where each lies, the matrices in the frame and the mode.
 struct FullSizeJob {
     int width = 0, height = 0;
     const uint8_t* first = nullptr;
     const uint8_t* second = nullptr;
-    ScaledMatrices matrices;
+    PicturePlace place[2];
+    FrameMatrices matrices;
     core::MorphMode mode = core::MorphMode::Morph;
 };
 
 // The working pictures and crossing tables of one renderer, kept from frame
 // to frame.
 struct FullSizeScratch {
-    std::vector<uint8_t> first, second, transposed;
+    std::vector<uint8_t> first, second, canvas, transposed;
     std::vector<float> source, target;
     std::vector<int32_t> sums;
     std::vector<double> map;
@@ -72,9 +89,11 @@ struct FullSizeScratch {
 double FullSizeWeight(int a, int total);
 
 // Renders the frame of weight f (0: the first picture, 1: the second) into
-// `frame` (width * height * 3 bytes): each picture warped across then down
-// to the in-between matrix, then in Morph mode the two dissolved, each byte
-// a * (1 - f) + b * f rounded to the nearest.
+// `frame` (width * height * 3 bytes): each picture warped inside its place,
+// across then down, from its own matrix to the in-between one, black
+// outside its place; then in Morph mode the two dissolved, each byte
+// a * (1 - f) + b * f rounded to the nearest. The in-between matrix is
+// taken between the two matrices in the frame.
 void RenderFullSizeFrame(const FullSizeJob& job, double f, FullSizeScratch& scratch,
                          std::vector<uint8_t>& frame);
 

@@ -164,6 +164,32 @@ FitPlan PlanFit(int width, int height, const Target& target) {
     return p;
 }
 
+FitMap MapOfFit(const Shape& shape, const Target& target) {
+    FitMap m;
+    if (shape.width <= 0 || shape.height <= 0 || target.width <= 0 || target.height <= 0) return m;
+    // A JPEG is fitted from the smaller picture its decoder gave, each of
+    // whose pixels is a block of `shrink` by `shrink`, the last of a row or
+    // column perhaps cut; where the turn runs an axis backwards, the cut
+    // block comes first.
+    const int shrink = shape.kind == Kind::Jpeg ? JpegShrink(shape.width, shape.height, target) : 1;
+    const int width = (shape.width + shrink - 1) / shrink, height = (shape.height + shrink - 1) / shrink;
+    const int o = shape.orientation;
+    const bool backwards_x = o == 2 || o == 3 || o == 6 || o == 7,
+               backwards_y = o == 3 || o == 4 || o == 7 || o == 8;
+    const double cut_x = backwards_x ? width * shrink - shape.width : 0;
+    const double cut_y = backwards_y ? height * shrink - shape.height : 0;
+    const FitPlan p = PlanFit(width, height, target);
+    m.width = p.out_width;
+    m.height = p.out_height;
+    m.left = (target.width - p.out_width) / 2;
+    m.top = (target.height - p.out_height) / 2;
+    m.scale_x = p.out_width / (p.w * shrink);
+    m.scale_y = p.out_height / (p.h * shrink);
+    m.offset_x = m.left + (cut_x / shrink - p.x) * p.out_width / p.w;
+    m.offset_y = m.top + (cut_y / shrink - p.y) * p.out_height / p.h;
+    return m;
+}
+
 Image PlaceFitted(Image scaled, const Target& target) {
     if (scaled.width == target.width && scaled.height == target.height) return scaled;
     const int w = scaled.width, h = scaled.height;

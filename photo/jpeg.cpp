@@ -133,6 +133,14 @@ int OrientationOf(const jpeg_decompress_struct& cinfo) {
 
 }  // namespace
 
+int JpegShrink(int width, int height, const Target& target) {
+    const double s = ScaleFor(width, height, target);
+    for (int denom : {8, 4, 2}) {
+        if (s * denom <= 1.0) return denom;
+    }
+    return 1;
+}
+
 Decoded DecodeJpeg(const uint8_t* data, size_t size, const Target* target) {
     Decoded d;
     Decompressor j;
@@ -185,22 +193,15 @@ Decoded DecodeJpeg(const uint8_t* data, size_t size, const Target* target) {
     }
     c.out_color_space = JCS_EXT_BGR;
     const int orientation = OrientationOf(c);
+    const bool turned = orientation >= 5;
+    const int w = static_cast<int>(turned ? c.image_height : c.image_width);
+    const int h = static_cast<int>(turned ? c.image_width : c.image_height);
     if (target) {
         // The largest DCT shrink that still leaves at least the pixels the
         // resize keeps: libjpeg then averages whole blocks, which is what
         // area averaging would have done to them, and skips most of the work.
-        const bool turned = orientation >= 5;
-        const int w = static_cast<int>(turned ? c.image_height : c.image_width);
-        const int h = static_cast<int>(turned ? c.image_width : c.image_height);
-        const double s = ScaleFor(w, h, *target);
         c.scale_num = 1;
-        c.scale_denom = 1;
-        for (unsigned denom : {8u, 4u, 2u}) {
-            if (s * denom <= 1.0) {
-                c.scale_denom = denom;
-                break;
-            }
-        }
+        c.scale_denom = static_cast<unsigned>(JpegShrink(w, h, *target));
     }
     if (!Start(&c, &j.errors)) return failed();
     if (c.output_components != 3) {
@@ -223,6 +224,7 @@ Decoded DecodeJpeg(const uint8_t* data, size_t size, const Target* target) {
         return d;
     }
     if (orientation != 1) d.image = Orient(d.image, orientation);
+    d.shape = Shape{Kind::Jpeg, w, h, orientation};
     return d;
 }
 

@@ -42,10 +42,22 @@ constexpr const char* kNoMemory = base::kNoMemory;
 // The reason given for a file of no bytes at all, whatever kind it was meant to be.
 constexpr const char* kEmptyFile = "The file is empty";
 
+enum class Kind { Png, Jpeg, Other };
+
+// A picture as it is seen: what kind of file held it, its size after the
+// turn its EXIF orientation asks for, and that orientation (1 to 8).
+struct Shape {
+    Kind kind = Kind::Other;
+    int width = 0, height = 0;
+    int orientation = 1;
+};
+
 // An image, or why there is none: the failure's text is worded for the
-// user without a full stop and names no file (the decoder has none).
+// user without a full stop and names no file (the decoder has none). The
+// shape is the picture's before any fitting.
 struct [[nodiscard]] Decoded {
     Image image;
+    Shape shape;
     base::Result result = base::Result::Ok();
     bool ok() const { return result.ok(); }
 };
@@ -55,7 +67,6 @@ inline base::Result Undecodable(base::Failure kind, std::string text) {
     return base::Result::Fail(kind, std::move(text), base::Access::Read);
 }
 
-enum class Kind { Png, Jpeg, Other };
 // What the first bytes say the file is.
 Kind KindOf(const uint8_t* data, size_t size);
 
@@ -135,6 +146,23 @@ struct FitPlan {
     int out_width = 0, out_height = 0;
 };
 FitPlan PlanFit(int width, int height, const Target& target);
+
+// Where the fit of a picture of `shape` to `target` (what ImportAnyPicture
+// does to it) puts each point of it: X = U * scale_x + offset_x on the
+// target for U on the picture, and so down, both measured in pixel edges
+// (a pixel's centre at +0.5); and the rectangle [left, left + width) by
+// [top, top + height) of the target that the picture fills, the rest being
+// bars. A large JPEG, shrunk while it is decoded, is accounted for.
+struct FitMap {
+    double scale_x = 1, scale_y = 1, offset_x = 0, offset_y = 0;
+    int left = 0, top = 0, width = 0, height = 0;
+};
+FitMap MapOfFit(const Shape& shape, const Target& target);
+
+// The factor 1, 2, 4 or 8 by which a JPEG of width by height is shrunk as it
+// is decoded for `target`: the largest that still leaves at least the
+// pixels the fit keeps.
+int JpegShrink(int width, int height, const Target& target);
 
 // The window scaled as PlanFit says, put in the middle of the target
 // between black bars where it is smaller.

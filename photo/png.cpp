@@ -172,6 +172,7 @@ Decoded DecodePngFrom(PngSource& src, size_t size, const Target* target) {
         d.result = Undecodable(Failure::NotPicture, "The file is damaged: an unexpected row layout");
         return d;
     }
+    d.shape = Shape{Kind::Png, static_cast<int>(width), static_cast<int>(height)};
     if (target && passes == 1) {
         const FitPlan plan = PlanFit(static_cast<int>(width), static_cast<int>(height), *target);
         RowScaling scaling = StartRowScaling(static_cast<int>(width), static_cast<int>(height), plan.x,

@@ -133,6 +133,7 @@ Decoded DecodeTga(const uint8_t* data, size_t size, const Target* target) {
             done += run;
         }
         d.image = sink.finish();
+        d.shape = Shape{Kind::Other, h.width, h.height};
     } catch (const std::bad_alloc&) {
         return Refused(Failure::NoMemory, kNoMemory);
     }

@@ -7,6 +7,7 @@
 
 #include "batch/batch.h"
 #include "batch/import_command.h"
+#include "batch/options.h"
 #include "core/scratch.h"
 #include "editor/main_loop.h"
 #include "pc/leave.h"
@@ -27,12 +28,6 @@ void HoldStandardDescriptors() {
     }
 }
 
-int UnknownOption(const char* option) {
-    std::fprintf(stderr, "ZENTX: unknown option %s (ZENTX --help shows the usage)\n", option);
-    batch::PrintUsage(stderr);
-    return batch::kExitUsage;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,18 +45,10 @@ int main(int argc, char** argv) {
     }
     if (first == "--render") return batch::BatchRender(argc, argv);
     if (first == "--import") return batch::ImportPhotoCommand(argc, argv);
-    if (first == "--") {
-        // The names after it are names, whatever they start with.
-        argv[1] = argv[0];
-        ++argv;
-        --argc;
-    } else {
-        // Taken as a picture name, an option would only be "Bad file name".
-        for (int i = 1; i < argc && i <= 2; ++i) {
-            if (argv[i][0] == '-' && argv[i][1] != '\0') return UnknownOption(argv[i]);
-        }
-    }
+    batch::EditorOptions editor;
+    if (const int status = batch::ReadEditorOptions(argc, argv, editor); status != batch::kExitDone)
+        return status;
     // Ended through the layer: after a lost display no exit handler may
     // reach for the dead connection.
-    pc::end_process(editor::zentx_main(argc, argv));
+    pc::end_process(editor::zentx_main(argc, argv, editor.fit));
 }

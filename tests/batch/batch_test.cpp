@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "batch/options.h"
+#include "core/import.h"
 #include "core/picture.h"
 #include "support/files.h"
 #include "support/process.h"
@@ -39,13 +40,15 @@ void PrintTo(const RenderOptions& o, std::ostream* os) {
     *os << "{help " << o.help << ", format " << static_cast<int>(o.format) << ", mode "
         << static_cast<int>(o.mode) << ", matrix \"" << o.matrix << "\", total " << number(o.total)
         << ", start " << number(o.start) << ", end " << number(o.end) << ", delay " << number(o.delay)
-        << ", workers " << o.workers << ", quiet " << o.quiet << ", pictures";
+        << ", workers " << o.workers << ", quiet " << o.quiet << ", fit " << static_cast<int>(o.fit)
+        << ", pictures";
     for (const std::string& p : o.pictures) *os << " \"" << p << "\"";
     if (o.size) {
         const SizeOptions& s = *o.size;
-        *os << ", size " << s.width << "x" << s.height << " fit " << static_cast<int>(s.fit) << " format "
-            << static_cast<int>(s.format) << " output \"" << s.output << "\" quality " << number(s.quality)
-            << " fps " << number(s.fps) << " bounce " << s.bounce << " dither " << s.dither;
+        *os << ", size " << s.width << "x" << s.height << " fit " << static_cast<int>(s.fit) << " editor fit "
+            << static_cast<int>(s.editor_fit) << " format " << static_cast<int>(s.format) << " output \""
+            << s.output << "\" quality " << number(s.quality) << " fps " << number(s.fps) << " bounce "
+            << s.bounce << " dither " << s.dither;
     }
     *os << "}";
 }
@@ -397,6 +400,36 @@ TEST_F(Batch, WritesWhatTheRunWritesWithALineAFrame) {
     for (size_t i = 0; i < a.size(); i += 101) ASSERT_EQ(last[18 + i], (a[i] * 10 + b[i] * 246) / 256) << i;
 }
 
+// A photo named as a picture is fitted to 320x200 as --fit says, as the
+// editor showed it: a warp of the starting matrices renders it untouched.
+TEST_F(Batch, PhotosAreFittedAsTheEditorsFitSays) {
+    ASSERT_TRUE(support::WritePortraitPng("tall.png"));
+    struct Case {
+        std::vector<std::string> fit;
+        photo::Fit expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, photo::Fit::Crop},
+        {{"--fit", "pad"}, photo::Fit::Pad},
+        {{"--fit=crop"}, photo::Fit::Crop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.fit));
+        Picture fitted;
+        ASSERT_TRUE(ImportPictureFile("tall.png", fitted, c.expected).ok());
+        std::vector<std::string> args = {"--quiet", "--mode", "warp", "--total", "1"};
+        args.insert(args.end(), c.fit.begin(), c.fit.end());
+        args.insert(args.end(), {"tall.png", "second.tga"});
+        ASSERT_EQ(Render(args), kExitDone) << err;
+        const std::vector<uint8_t> frame = ReadFile("MORPH001.TGA");
+        ASSERT_EQ(frame.size(), 18 + fitted.size());
+        EXPECT_TRUE(std::equal(fitted.begin(), fitted.end(), frame.begin() + 18));
+        // The photo has no dark pixel: a black left edge is a bar.
+        EXPECT_EQ(frame[18] == 0 && frame[19] == 0 && frame[20] == 0, c.expected == photo::Fit::Pad);
+        fs::remove("MORPH001.TGA");
+    }
+}
+
 // Every frame of the animated GIF shows as long as --delay says; the first
 // graphic control block follows the header, the colour table and the loop block.
 TEST_F(Batch, AnimatedGifDelayIsTakenFromTheCommandLine) {
@@ -424,11 +457,21 @@ TEST_F(Batch, HelpNamesBothForms) {
     testing::internal::CaptureStdout();
     PrintUsage(stdout);
     const std::string text = testing::internal::GetCapturedStdout();
-    EXPECT_NE(text.find("Usage:  ZENTX filename.TGA filename.TGA\n"), std::string::npos);
+    EXPECT_NE(text.find("Usage:  ZENTX [--fit crop|pad] [--] filename.TGA filename.TGA\n"),
+              std::string::npos);
     EXPECT_NE(text.find("ZENTX --render"), std::string::npos);
     for (const char* option : {"--matrix", "--format", "--mode", "--total", "--start", "--end", "--jobs",
                                "--quiet", "agif", "--delay"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
+    // The 320x200 form and the full-size one each with its fits.
+    const size_t small = text.find("ZENTX --render [");
+    const size_t full = text.find("ZENTX --render --size WxH");
+    ASSERT_NE(small, std::string::npos);
+    ASSERT_NE(full, std::string::npos);
+    EXPECT_NE(text.substr(small, text.find("filename.TGA", small) - small).find("[--fit crop|pad]"),
+              std::string::npos);
+    EXPECT_NE(text.substr(full, text.find("first second", full) - full).find("[--editor-fit crop|pad]"),
+              std::string::npos);
 }
 
 // The program's own options before either form, run as the program
@@ -454,8 +497,11 @@ TEST_F(Batch, TheProgramsOwnOptionsAreAnsweredOrRefusedWithoutAWindow) {
         std::vector<std::string> args;
         int status;
         std::string out;
-        std::string err;  // a usage error's first line, the usage after it
+        std::string err;  // a usage error's first line
+        bool usage_after = true;
     };
+    const std::string wrong_fit =
+        "ZENTX: --fit needs crop or pad, not \"stretch\" (ZENTX --help shows the usage)\n";
     const std::vector<Case> cases = {
         {{"--version"}, kExitDone, std::string("ZENTX (Zentix) ") + ZENTIX_VERSION + "\n", ""},
         {{"--bogus"}, kExitUsage, "", unknown("--bogus")},
@@ -467,13 +513,22 @@ TEST_F(Batch, TheProgramsOwnOptionsAreAnsweredOrRefusedWithoutAWindow) {
         {{"A.TGA", "--bogus"}, kExitUsage, "", unknown("--bogus")},
         // After "--" the names are names: the second one is looked for.
         {{"--", "A.TGA", "--version"}, 1, "Bad file name: --version\n\n", ""},
+        // The editor's fit comes before its names.
+        {{"--fit", "stretch", "A.TGA", "A.TGA"}, kExitUsage, "", wrong_fit, false},
+        {{"--fit=pad", "-x.tga", "A.TGA"}, kExitUsage, "", unknown("-x.tga")},
+        {{"--fit", "pad", "--", "A.TGA", "--version"}, 1, "Bad file name: --version\n\n", ""},
+        {{"A.TGA", "A.TGA", "--fit", "pad"},
+         kExitUsage,
+         "",
+         "ZENTX: --fit goes before the picture names (ZENTX --help shows the usage)\n",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Joined(c.args));
         std::string out;
         EXPECT_EQ(run(c.args, out), c.status);
         EXPECT_EQ(out, c.out);
-        EXPECT_EQ(err, c.err.empty() ? "" : c.err + usage);
+        EXPECT_EQ(err, c.err.empty() || !c.usage_after ? c.err : c.err + usage);
     }
 }
 
@@ -546,6 +601,9 @@ TEST(Options, BothFormsAreReadIntoOneRecord) {
         {{"A", "--", "-B"}, Expected([](RenderOptions& o) {
              o.pictures = {"A", "-B"};
          })},
+        // The editor's fit of photos to 320x200.
+        {{"--fit", "pad", "A", "B"}, Expected([](RenderOptions& o) { o.fit = photo::Fit::Pad; })},
+        {{"A", "B", "--fit=PAD", "--fit=crop"}, Expected([](RenderOptions&) {})},
         // After "--" --size is a name, and the run is at 320x200.
         {{"--", "--size", "B"}, Expected([](RenderOptions& o) {
              o.pictures = {"--size", "B"};
@@ -565,6 +623,7 @@ TEST(Options, BothFormsAreReadIntoOneRecord) {
                  s.fps = 240;
                  s.quality = 51;
                  s.fit = photo::Fit::Pad;
+                 s.editor_fit = photo::Fit::Pad;  // not given: as --fit
                  s.output = "OUT/V";
                  s.bounce = true;
              });
@@ -588,6 +647,23 @@ TEST(Options, BothFormsAreReadIntoOneRecord) {
                  s.dither = true;
              });
              o.delay = 1;
+         })},
+        // How the editor showed the pictures: as --fit unless given,
+        // wherever either stands.
+        {{"--size", "64x48", "--editor-fit", "pad", "A", "B"}, Expected([](RenderOptions& o) {
+             o.size = Size64x48([](SizeOptions& s) { s.editor_fit = photo::Fit::Pad; });
+         })},
+        {{"--size", "64x48", "--fit", "pad", "--editor-fit=crop", "A", "B"}, Expected([](RenderOptions& o) {
+             o.size = Size64x48([](SizeOptions& s) { s.fit = photo::Fit::Pad; });
+         })},
+        {{"--size", "64x48", "--editor-fit", "crop", "A", "B", "--fit", "pad"},
+         Expected(
+             [](RenderOptions& o) { o.size = Size64x48([](SizeOptions& s) { s.fit = photo::Fit::Pad; }); })},
+        {{"--size", "64x48", "--editor-fit", "pad", "--fit", "pad", "A", "B"}, Expected([](RenderOptions& o) {
+             o.size = Size64x48([](SizeOptions& s) {
+                 s.fit = photo::Fit::Pad;
+                 s.editor_fit = photo::Fit::Pad;
+             });
          })},
         {{"--size", "64x48", "--total", "256", "A", "B"}, Expected([](RenderOptions& o) {
              o.size = Size64x48();
@@ -621,6 +697,8 @@ TEST(Options, WrongLinesAreRefusedWithTheFirstProblem) {
         {{"--bounce", "A", "B"}, kExitUsage, "unknown option --bounce"},
         {{"--total", "256", "A", "B"}, kExitUsage, "--total needs a number from 1 to 255, not \"256\""},
         {{"--format", "png", "A", "B"}, kExitUsage, "--format needs tga, gif, fli or agif, not \"png\""},
+        {{"--fit", "stretch", "A", "B"}, kExitUsage, "--fit needs crop or pad, not \"stretch\""},
+        {{"--editor-fit", "pad", "A", "B"}, kExitUsage, "unknown option --editor-fit"},
         {{"--delay", "6", "A", "B"}, kExitUsage, "--delay is for --format agif only"},
         {{"--matrix=", "A", "B"}, kExitUsage, "--matrix needs a file name"},
         {{"A", "B", "--end"}, kExitUsage, "--end needs a number from 1 to 255"},
@@ -661,6 +739,10 @@ TEST(Options, WrongLinesAreRefusedWithTheFirstProblem) {
         {{"--size", "64x48", "--fit", "stretch", "A", "B"},
          kExitUsage,
          "--fit needs crop or pad, not \"stretch\""},
+        {{"--size", "64x48", "--editor-fit", "stretch", "A", "B"},
+         kExitUsage,
+         "--editor-fit needs crop or pad, not \"stretch\""},
+        {{"--size", "64x48", "A", "B", "--editor-fit"}, kExitUsage, "--editor-fit needs crop or pad"},
         {{"--size", "64x48", "--output=", "A", "B"}, kExitUsage, "--output needs a name"},
         {{"--size", "64x48", "--jobs", "256", "A", "B"},
          kExitUsage,
@@ -672,6 +754,70 @@ TEST(Options, WrongLinesAreRefusedWithTheFirstProblem) {
         const ReadLine read = Read(c.args);
         EXPECT_EQ(read.status, c.status);
         EXPECT_EQ(read.err, "ZENTX: " + c.says + " (ZENTX --help shows the usage)\n");
+    }
+}
+
+// The editor's line: its fit, then the names it is left with; a problem
+// said as the other forms say it, an unknown option with the usage after it.
+TEST(Options, TheEditorsFitComesBeforeItsNames) {
+    testing::internal::CaptureStdout();
+    PrintUsage(stdout);
+    const std::string usage = testing::internal::GetCapturedStdout();
+    const auto says = [](const std::string& text) {
+        return "ZENTX: " + text + " (ZENTX --help shows the usage)\n";
+    };
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        photo::Fit fit;
+        std::vector<std::string> names;  // left for the editor
+        std::string err;
+    };
+    using photo::Fit;
+    const std::vector<Case> cases = {
+        {{"A", "B"}, kExitDone, Fit::Crop, {"A", "B"}, ""},
+        {{"--fit", "pad", "A", "B"}, kExitDone, Fit::Pad, {"A", "B"}, ""},
+        {{"--fit=PAD", "--fit", "crop", "A", "B"}, kExitDone, Fit::Crop, {"A", "B"}, ""},
+        {{"--fit", "pad", "--", "-A", "--fit"}, kExitDone, Fit::Pad, {"-A", "--fit"}, ""},
+        // Too few or too many names are the editor's to tell, as before.
+        {{"--fit", "pad", "A"}, kExitDone, Fit::Pad, {"A"}, ""},
+        {{"--fit", "pad"}, kExitDone, Fit::Pad, {}, ""},
+        {{"A", "B", "C"}, kExitDone, Fit::Crop, {"A", "B", "C"}, ""},
+        {{"--fit", "stretch", "A", "B"},
+         kExitUsage,
+         Fit::Crop,
+         {},
+         says("--fit needs crop or pad, not \"stretch\"")},
+        {{"--fit"}, kExitUsage, Fit::Crop, {}, says("--fit needs crop or pad")},
+        {{"A", "--fit=pad", "B"}, kExitUsage, Fit::Crop, {}, says("--fit goes before the picture names")},
+        {{"A", "B", "C", "--fit", "pad"},
+         kExitUsage,
+         Fit::Crop,
+         {},
+         says("--fit goes before the picture names")},
+        {{"--fit", "pad", "-x.tga", "B"}, kExitUsage, Fit::Crop, {}, says("unknown option -x.tga") + usage},
+        {{"--mode=warp", "A", "B"}, kExitUsage, Fit::Crop, {}, says("unknown option --mode=warp") + usage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "ZENTX");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(args.size());
+        char** left = argv.data();
+        EditorOptions read;
+        testing::internal::CaptureStderr();
+        const int status = ReadEditorOptions(argc, left, read);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        EXPECT_EQ(status, c.status);
+        if (status != kExitDone) continue;
+        EXPECT_EQ(read.fit, c.fit);
+        ASSERT_GE(argc, 1);
+        EXPECT_EQ(std::string(left[0]), "ZENTX");
+        EXPECT_EQ(std::vector<std::string>(left + 1, left + argc), c.names);
+        EXPECT_EQ(left[argc], nullptr);
     }
 }
 

@@ -121,6 +121,7 @@ TEST_F(FullSize, WrongCommandLinesAreRefusedBeforeAnythingIsWritten) {
          "--quality for mp4 needs a number from 0 to 51"},
         {{"--size", "64x64", "--dither"}, "--dither is for --format agif only"},
         {{"--size", "64x64", "--fit", "stretch"}, "--fit needs crop or pad"},
+        {{"--size", "64x64", "--editor-fit", "stretch"}, "--editor-fit needs crop or pad"},
         {{"--size", "64x64", "--start", "30", "--end", "20", "--total", "40"},
          "--start 30 is after --end 20"},
     };

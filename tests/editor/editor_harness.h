@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/options.h"
 #include "editor/edit_screen.h"
 #include "editor/font8x8.h"
 #include "editor/graph.h"
@@ -57,16 +58,21 @@ struct RunResult {
     bool script_ended = false;
 };
 
-// Runs the whole editor on the scripted input queued so far.
+// Runs the whole editor on the scripted input queued so far, its command
+// line read as the program reads it.
 inline RunResult RunEditor(std::vector<std::string> args) {
     args.insert(args.begin(), "ZENTX");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     RunResult r;
+    int names_argc = static_cast<int>(args.size());
+    char** names = argv.data();
+    batch::EditorOptions line;
     ::testing::internal::CaptureStdout();
     try {
-        r.status = zentx_main(static_cast<int>(args.size()), argv.data());
+        const int read = batch::ReadEditorOptions(names_argc, names, line);
+        r.status = read == batch::kExitDone ? zentx_main(names_argc, names, line.fit) : read;
     } catch (const hl::ScriptEnded&) {
         r.script_ended = true;
         closegraph();
@@ -110,8 +116,8 @@ inline void OpenEditingScreen(const std::string& first, const std::string& secon
     setrgbpalette(15, 63, 0, 0);
     ASSERT_EQ(GETXMEM(), 0);
     pc::mouse_reset();
-    ASSERT_EQ(SCREENLOAD(loadfilename1.c_str(), 0), 0);
-    ASSERT_EQ(SCREENLOAD(loadfilename2.c_str(), 320), 0);
+    ASSERT_EQ(SCREENLOAD(loadfilename1.c_str(), 0, photo::Fit::Crop), 0);
+    ASSERT_EQ(SCREENLOAD(loadfilename2.c_str(), 320, photo::Fit::Crop), 0);
     XCFIRST();
     DrawMenu();
     MouseOn();

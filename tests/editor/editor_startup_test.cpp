@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/import.h"
 #include "editor_harness.h"
 #include "pc/xms.h"
 #include "support/hostile_photos.h"
@@ -218,11 +219,11 @@ TEST_F(Startup, PicturesLoadTheSameWhateverTheirRowOrder) {
         StoreRead(SlotOffset(s), slot.data(), kSlotBytes);
         EXPECT_EQ(slot, expected) << "slot " << s;
     }
-    ASSERT_TRUE(LoadPicture("IDFIELD.TGA", 3).ok());
+    ASSERT_TRUE(LoadPicture("IDFIELD.TGA", 3, photo::Fit::Crop).ok());
     StoreRead(SlotOffset(3), slot.data(), kSlotBytes);
     EXPECT_EQ(slot, expected) << "255-byte ID field";
     // A picture stored right to left is mirrored back.
-    ASSERT_TRUE(LoadPicture("MIRROR.TGA", 3).ok());
+    ASSERT_TRUE(LoadPicture("MIRROR.TGA", 3, photo::Fit::Crop).ok());
     StoreRead(SlotOffset(3), slot.data(), kSlotBytes);
     EXPECT_EQ(std::memcmp(&slot[0], f(319, 0).data(), 3), 0);
     EXPECT_EQ(std::memcmp(&slot[(7 * 320 + 5) * 3], f(314, 7).data(), 3), 0);
@@ -253,6 +254,66 @@ TEST_F(Startup, PhotosAreImportedIntoTheirSlots) {
     CloseEditingScreen();
 }
 
+// A portrait photo is shown as the line's --fit says: cropped to fill
+// 320x200 unless given, padded between black bars with pad; in the store
+// and in the greys of the screen alike. A wrong fit opens nothing.
+TEST_F(Startup, PhotosAreShownFittedAsTheLineSays) {
+    ASSERT_TRUE(support::WritePortraitPng("tall.png"));
+    WriteTga("B.TGA", Ramp);
+    struct Case {
+        std::vector<std::string> fit;
+        photo::Fit shown;
+        bool bars;
+    };
+    const Case cases[] = {
+        {{}, photo::Fit::Crop, false},
+        {{"--fit", "pad"}, photo::Fit::Pad, true},
+        {{"--fit=crop"}, photo::Fit::Crop, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fit.empty() ? "no --fit" : c.fit.back());
+        Picture expected;
+        ASSERT_TRUE(ImportPictureFile("tall.png", expected, c.shown).ok());
+        hl::enable();
+        Picture slot;
+        std::vector<uint8_t> greys;
+        // The last look before Quit: the store and the backup page, which has no lines.
+        hl::on_pump([&] {
+            if (!StoreHeld() || !pc::page(1)) return;
+            slot = SlotPicture(3);
+            greys.assign(pc::page(1), pc::page(1) + 640 * 200);
+        });
+        Click(kQuit);
+        std::vector<std::string> args = c.fit;
+        args.insert(args.end(), {"tall.png", "B.TGA"});
+        const RunResult r = RunEditor(args);
+        hl::on_pump({});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, kThanks);
+        ASSERT_EQ(greys.size(), 640u * 200u);
+        EXPECT_EQ(slot, expected);
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const Pixel p = support::PixelOf(expected, x, y);
+                ASSERT_EQ(greys[y * 640 + x], GreyLevel(p[0], p[1], p[2])) << x << ", " << y;
+            }
+        }
+        // The photo has no dark pixel: black at the sides is a bar.
+        for (const int x : {0, 319}) {
+            EXPECT_EQ(support::PixelOf(slot, x, 100) == (Pixel{0, 0, 0}), c.bars) << x;
+            EXPECT_EQ(greys[100 * 640 + x] == 0, c.bars) << x;
+        }
+    }
+    hl::enable();
+    ::testing::internal::CaptureStderr();
+    const RunResult wrong = RunEditor({"--fit", "stretch", "tall.png", "B.TGA"});
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "ZENTX: --fit needs crop or pad, not \"stretch\" (ZENTX --help shows the usage)\n");
+    EXPECT_EQ(wrong.status, batch::kExitUsage);
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_EQ(hl::display_opens(), 0);
+}
+
 TEST_F(Startup, UnsuitablePicturesAreRefused) {
     struct Case {
         const char* what;
@@ -272,11 +333,11 @@ TEST_F(Startup, UnsuitablePicturesAreRefused) {
                       "OK.TGA");
     for (const Case& c : cases) {
         WriteTga("BAD.TGA", Ramp, c.o);
-        EXPECT_EQ(SCREENLOAD("BAD.TGA", 0), 1) << c.what;
+        EXPECT_EQ(SCREENLOAD("BAD.TGA", 0, photo::Fit::Crop), 1) << c.what;
     }
-    EXPECT_EQ(SCREENLOAD("MISSING.TGA", 0), 1);
+    EXPECT_EQ(SCREENLOAD("MISSING.TGA", 0, photo::Fit::Crop), 1);
     std::ofstream("SHORT.TGA") << "TGA";
-    EXPECT_EQ(SCREENLOAD("SHORT.TGA", 0), 1);
+    EXPECT_EQ(SCREENLOAD("SHORT.TGA", 0, photo::Fit::Crop), 1);
     CloseEditingScreen();
 }
 

@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     job.height = height;
     job.first = first.data();
     job.second = second.data();
-    job.matrices = ScaleMatrices(m, width, height);
+    job.place[0] = job.place[1] = FillingPlace(width, height);
+    job.matrices = PlaceMatrices(m, job.place[0], job.place[1]);
     std::atomic<int> next{1};
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> workers;

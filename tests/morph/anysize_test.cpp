@@ -19,18 +19,14 @@ namespace {
 // ---- The filtered line resampler against a plain floating-point version ----
 
 // The same definition, written for clarity: crossings made to run forwards
-// on the line, the map searched afresh for every position, spans averaged
-// by summing each source pixel's overlap, stretches interpolated between
-// the two nearest centres.
+// (wherever they lie, on the line or beyond it), the map searched afresh for
+// every position, spans averaged by summing each source pixel's overlap,
+// stretches interpolated between the two nearest centres.
 std::vector<uint8_t> SlowFiltered(const std::vector<uint8_t>& in, int n, std::vector<float> s,
                                   std::vector<float> t) {
     const int k = static_cast<int>(s.size());
     for (std::vector<float>* v : {&s, &t}) {
-        float low = 0;
-        for (float& c : *v) {
-            c = std::max(low, std::min(std::max(c, 0.0f), static_cast<float>(n - 1)));
-            low = c;
-        }
+        for (size_t j = 1; j < v->size(); ++j) (*v)[j] = std::max((*v)[j], (*v)[j - 1]);
     }
     auto map = [&](double x) {
         if (x < t[0]) return s[0] + (x - t[0]);
@@ -213,7 +209,8 @@ std::vector<uint8_t> Render(const Matrices& m, int width, int height, const std:
     job.height = height;
     job.first = first.data();
     job.second = second.data();
-    job.matrices = ScaleMatrices(m, width, height);
+    job.place[0] = job.place[1] = FillingPlace(width, height);
+    job.matrices = PlaceMatrices(m, job.place[0], job.place[1]);
     job.mode = mode;
     FullSizeScratch scratch;
     std::vector<uint8_t> frame;
@@ -245,12 +242,77 @@ TEST(FullSizeFrame, EndsAreExactlyTheFittedPictures) {
     }
 }
 
+// Two pictures padded into a 200x100 frame, each in a place of its own: a
+// square one whose matrix the editor showed cropped (so its mesh reaches
+// the place's sides and stops short of its top and bottom), and a wide one
+// filling its place. The ends are the pictures exactly; between them only
+// the pictures are warped: what lies outside both places stays black.
+TEST(FullSizeFrame, PaddedPicturesAreWarpedInsideTheirPlacesOnly) {
+    const int w = 200, h = 100;
+    PicturePlace square;
+    square.left = 50, square.width = 100, square.height = 100;
+    square.scale_x = 100.0 / 320, square.offset_x = 50 + 0.5 * square.scale_x - 0.5;
+    square.scale_y = 0.3125, square.offset_y = 18.75 + 0.5 * square.scale_y - 0.5;
+    PicturePlace wide = FillingPlace(160, 80);
+    wide.left = 20, wide.top = 10, wide.offset_x += 20, wide.offset_y += 10;
+    const auto padded = [&](const PicturePlace& p, int seed) {
+        std::vector<uint8_t> frame(static_cast<size_t>(w) * h * 3, 0);
+        const std::vector<uint8_t> inside = Smooth(p.width, p.height, seed);
+        for (int y = 0; y < p.height; ++y)
+            std::copy_n(&inside[static_cast<size_t>(y) * p.width * 3], p.width * 3,
+                        &frame[(static_cast<size_t>(p.top + y) * w + p.left) * 3]);
+        return frame;
+    };
+    const std::vector<uint8_t> first = padded(square, 1), second = padded(wide, 4);
+    FullSizeJob job;
+    job.width = w;
+    job.height = h;
+    job.first = first.data();
+    job.second = second.data();
+    job.place[0] = square;
+    job.place[1] = wide;
+    job.matrices = PlaceMatrices(Bent(), square, wide);
+    const auto inside = [&](const PicturePlace& p, int x, int y) {
+        return x >= p.left && x < p.left + p.width && y >= p.top && y < p.top + p.height;
+    };
+    FullSizeScratch scratch;
+    std::vector<uint8_t> frame;
+    for (const MorphMode mode : {MorphMode::Morph, MorphMode::Warp}) {
+        for (const double f : {0.0, 0.3, 0.7, 1.0}) {
+            SCOPED_TRACE("f " + std::to_string(f) + (mode == MorphMode::Warp ? " warp" : " morph"));
+            job.mode = mode;
+            RenderFullSizeFrame(job, f, scratch, frame);
+            if (f == 0.0) {
+                EXPECT_TRUE(frame == first);
+            }
+            if (f == 1.0 && mode == MorphMode::Morph) {
+                EXPECT_TRUE(frame == second);
+            }
+            int shown = 0;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t* p = &frame[(static_cast<size_t>(y) * w + x) * 3];
+                    const bool picture =
+                        inside(square, x, y) || (mode == MorphMode::Morph && inside(wide, x, y));
+                    if (!picture) {
+                        ASSERT_TRUE(p[0] == 0 && p[1] == 0 && p[2] == 0) << x << "," << y;
+                    }
+                    shown += picture && (p[0] | p[1] | p[2]) != 0;
+                }
+            }
+            EXPECT_GT(shown, 100 * 100 / 2) << "the pictures are there";
+        }
+    }
+}
+
 TEST(FullSizeFrame, MovedColumnShiftsAsComputedWithoutASeam) {
     // Three columns; the middle one at x 100 over the first picture and at
-    // 150 over the second, in the editor's 320 columns: at 200 pixels wide,
-    // 100 * 199 / 319 and 150 * 199 / 319. Warped all the way, output x
-    // left of the moved column takes source x * 100 / 150, right of it
-    // 100k + (x - 150k) * 219 / 169. On a ramp of one a pixel the value
+    // 150 over the second, in the editor's 320 columns: at 200 pixels wide
+    // each editor pixel's centre lies on the centre of the part it covers,
+    // (x + 0.5) * 200 / 320 - 0.5, and so the border columns at 0 and 319
+    // on l and r. Warped all the way, output x left of the moved column
+    // takes source l + (x - l) (a - l) / (b - l), right of it
+    // a + (x - b) (r - a) / (r - b). On a ramp of one a pixel the value
     // follows by hand, within rounding, also at the mesh line.
     Matrices m = StartingMatrixSet();
     m.max_x = 3;
@@ -263,13 +325,14 @@ TEST(FullSizeFrame, MovedColumnShiftsAsComputedWithoutASeam) {
         m.y[1][2][r] = m.y[2][2][r] = m.y[1][1][r];
     }
     const int w = 200, h = 20;
-    const double k = 199.0 / 319;
+    const auto at = [](double x) { return (x + 0.5) * 200 / 320 - 0.5; };
+    const double l = at(0), a = at(100), b = at(150), r = at(319);
     std::vector<uint8_t> ramp(static_cast<size_t>(w) * h * 3);
     for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i / 3 % w);
     const std::vector<uint8_t> out = Render(m, w, h, ramp, ramp, 1.0, MorphMode::Warp);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            const double expected = x < 150 * k ? x * 100.0 / 150 : 100 * k + (x - 150 * k) * 219.0 / 169;
+            const double expected = x < b ? l + (x - l) * (a - l) / (b - l) : a + (x - b) * (r - a) / (r - b);
             for (int c = 0; c < 3; ++c) {
                 ASSERT_LE(std::abs(out[(static_cast<size_t>(y) * w + x) * 3 + c] - expected), 0.75)
                     << "x " << x << " y " << y;
@@ -345,7 +408,8 @@ TEST(FullSizeFrame, DotsLandWhereTheirPointsMove) {
                 m.x[2][v.c][v.r] = static_cast<int16_t>(m.x[2][v.c][v.r] + v.dx);
                 m.y[2][v.c][v.r] = static_cast<int16_t>(m.y[2][v.c][v.r] + v.dy);
             }
-            const ScaledMatrices s = ScaleMatrices(m, width, height);
+            const PicturePlace place = FillingPlace(width, height);
+            const FrameMatrices s = PlaceMatrices(m, place, place);
             std::vector<double> light(static_cast<size_t>(width) * height);
             for (int col = 1; col <= 5; ++col) {
                 for (int row = 1; row <= 4; ++row) {

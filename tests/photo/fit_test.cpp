@@ -3,9 +3,11 @@
 // and the black bars for pictures smaller, larger and of other shapes than
 // the target, in both fits.
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -169,6 +171,118 @@ TEST(Fit, MarkedSpotAndBarsLandWhereTheFitPutsThem) {
             const double ey = oy + m.cy * (fit == Fit::Pad ? ph / static_cast<double>(c.h) : s);
             EXPECT_NEAR(mx / sum, ex, 0.5);
             EXPECT_NEAR(my / sum, ey, 0.5);
+            // The map of the fit tells the same.
+            const photo::FitMap map = photo::MapOfFit({photo::Kind::Other, c.w, c.h}, {320, 200, fit});
+            EXPECT_NEAR(m.cx * map.scale_x + map.offset_x, ex, 1e-9);
+            EXPECT_NEAR(m.cy * map.scale_y + map.offset_y, ey, 1e-9);
+            EXPECT_EQ(std::vector<int>({map.left, map.top, map.width, map.height}),
+                      std::vector<int>({left, top, pw, ph}));
+        }
+    }
+}
+
+// `image` as a JPEG of high quality, with an EXIF block giving orientation
+// `o` when it is not 1.
+std::vector<uint8_t> JpegOf(const Image& image, int o) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr errors{};
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &data, &size);
+    c.image_width = static_cast<JDIMENSION>(image.width);
+    c.image_height = static_cast<JDIMENSION>(image.height);
+    c.input_components = 3;
+    c.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 95, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    if (o != 1) {
+        // Little-endian TIFF, IFD0 of one entry: the orientation, a short.
+        const uint8_t exif[] = {'E', 'x',  'i', 'f', 0,
+                                0,   'I',  'I', 42,  0,
+                                8,   0,    0,   0,   1,
+                                0,   0x12, 1,   3,   0,
+                                1,   0,    0,   0,   static_cast<uint8_t>(o),
+                                0,   0,    0,   0,   0,
+                                0,   0};
+        jpeg_write_marker(&c, JPEG_APP0 + 1, exif, sizeof exif);
+    }
+    for (int y = 0; y < image.height; ++y) {
+        JSAMPROW row = const_cast<JSAMPROW>(&image.bgr[static_cast<size_t>(y) * image.width * 3]);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<uint8_t> bytes(data, data + size);
+    std::free(data);
+    return bytes;
+}
+
+// A large JPEG is shrunk while it is decoded, by 2, 4 or 8 and its last
+// block cut; turned by its EXIF orientation. The map of its fit still puts
+// a marked spot where the fitted picture shows it, and the decoding tells
+// its shape as seen.
+TEST(Fit, TheMapOfAShrunkOrTurnedJpegsFitFindsItsSpots) {
+    struct Case {
+        int w, h, orientation;  // as stored
+        photo::Target target;
+        int shrink;
+    };
+    const Case cases[] = {
+        {2411, 1605, 1, {320, 200, Fit::Crop}, 4}, {2411, 1605, 1, {320, 200, Fit::Pad}, 8},
+        {2411, 1605, 1, {150, 100, Fit::Crop}, 8}, {1205, 2003, 6, {320, 200, Fit::Crop}, 4},
+        {1205, 2003, 6, {320, 200, Fit::Pad}, 4},  {1205, 2003, 8, {640, 360, Fit::Pad}, 2},
+        {401, 250, 1, {640, 400, Fit::Crop}, 1},
+    };
+    for (const Case& c : cases) {
+        const bool turned = c.orientation >= 5;
+        const int seen_w = turned ? c.h : c.w, seen_h = turned ? c.w : c.h;
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " orientation " +
+                     std::to_string(c.orientation) + " to " + std::to_string(c.target.width) + "x" +
+                     std::to_string(c.target.height) + (c.target.fit == Fit::Crop ? " crop" : " pad"));
+        ASSERT_EQ(photo::JpegShrink(seen_w, seen_h, c.target), c.shrink);
+        // Spots placed on the picture as seen, written as stored.
+        Image seen{seen_w, seen_h, std::vector<uint8_t>(static_cast<size_t>(seen_w) * seen_h * 3, 100)};
+        const double spots[][2] = {{0.3, 0.4}, {0.7, 0.6}};
+        const int side = std::max(8, seen_w / 60);
+        for (const auto& f : spots) {
+            const int x0 = static_cast<int>(f[0] * seen_w), y0 = static_cast<int>(f[1] * seen_h);
+            for (int y = y0; y < y0 + side; ++y)
+                for (int x = x0; x < x0 + side; ++x)
+                    seen.bgr[(static_cast<size_t>(y) * seen_w + x) * 3 + 2] = 255;
+        }
+        // The inverse turn of each orientation used: 6 and 8 undo each other.
+        const int undo = c.orientation == 6 ? 8 : c.orientation == 8 ? 6 : 1;
+        const Image stored = photo::Orient(seen, undo);
+        ASSERT_EQ(stored.width, c.w);
+        const std::vector<uint8_t> jpeg = JpegOf(stored, c.orientation);
+        const photo::Decoded d = photo::ImportPhoto(jpeg.data(), jpeg.size(), c.target);
+        ASSERT_TRUE(d.ok()) << d.result.why();
+        EXPECT_EQ(d.shape.kind, photo::Kind::Jpeg);
+        EXPECT_EQ(d.shape.width, seen_w);
+        EXPECT_EQ(d.shape.height, seen_h);
+        const photo::FitMap map = photo::MapOfFit(d.shape, c.target);
+        for (const auto& f : spots) {
+            const double u = static_cast<int>(f[0] * seen_w) + side / 2.0,
+                         v = static_cast<int>(f[1] * seen_h) + side / 2.0;
+            const double ex = u * map.scale_x + map.offset_x, ey = v * map.scale_y + map.offset_y;
+            // The redness about where the map puts the spot.
+            const int reach = 8;
+            double sum = 0, mx = 0, my = 0;
+            for (int y = std::max(0, static_cast<int>(ey) - reach);
+                 y < std::min(c.target.height, static_cast<int>(ey) + reach); ++y) {
+                for (int x = std::max(0, static_cast<int>(ex) - reach);
+                     x < std::min(c.target.width, static_cast<int>(ex) + reach); ++x) {
+                    const uint8_t* p = &d.image.bgr[(static_cast<size_t>(y) * c.target.width + x) * 3];
+                    const double red = std::max(0, p[2] - p[1] - 20);
+                    sum += red, mx += red * (x + 0.5), my += red * (y + 0.5);
+                }
+            }
+            ASSERT_GT(sum, 0) << "a spot near " << ex << "," << ey;
+            EXPECT_NEAR(mx / sum, ex, 0.25);
+            EXPECT_NEAR(my / sum, ey, 0.25);
         }
     }
 }

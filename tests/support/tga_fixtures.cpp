@@ -1,6 +1,7 @@
 #include "support/tga_fixtures.h"
 
 #include "base/tga_format.h"
+#include "pc/display.h"
 #include "support/files.h"
 
 using namespace base;
@@ -40,6 +41,25 @@ void WriteTga(const std::string& name, const Picture& p, int descriptor, int id_
     o.id_length = id_length;
     WriteTga(
         name, [&p](int x, int y) { return PixelOf(p, x, y); }, o);
+}
+
+bool WritePng(const std::string& name, int width, int height, const PixelFn& f) {
+    std::vector<uint8_t> rgb;
+    rgb.reserve(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Pixel p = f(x, y);
+            rgb.insert(rgb.end(), {p[2], p[1], p[0]});
+        }
+    }
+    return pc::save_png(name, width, height, rgb);
+}
+
+bool WritePortraitPng(const std::string& name) {
+    return WritePng(name, 120, 240, [](int x, int y) {
+        return Pixel{static_cast<uint8_t>(60 + x), static_cast<uint8_t>(60 + y * 3 / 4),
+                     static_cast<uint8_t>(220 - x)};
+    });
 }
 
 Picture MakePicture(const PixelFn& f) {

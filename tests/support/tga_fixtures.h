@@ -30,6 +30,13 @@ void WriteTga(const std::string& name, const PixelFn& f, const TgaOptions& o = {
 // A 320 x 200 picture as a TGA file.
 void WriteTga(const std::string& name, const core::Picture& p, int descriptor = 0x20, int id_length = 0);
 
+// A PNG photo of width by height whose pixel (x, y) is f(x, y); false when
+// it could not be written.
+bool WritePng(const std::string& name, int width, int height, const PixelFn& f);
+// A portrait photo of 120 by 240, no pixel of it dark: fitted to 320x200 it
+// is cut to a band when cropped and stands between black bars when padded.
+bool WritePortraitPng(const std::string& name);
+
 // A picture whose pixel (x, y) is f(x, y).
 core::Picture MakePicture(const PixelFn& f);
 // Pixel (x, y) of a picture.
