@@ -29,14 +29,15 @@ const std::map<std::string, std::set<std::string>> kLayers = {
     // Photos in: pure work on bytes and pixels, on nothing of ours.
     {"photo", {"photo", "base"}},
     {"core", {"core", "photo", "pc", "base"}},
+    {"match", {"match", "core", "photo", "pc", "base"}},
     // The layouts of the formats both programs share, on the byte helpers alone.
     {"fli", {"fli", "base"}},
     {"gif", {"gif", "base"}},
     {"encode", {"encode", "core", "fli", "gif", "pc", "base"}},
     {"morph", {"morph", "encode", "core", "fli", "pc", "base"}},
-    {"editor", {"editor", "morph", "encode", "core", "fli", "pc", "base"}},
+    {"editor", {"editor", "match", "morph", "encode", "core", "fli", "pc", "photo", "base"}},
     // Full-size runs fit the pictures at their own size, never through 320x200.
-    {"batch", {"batch", "morph", "encode", "core", "fli", "pc", "photo", "base"}},
+    {"batch", {"batch", "match", "morph", "encode", "core", "fli", "pc", "photo", "base"}},
     {"programs", {"editor", "batch", "core", "pc", "base"}},
     // The player's main: the player's libraries and the platform layer, none of the editor's.
     {"programs/player_main.cpp", {"player/core", "player/ui", "pc", "base"}},
