@@ -249,14 +249,15 @@ TEST_F(History, ActionsThatLeaveTheMatricesAsTheyWereAreNoSteps) {
     Click(kFormat);
     EXPECT_EQ(Turn(), Action::Format);
     EXPECT_EQ(StepsToUndo(), 0);
-    // A frame value typed after a load stays when a later drag is taken back.
+    // Only a step that changed the frame settings (a load) takes them back:
+    // a value typed after a drag stays when the drag is taken back.
     Click(kLoad);
     Type("next\r");
     Turn();
+    Drag({160, 100}, {170, 110});
+    Turn();
     Click(kTotal);
     Type("50\r");
-    Turn();
-    Drag({160, 100}, {170, 110});
     Turn();
     Press(kCtrlZ);
     Turn();
@@ -264,6 +265,13 @@ TEST_F(History, ActionsThatLeaveTheMatricesAsTheyWereAreNoSteps) {
     Press(kCtrlZ);
     Turn();
     EXPECT_EQ(Total_Frames, 40);
+    EXPECT_EQ(Start_Frame, 1);
+    Press(kCtrlY);
+    Turn();
+    EXPECT_EQ(Total_Frames, 30);
+    EXPECT_EQ(Start_Frame, 2);
+    Press(kCtrlZ);
+    Turn();
     EXPECT_EQ(Max_X, 4);
 }
 
@@ -316,7 +324,7 @@ TEST_F(History, AFailedMatchShowsWhyAndChangesNothing) {
     struct Case {
         const char* what;
         std::function<void()> prepare;
-        std::string shown;  // the message area's first line
+        std::string shown;  // the message's first line
     };
     const Case cases[] = {
         {"the door", [] { UseMatcher(DoorMatcher()); }, "Matching is not built into this program"},
@@ -334,7 +342,7 @@ TEST_F(History, AFailedMatchShowsWhyAndChangesNothing) {
              UseMatcher(Fake());
              std::filesystem::remove("B.TGA");
          },
-         ""},
+         "Can't read B.TGA"},
     };
     for (const Case& c : cases) {
         if (c.shown == "Matching is not built into this program" && match::MatchingAvailable()) continue;
@@ -350,10 +358,7 @@ TEST_F(History, AFailedMatchShowsWhyAndChangesNothing) {
         Press(kSpace);  // the key that ends the message
         EXPECT_EQ(Turn(), Action::Match) << c.what;
         hl::on_pump({});
-        if (c.shown.empty())
-            EXPECT_NE(seen.find("B.TGA"), std::string::npos) << c.what << ": " << seen;
-        else
-            EXPECT_EQ(seen, c.shown) << c.what;
+        EXPECT_EQ(seen, c.shown) << c.what;
         EXPECT_TRUE(Same(Take(), before)) << c.what;
         EXPECT_EQ(StepsToUndo(), 0) << c.what;
         EXPECT_EQ(Change, 0) << c.what;
