@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/import.h"
 #include "core/matrixfile.h"
 #include "editor/match_key.h"
 #include "editor_harness.h"
@@ -64,6 +65,17 @@ void Drag(Point from, Point to) {
     hl::release(1);
 }
 
+// The second matrix 4 right and 3 down of the first at its inner points,
+// on the first's place at the border.
+void MoveInnerPoints(Matrices& m) {
+    for (int i = 1; i <= m.max_x; ++i)
+        for (int j = 1; j <= m.max_y; ++j) {
+            const bool inner_x = i > 1 && i<m.max_x, inner_y = j> 1 && j < m.max_y;
+            m.x[2][i][j] = static_cast<int16_t>(m.x[1][i][j] + 320 + (inner_x ? 4 : 0));
+            m.y[2][i][j] = static_cast<int16_t>(m.y[1][i][j] + (inner_y ? 3 : 0));
+        }
+}
+
 // A matcher for the A key: reports its progress five times with some work
 // between, then moves every inner point of the second matrix 4 right and
 // 3 down of where the first matrix has it; border points stay on their border.
@@ -71,10 +83,12 @@ struct FakeMatcher {
     int calls = 0;
     std::vector<int> went_on;  // the reports answered "go on"
     int width = 0, height = 0;
+    photo::Image first;
     std::function<void(int)> at_report;  // looks at the screen after each report
     base::Result operator()(const match::Request& r, Matrices& m) {
         ++calls;
         width = r.first->width;
+        first = *r.first;
         height = r.second->height;
         for (int percent : {0, 25, 50, 75, 100}) {
             if (!r.progress(percent))
@@ -83,12 +97,7 @@ struct FakeMatcher {
             went_on.push_back(percent);
             pc::delay_ms(20);
         }
-        for (int i = 1; i <= m.max_x; ++i)
-            for (int j = 1; j <= m.max_y; ++j) {
-                const bool inner_x = i > 1 && i<m.max_x, inner_y = j> 1 && j < m.max_y;
-                m.x[2][i][j] = static_cast<int16_t>(m.x[1][i][j] + 320 + (inner_x ? 4 : 0));
-                m.y[2][i][j] = static_cast<int16_t>(m.y[1][i][j] + (inner_y ? 3 : 0));
-            }
+        MoveInnerPoints(m);
         return base::Result::Ok();
     }
 };
@@ -364,6 +373,51 @@ TEST_F(History, AFailedMatchShowsWhyAndChangesNothing) {
         EXPECT_EQ(Change, 0) << c.what;
         EXPECT_EQ(fake.calls, 0) << c.what;
         EXPECT_EQ(hl::pending(), 0u) << c.what;
+    }
+}
+
+// A whole session: the first picture a photo fitted by --fit; A, Ctrl+Z,
+// Save Matrix, Ctrl+Y, Save Matrix: the files hold the starting matrices
+// and what the matcher found, and the matcher had the photo fitted by the
+// same --fit at the working size.
+TEST(MatchSession, TheFoundMatrixIsSavedAfterUndoAndRedo) {
+    for (const photo::Fit fit : {photo::Fit::Crop, photo::Fit::Pad}) {
+        SCOPED_TRACE(fit == photo::Fit::Pad ? "pad" : "crop");
+        hl::enable();
+        ScratchDir dir;
+        ASSERT_TRUE(support::WritePortraitPng("tall.png"));
+        WriteTga("B.TGA", Ramp);
+        photo::Image expected;
+        photo::Shape shape;
+        ASSERT_TRUE(ReadPictureFitted("tall.png", match::WorkingTarget(fit), expected, shape));
+        FakeMatcher fake;
+        const Matcher door =
+            UseMatcher(Matcher{[] { return base::Result::Ok(); },
+                               [&](const match::Request& r, Matrices& m) { return fake(r, m); }});
+        Press(kKeyA);
+        hl::wait(200);  // the matcher's work
+        Press(kCtrlZ);
+        Click(kSave);
+        Type("back\r");
+        Press(kCtrlY);
+        Click(kSave);
+        Type("found\r");
+        Click(kQuit);
+        const RunResult r =
+            RunEditor({"--fit", fit == photo::Fit::Pad ? "pad" : "crop", "tall.png", "B.TGA"});
+        UseMatcher(door);
+        EXPECT_FALSE(r.script_ended) << r.out;
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(fake.calls, 1);
+        EXPECT_EQ(fake.first.width, expected.width);
+        EXPECT_TRUE(fake.first.bgr == expected.bgr);
+        Matrices found = match::EvenGrid(match::kDefaultColumns, match::kDefaultRows);
+        MoveInnerPoints(found);
+        const std::vector<uint8_t> back = ReadFile("BACK.MTX"), saved = ReadFile("FOUND.MTX");
+        EXPECT_TRUE(std::string(back.begin(), back.end()) ==
+                    MatrixText(MatrixSet{StartingMatrixSet(), FrameSettings{}}));
+        EXPECT_TRUE(std::string(saved.begin(), saved.end()) == MatrixText(MatrixSet{found, FrameSettings{}}));
+        hl::disable();
     }
 }
 
