@@ -78,7 +78,7 @@ void Show(const Points& p, const Step& step, const FrameSettings& frames) {
 
 void RecordMatrixChange(const MatrixSet& before) {
     Step step{PointsOf(before.matrices), PointsOf(GatherMatrices()), before.frames, GatherFrames()};
-    if (SamePoints(step.before, step.after)) return;
+    if (SamePoints(step.before, step.after) && SameFrames(step.frames_before, step.frames_after)) return;
     History& h = history();
     h.steps.resize(h.done);
     h.steps.push_back(step);

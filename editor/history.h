@@ -11,9 +11,10 @@ namespace editor {
 constexpr int kMostSteps = 1000;
 
 // After an action that may have changed the matrices: a step from `before`
-// to the matrices and frame settings as they are now, when the matrices
-// differ (the counts or any point of the first or second matrix). The steps
-// taken back so far can then no longer be put back.
+// to the matrices and frame settings as they are now, when anything of them
+// differs (the counts, a point of the first or second matrix, or, after
+// Load Matrix, a frame setting). The steps taken back so far can then no
+// longer be put back.
 void RecordMatrixChange(const core::MatrixSet& before);
 // The last step taken back, or the last taken back put back again: the
 // matrices as they were, the frame settings too when the step changed them

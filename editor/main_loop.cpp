@@ -119,7 +119,8 @@ int LeaveFromOutside(const pc::OutsideEnd& end) {
 }
 
 // The actions that may change the matrices, each change one step to take
-// back; None is a click that Flip or an inserted column or row served.
+// back; None is a click that Flip or an inserted column or row served. A
+// typed frame value is no step: only Load Matrix among these sets them.
 bool ChangesMatrices(Action action) {
     switch (action) {
         case Action::LoadMatrix:

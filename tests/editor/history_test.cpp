@@ -183,6 +183,13 @@ const ChangeCase kChanges[] = {
      },
      Action::LoadMatrix},
     {"match the second matrix", [] { Press(kKeyA); }, Action::Match},
+    {"load the same matrices with other frame settings",
+     [] {
+         ASSERT_TRUE(SaveMatrixSet("SAME.MTX", MatrixSet{GatherMatrices(), FrameSettings{40, 3, 30}}));
+         Click(kLoad);
+         Type("same\r");
+     },
+     Action::LoadMatrix},
 };
 
 TEST_F(History, EveryKindOfChangeIsTakenBackAndPutBack) {
@@ -228,8 +235,8 @@ TEST_F(History, StepsGoBackAndForthAsFarAsTheSessionGoesAndANewChangeDropsTheRes
         EXPECT_EQ(Turn(), Action::Redo);
         EXPECT_TRUE(Same(Take(), shots[static_cast<size_t>(std::min(k, steps))])) << "forward to " << k;
     }
-    // Three back (to the inserted row), a new drag: what was taken back is gone.
-    for (int k = 0; k < 3; ++k) {
+    // Back to the inserted row, a new drag: what was taken back is gone.
+    for (int k = 4; k < steps; ++k) {
         Press(kCtrlZ);
         Turn();
     }
@@ -313,20 +320,37 @@ TEST_F(History, MatchingFromTheStartingMatricesSpreadsTheDefaultGridFirst) {
     EXPECT_EQ(StepsToUndo(), 0);
 }
 
-TEST_F(History, EscapeWhileMatchingChangesNothing) {
-    Grid();
-    const Shot before = Take();
-    Press(kKeyA);
-    hl::wait(30);
-    hl::key(kEscape);
-    EXPECT_EQ(Turn(), Action::Match);
-    EXPECT_EQ(fake.calls, 1);
-    EXPECT_FALSE(fake.went_on.empty()) << "Escape came before the first report";
-    EXPECT_LT(fake.went_on.size(), 5u) << "Escape did not stop the match";
-    EXPECT_TRUE(Same(Take(), before));
-    EXPECT_EQ(StepsToUndo(), 0);
-    EXPECT_EQ(Change, 0);
-    EXPECT_EQ(hl::pending(), 0u);
+// Escape, or closing the window, between two reports of the matcher: the
+// match stops and changes nothing; a closed window is the Quit button next.
+TEST_F(History, EscapeOrClosingTheWindowWhileMatchingChangesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void()> stop;
+        Action next;
+    };
+    const Case cases[] = {
+        {"Escape", [] { hl::key(kEscape); }, Action::Go},
+        {"window closed", [] { hl::close_window(); }, Action::Quit},
+    };
+    for (const Case& c : cases) {
+        Grid();
+        fake.calls = 0;
+        fake.went_on.clear();
+        const Shot before = Take();
+        Press(kKeyA);
+        hl::wait(30);
+        c.stop();
+        EXPECT_EQ(Turn(), Action::Match) << c.what;
+        EXPECT_EQ(fake.calls, 1) << c.what;
+        EXPECT_FALSE(fake.went_on.empty()) << c.what << ": stopped before the first report";
+        EXPECT_LT(fake.went_on.size(), 5u) << c.what << ": the match was not stopped";
+        EXPECT_TRUE(Same(Take(), before)) << c.what;
+        EXPECT_EQ(StepsToUndo(), 0) << c.what;
+        EXPECT_EQ(Change, 0) << c.what;
+        Click(kGo);
+        EXPECT_EQ(NextAction(), c.next) << c.what;
+        while (hl::pending() > 0) pc::mouse_state();
+    }
 }
 
 TEST_F(History, AFailedMatchShowsWhyAndChangesNothing) {
