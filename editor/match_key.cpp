@@ -4,7 +4,6 @@
 #include "editor/match_key.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <utility>
 

@@ -3,7 +3,6 @@
 #include "editor/matrix_files.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 
 #include "base/result.h"
