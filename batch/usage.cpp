@@ -41,8 +41,8 @@ void PrintFullSizeHelp(FILE* out) {
 
 void PrintMatchUsage(FILE* out) {
     std::fprintf(out,
-                 "        ZENTX --match [--grid CxR] [--faces] [--matrix START.MTX] [--fit crop|pad]\n"
-                 "              [--output NAME.MTX] [--quiet] [--] first second\n");
+                 "        ZENTX --match [--grid CxR] [--faces] [--matrix START.MTX]\n"
+                 "              [--fit crop|pad] [--output NAME.MTX] [--quiet] [--] first second\n");
 }
 
 void PrintMatchHelp(FILE* out) {

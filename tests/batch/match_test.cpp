@@ -308,8 +308,8 @@ TEST_F(Match, HelpShowsTheForm) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(Run({"--help"}, fake.matcher()), kExitDone);
     const std::string text = testing::internal::GetCapturedStdout();
-    EXPECT_NE(text.find("        ZENTX --match [--grid CxR] [--faces] [--matrix START.MTX] [--fit crop|pad]\n"
-                        "              [--output NAME.MTX] [--quiet] [--] first second\n"),
+    EXPECT_NE(text.find("        ZENTX --match [--grid CxR] [--faces] [--matrix START.MTX]\n"
+                        "              [--fit crop|pad] [--output NAME.MTX] [--quiet] [--] first second\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("9x7"), std::string::npos);
