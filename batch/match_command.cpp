@@ -23,18 +23,16 @@ namespace {
 
 int Fail(const std::string& line) { return options::Say(kExitFailed, line); }
 
-// What a failure tells the user, without the full stop the editor's texts
-// end with.
-std::string Why(const Result& failure) {
-    std::string text = failure.reason().empty() ? failure.why() : failure.reason();
+// A text of a failure without the full stop the editor's texts end with,
+// as every line of the command line is written.
+std::string Unstopped(std::string text) {
     if (!text.empty() && text.back() == '.') text.pop_back();
     return text;
 }
 
-std::string Told(const Result& failure) {
-    std::string text = failure.why();
-    if (!text.empty() && text.back() == '.') text.pop_back();
-    return text;
+// Why a file could not be read or written: the host's words, else ours.
+std::string FileReason(const Result& failure) {
+    return Unstopped(failure.reason().empty() ? failure.why() : failure.reason());
 }
 
 // Reads the first matrix, checks the name written and that matching is
@@ -50,20 +48,20 @@ int MatchRun(const RenderOptions& o, const MatchOptions& m, const Matcher& match
     MatrixSet set{match::EvenGrid(m.columns, m.rows), FrameSettings{}};
     if (!o.matrix.empty()) {
         if (const Result read = LoadMatrixSet(o.matrix, set); !read)
-            return Fail("Cannot read " + o.matrix + ": " + Why(read));
+            return Fail("Cannot read " + o.matrix + ": " + FileReason(read));
     }
     // The matrix file itself may be written: it was read whole, and the new
     // one takes its place only once whole.
     if (const Result clash = CheckInputsAreNotOutputs(o.pictures, {output}); !clash)
         return Fail("Cannot write " + clash.file() + ": it is one of the pictures");
-    if (const Result ready = matcher.available(); !ready) return Fail(Told(ready));
+    if (const Result ready = matcher.available(); !ready) return Fail(Unstopped(ready.why()));
 
     const photo::Target target = match::WorkingTarget(o.fit);
     photo::Image image[2];
     for (int p = 0; p < 2; ++p) {
         photo::Shape shape;
         if (const Result read = ReadPictureFitted(o.pictures[p], target, image[p], shape); !read)
-            return Fail("Cannot read " + o.pictures[p] + ": " + Why(read));
+            return Fail("Cannot read " + o.pictures[p] + ": " + FileReason(read));
     }
 
     PercentProgress progress(!o.quiet && isatty(fileno(stderr)) != 0);
@@ -79,15 +77,16 @@ int MatchRun(const RenderOptions& o, const MatchOptions& m, const Matcher& match
         progress.begin("Finding the face in " + first);
         const Result laid = matcher.lay_faces(request, m.columns, m.rows, set.matrices);
         progress.end();
-        if (!laid) return Fail("Cannot match " + first + ": " + Told(laid));
+        if (!laid) return Fail("Cannot match " + first + ": " + Unstopped(laid.why()));
     }
     progress.begin("Matching");
     const Result found = matcher.second(request, set.matrices);
     progress.end();
-    if (!found) return Fail("Cannot match " + first + " with " + second + ": " + Told(found));
+    if (!found) return Fail("Cannot match " + first + " with " + second + ": " + Unstopped(found.why()));
 
     if (const Result saved = SaveMatrixSet(output, set); !saved)
-        return Fail("Cannot write " + (saved.file().empty() ? output : saved.file()) + ": " + Why(saved));
+        return Fail("Cannot write " + (saved.file().empty() ? output : saved.file()) + ": " +
+                    FileReason(saved));
     if (!o.quiet) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -26,6 +27,16 @@
 
 using namespace batch;
 using namespace core;
+
+namespace batch {
+
+// A record in words, for a comparison that fails.
+void PrintTo(const MatchOptions& m, std::ostream* os) {
+    *os << "{grid " << m.columns << "x" << m.rows << " given " << m.grid << ", faces " << m.faces
+        << ", output \"" << m.output << "\"}";
+}
+
+}  // namespace batch
 
 namespace {
 
@@ -265,6 +276,11 @@ TEST(MatchOptions, AreReadIntoTheOneRecord) {
         const ReadLine read = Read(c.args);
         EXPECT_EQ(read.status, kExitDone) << read.err;
         EXPECT_EQ(read.err, "");
+        ASSERT_TRUE(read.options.match);
+        EXPECT_EQ(*read.options.match, *expected.match);
+        EXPECT_EQ(read.options.matrix, expected.matrix);
+        EXPECT_EQ(read.options.fit, expected.fit);
+        EXPECT_EQ(read.options.pictures, expected.pictures);
         EXPECT_TRUE(read.options == expected);
     }
 }
