@@ -12,6 +12,7 @@
 
 #include "batch/exit_status.h"
 #include "core/matrix.h"
+#include "match/match.h"
 #include "photo/photo.h"
 
 namespace batch {
@@ -46,11 +47,6 @@ struct SizeOptions {
     bool operator==(const SizeOptions&) const = default;
 };
 
-// The grid a match lays over the pictures without a matrix file: odd both
-// ways, so that a line runs through the middle each way (where a face
-// usually is), with cells near square on 16:10 pictures (40 by 33 editor
-// pixels), few enough to edit by hand afterwards.
-constexpr int kMatchColumns = 9, kMatchRows = 7;
 constexpr int kMinMatchLines = 2, kMaxMatchLines = 32;
 // The file a match writes unless --output names one.
 constexpr const char* kMatchFileName = "MATCH.MTX";
@@ -58,7 +54,7 @@ constexpr const char* kMatchFileName = "MATCH.MTX";
 // What only a match run takes; --matrix, --fit, --quiet and the pictures
 // are the shared ones.
 struct MatchOptions {
-    int columns = kMatchColumns, rows = kMatchRows;
+    int columns = match::kDefaultColumns, rows = match::kDefaultRows;
     bool grid = false;  // --grid was given
     bool faces = false;
     std::string output;  // "" for kMatchFileName
