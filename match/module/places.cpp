@@ -25,9 +25,9 @@ constexpr float kTrackBack = 1.0f;
 constexpr float kConsistent = 0.5f;
 // The block the texture (the structure tensor's smaller eigenvalue) is summed over.
 constexpr int kTextureBlock = 5;
-// The window each point's place is read from at first and at widest (its
-// Gaussian's sigma), and how much of it (by weight) must be sure for the
-// point to stand on its own flow.
+// The window each point's place is read from at first and at most (its
+// Gaussian's sigma, doubled each time), and how much of it (by weight) must
+// be sure for the point to stand on its own flow.
 constexpr double kWindowSigma = 6.0, kWidestSigma = 64.0, kSureShare = 0.35;
 
 cv::Mat Gray(const cv::Mat& bgr) {
@@ -94,8 +94,8 @@ struct Sample {
     float dx, dy, fx, fy, weight;
 };
 
-// The trusted flow around `q` within three sigmas, read every few pixels
-// in a wide window; false when it weighs too little to stand on.
+// The sure flow around `q` within two and a half sigmas, read every few
+// pixels in a wide window; false when it weighs too little to stand on.
 bool Gather(const Correspondence& c, cv::Point2f q, double sigma, std::vector<Sample>& out) {
     out.clear();
     const int reach = static_cast<int>(std::ceil(2.5 * sigma));
