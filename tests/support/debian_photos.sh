@@ -19,10 +19,14 @@ mkdir -p "$folder"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# The package lists may not be there yet on a fresh machine.
 if ! apt-get download python3-skimage opencv-doc >download.log 2>&1; then
-    echo "debian_photos: cannot download python3-skimage and opencv-doc from the Debian mirror:" >&2
-    cat download.log >&2
-    exit 1
+    if [ "$(id -u)" = 0 ]; then apt-get update -qq >/dev/null 2>&1 || true; fi
+    if ! apt-get download python3-skimage opencv-doc >download.log 2>&1; then
+        echo "debian_photos: cannot download python3-skimage and opencv-doc from the Debian mirror:" >&2
+        cat download.log >&2
+        exit 1
+    fi
 fi
 for deb in *.deb; do dpkg-deb -x "$deb" unpacked; done
 for f in "${skimage[@]}"; do cp unpacked/usr/lib/python3/dist-packages/skimage/data/"$f" "$folder/$f.part"; done
