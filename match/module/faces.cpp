@@ -1,8 +1,7 @@
-// The face detector runs on a reduced copy (its cost grows with the area
-// and a face worth matching is large), the shape predictor on the picture
-// itself, where its landmarks are placed to the pixel. The predictor's model
-// is read once per process and shared; each search takes its own copy of
-// the detector, whose scanning keeps scratch state.
+// The face detector runs on a copy of at most kDetectionSide (its cost
+// grows with the area), the shape predictor on the picture itself, where its landmarks are placed to the
+// pixel. The predictor's model is read once per process and shared; each search takes its own copy of the
+// detector, whose scanning keeps scratch state.
 #include "faces.h"
 
 #include <dlib/image_processing.h>
@@ -24,8 +23,10 @@ namespace match::module {
 namespace {
 
 // The larger side of the copy faces are looked for on. The detector finds
-// faces of about 80 pixels of its copy and more.
-constexpr int kDetectionSide = 640;
+// faces of about 65 pixels of its copy and more: at the working size of
+// 960 by 600 it looks at the picture itself (a tenth of the height; on a
+// copy of 640 by 400 a face would need a sixth), in about 45 ms.
+constexpr int kDetectionSide = 960;
 
 struct Model {
     Result result = Result::Ok();

@@ -44,9 +44,9 @@ base::Result LoadFaceModel();
 
 // The landmarks of the largest face in `picture`, or found == false when
 // it shows none. Fails only when the model cannot be loaded or the picture
-// is empty. Faces are looked for on a reduced copy (a face of a fifth of
-// the picture's height or more is found), the landmarks are placed on the
-// picture itself. May be called from several threads at once.
+// is empty. Faces are looked for on a copy reduced to 960 pixels at most
+// (faces of about 65 pixels of it and more are found), the landmarks placed
+// on the picture itself. May be called from several threads at once.
 base::Result FindLandmarks(const Picture& picture, Face& face);
 
 // A matrix laid by LayGridThroughFace: [column][row] from 1, as the

@@ -149,6 +149,12 @@ TEST(FollowFace, TheSplineInsideTheFlowAwaySmoothBetween) {
         EXPECT_LT(previous - w, 0.02) << x;
         previous = w;
     }
+    // Nor a kink: the weight leaves 1 and reaches 0 flat. The ring's
+    // rightmost landmark is at x = 580, so x = 580 + d lies d outside.
+    const double grown = face.size / 10;
+    EXPECT_GT(FaceWeight(face, {580 + grown + 1, 250}), 0.999);
+    EXPECT_LT(FaceWeight(face, {580 + face.size - 1, 250}), 0.001);
+    EXPECT_GT(FaceWeight(face, {580 + face.size - 1, 250}), 0.0);
 }
 
 // ---- The grid laid through a face ------------------------------------
@@ -281,11 +287,11 @@ TEST(FaceModel, AMissingModelNamesItsPackage) {
 
 // A photo from the tests' fetched ones, fitted for matching (padded, so the
 // astronaut's face stays whole).
-photo::Image Photo(const char* name) {
+photo::Image Photo(const char* name, int width = kWidth, int height = kHeight) {
     const std::string path = std::string(MATCH_PHOTOS) + "/" + name;
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    const photo::Target target{kWidth, kHeight, photo::Fit::Pad};
+    const photo::Target target{width, height, photo::Fit::Pad};
     photo::Decoded d = photo::ImportPhoto(bytes.data(), bytes.size(), target);
     EXPECT_TRUE(d.ok()) << path << ": " << d.result.why();
     return std::move(d.image);
@@ -319,6 +325,24 @@ TEST(FaceLandmarks, FoundOnAFaceNotOnCoffee) {
         ms(t0, t1), ms(t1, t2), ms(t2, t3), kWidth, kHeight);
 }
 
+TEST(FaceLandmarks, TheSameOnALargerPicture) {
+    // Looked for on a reduced copy, placed on the picture itself: the face
+    // is where it is on the working size, to about a pixel of that.
+    const photo::Image working = Photo("astronaut.png"),
+                       large = Photo("astronaut.png", 2 * kWidth, 2 * kHeight);
+    Face at_working, at_large;
+    ASSERT_TRUE(FindLandmarks(Of(working), at_working).ok());
+    ASSERT_TRUE(FindLandmarks(Of(large), at_large).ok());
+    ASSERT_TRUE(at_working.found && at_large.found);
+    double mean = 0;
+    for (int i = 0; i < kLandmarks; ++i) {
+        mean += Distance(ToEditor(at_working.points[i], kWidth, kHeight),
+                         ToEditor(at_large.points[i], 2 * kWidth, 2 * kHeight)) /
+                kLandmarks;
+    }
+    EXPECT_LT(mean, 0.5);
+}
+
 // The known bend: where the bent picture's pixel q takes its colour from in
 // the original (a shift, a small turn and a few slow waves: the face moves
 // about 12 editor pixels, the corners up to 19).
@@ -340,6 +364,33 @@ Point Bend(Point p) {
         q = {q.x + p.x - back.x, q.y + p.y - back.y};
     }
     return q;
+}
+
+TEST(FaceLandmarks, TheLargestOfTwoFaces) {
+    // Two astronauts side by side, one larger: its landmarks, whichever side.
+    const photo::Image astronaut = Photo("astronaut.png");
+    ASSERT_FALSE(astronaut.bgr.empty());
+    const cv::Mat whole(kHeight, kWidth, CV_8UC3, const_cast<uint8_t*>(astronaut.bgr.data()));
+    const cv::Mat square = whole(cv::Rect((kWidth - kHeight) / 2, 0, kHeight, kHeight));
+    Face original;
+    ASSERT_TRUE(FindLandmarks(Of(astronaut), original).ok());
+    ASSERT_TRUE(original.found);
+    const double span = original.points[45].x - original.points[36].x;
+    for (const bool large_left : {true, false}) {
+        cv::Mat large, small, pair(kHeight, kWidth, CV_8UC3, cv::Scalar::all(0));
+        cv::resize(square, large, cv::Size(540, 540), 0, 0, cv::INTER_AREA);
+        cv::resize(square, small, cv::Size(420, 420), 0, 0, cv::INTER_AREA);
+        large.copyTo(pair(cv::Rect(large_left ? 0 : kWidth - 540, 0, 540, 540)));
+        small.copyTo(pair(cv::Rect(large_left ? kWidth - 420 : 0, 0, 420, 420)));
+        Face face;
+        ASSERT_TRUE(FindLandmarks({kWidth, kHeight, pair.ptr<uint8_t>()}, face).ok());
+        ASSERT_TRUE(face.found);
+        const double eye_span = face.points[45].x - face.points[36].x;
+        const bool on_left = face.points[30].x < kWidth / 2;
+        EXPECT_EQ(on_left, large_left);
+        // Its eyes as far apart as the larger copy's, not the smaller's.
+        EXPECT_NEAR(eye_span, span * 540 / kHeight, span * 50 / kHeight);
+    }
 }
 
 TEST(FaceLandmarks, FollowAKnownBend) {
