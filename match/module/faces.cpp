@@ -1,7 +1,8 @@
-// The face detector runs on a copy of at most kDetectionSide (its cost
-// grows with the area), the shape predictor on the picture itself, where its landmarks are placed to the
-// pixel. The predictor's model is read once per process and shared; each search takes its own copy of the
-// detector, whose scanning keeps scratch state.
+// The face detector runs on a copy of at most kDetectionSide pixels (its
+// cost grows with the area), the shape predictor on the picture itself,
+// where it places the landmarks to the pixel. The predictor's model is read
+// once per process and shared; each search takes its own copy of the
+// detector, whose scanning keeps the picture's features in it.
 #include "faces.h"
 
 #include <dlib/image_processing.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -40,16 +42,27 @@ Model& TheModel() {
     std::call_once(once, [] {
         model.result = CheckFaceModel(kFaceModelPath);
         if (!model.result) return;
+        const auto damaged = [](std::string reason) {
+            return Result::Fail(
+                Failure::Refused,
+                "The face landmark model cannot be used: reinstall Debian's package libdlib-data",
+                Access::Read, kFaceModelPath, std::move(reason));
+        };
         try {
+            // The detector is read from dlib itself, a quarter of a second:
+            // beside the model rather than after it.
+            auto detector = std::async(std::launch::async, [] { return dlib::get_frontal_face_detector(); });
             dlib::deserialize(kFaceModelPath) >> model.predictor;
-            model.detector = dlib::get_frontal_face_detector();
-        } catch (const std::exception& e) {
-            model.result = Result::Fail(Failure::Refused,
-                                        "The face landmark model cannot be used: reinstall Debian's package "
-                                        "libdlib-data",
-                                        Access::Read, kFaceModelPath, e.what());
-        } catch (...) {
+            model.detector = detector.get();
+            if (model.predictor.num_parts() != kLandmarks)
+                model.result =
+                    damaged("it holds " + std::to_string(model.predictor.num_parts()) + " landmarks, not 68");
+        } catch (const std::bad_alloc&) {
             model.result = Result::Fail(Failure::NoMemory, kNoMemory, Access::Read, kFaceModelPath);
+        } catch (const std::exception& e) {
+            model.result = damaged(e.what());
+        } catch (...) {
+            model.result = damaged({});
         }
     });
     return model;
