@@ -283,6 +283,17 @@ TEST(FaceModel, AMissingModelNamesItsPackage) {
     EXPECT_EQ(r.file(), "/nonexistent/shape_predictor_68_face_landmarks.dat");
 }
 
+TEST(FaceModel, AnEmptyPictureIsRefusedBeforeAnyLoading) {
+    const uint8_t pixel[3] = {};
+    for (const Picture& empty :
+         {Picture{0, 600, pixel}, Picture{960, 0, pixel}, Picture{960, 600, nullptr}}) {
+        Face face;
+        face.found = true;
+        EXPECT_FALSE(FindLandmarks(empty, face).ok());
+        EXPECT_FALSE(face.found);
+    }
+}
+
 // ---- Landmarks on photos -----------------------------------------------
 
 // A photo from the tests' fetched ones, fitted for matching (padded, so the
