@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "entry.h"
-#include "faces.h"
+#include "face_follow.h"
 #include "grid.h"
 #include "places.h"
 
