@@ -1,6 +1,7 @@
 #include "face_follow.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "faces.h"
 #include "spline.h"
@@ -9,12 +10,18 @@ namespace match::module {
 
 namespace {
 
+// How far, in editor pixels, the flow may lie from the landmarks' spline
+// and still be taken: about the landmarks' own scatter on a face seen
+// twice.
+constexpr double kAgreeEditorPixels = 1.5;
+
 Picture PictureOf(const cv::Mat& m) { return Picture{m.cols, m.rows, m.ptr<uint8_t>(0)}; }
 
 // The largest face's landmarks in `picture`; false, with `why` naming the
 // picture as `which`, when there is none or none could be looked for.
-bool FaceIn(const cv::Mat& picture, const char* which, Face& face, std::string& why) {
-    const base::Result found = FindLandmarks(PictureOf(picture), face);
+bool FaceIn(const cv::Mat& picture, const char* which, Face& face, std::string& why,
+            const Point* near = nullptr) {
+    const base::Result found = FindLandmarks(PictureOf(picture), face, near);
     if (!found) {
         why = found.why();
         return false;
@@ -33,7 +40,20 @@ Point PointOf(const cv::Point2f& p) { return Point{p.x, p.y}; }
 bool FollowFaces(const cv::Mat& first, const cv::Mat& second, const std::vector<cv::Point2f>& points,
                  std::vector<cv::Point2f>& places, std::string& why) {
     Face a, b;
-    if (!FaceIn(first, "first", a, why) || !FaceIn(second, "second", b, why)) return false;
+    if (!FaceIn(first, "first", a, why)) return false;
+    // The second picture's face is the one where the flow takes the first's:
+    // another face, or something only like one, may be larger.
+    Point middle;
+    for (const Point& p : a.points) middle.x += p.x / kLandmarks, middle.y += p.y / kLandmarks;
+    size_t nearest = 0;
+    for (size_t i = 1; i < points.size(); ++i) {
+        if (std::hypot(points[i].x - middle.x, points[i].y - middle.y) <
+            std::hypot(points[nearest].x - middle.x, points[nearest].y - middle.y))
+            nearest = i;
+    }
+    const Point moved{middle.x + places[nearest].x - points[nearest].x,
+                      middle.y + places[nearest].y - points[nearest].y};
+    if (!FaceIn(second, "second", b, why, &moved)) return false;
     // Anchored at the matrix's border points, where the flow puts them: the
     // spline bends between the faces and the borders as the flow does.
     float left = points.front().x, right = left, top = points.front().y, bottom = top;
@@ -48,9 +68,16 @@ bool FollowFaces(const cv::Mat& first, const cv::Mat& second, const std::vector<
             anchors.push_back(PointPair{PointOf(p), PointOf(places[i])});
     }
     const FaceFollower face = MakeFaceFollower(a.points, b.points, anchors);
+    // The landmarks guide, the flow is finer: where the flow agrees with the
+    // spline to within the landmarks' own uncertainty it is kept; where it
+    // went astray (two faces too unlike for it) the spline takes over.
+    const double agree = kAgreeEditorPixels * first.cols / 320.0;
     for (size_t i = 0; i < points.size(); ++i) {
-        const Point p = FollowFace(face, PointOf(points[i]), PointOf(places[i]));
-        places[i] = cv::Point2f(static_cast<float>(p.x), static_cast<float>(p.y));
+        const Point p = PointOf(points[i]), flow = PointOf(places[i]);
+        const Point guide = Evaluate(face.spline, p);
+        if (std::hypot(guide.x - flow.x, guide.y - flow.y) <= agree) continue;
+        const Point q = FollowFace(face, p, flow);
+        places[i] = cv::Point2f(static_cast<float>(q.x), static_cast<float>(q.y));
     }
     return true;
 }

@@ -29,6 +29,10 @@ namespace {
 // 960 by 600 it looks at the picture itself (a tenth of the height; on a
 // copy of 640 by 400 a face would need a sixth), in about 45 ms.
 constexpr int kDetectionSide = 960;
+// The detector's score a face needs where it is looked for near a place
+// (0 anywhere else): low enough for a face a morph's partner bends or turns
+// a little, the place keeping false faces out.
+constexpr double kNearThreshold = -0.5;
 
 struct Model {
     Result result = Result::Ok();
@@ -94,7 +98,7 @@ Result CheckFaceModel(const std::string& path) {
 
 Result LoadFaceModel() { return TheModel().result; }
 
-Result FindLandmarks(const Picture& picture, Face& face) {
+Result FindLandmarks(const Picture& picture, Face& face, const Point* near) {
     face = Face{};
     if (picture.width <= 0 || picture.height <= 0 || !picture.bgr)
         return Result::Fail(Failure::Refused, "The picture to find a face in is empty", Access::Read);
@@ -116,14 +120,45 @@ Result FindLandmarks(const Picture& picture, Face& face) {
         dlib::array2d<unsigned char> small;
         ToDlib(reduced, small);
         dlib::frontal_face_detector detector = model.detector;
-        const std::vector<dlib::rectangle> faces = detector(small);
-        if (faces.empty()) return Result::Ok();
-        const dlib::rectangle largest = *std::max_element(
-            faces.begin(), faces.end(), [](const auto& a, const auto& b) { return a.area() < b.area(); });
-
         // The copy's pixel i covers the picture's pixels i * f to (i + 1) * f.
-        const double fx = static_cast<double>(picture.width) / reduced.cols;
-        const double fy = static_cast<double>(picture.height) / reduced.rows;
+        double fx = static_cast<double>(picture.width) / reduced.cols;
+        double fy = static_cast<double>(picture.height) / reduced.rows;
+        const auto distance = [&](const dlib::rectangle& r) {
+            const dlib::point c = dlib::center(r);
+            return std::hypot((c.x() + 0.5) * fx - 0.5 - near->x, (c.y() + 0.5) * fy - 0.5 - near->y);
+        };
+        // Where a face is looked for near a place (the place the flow takes
+        // the other picture's face to), a face bent a little by the move is
+        // taken on weaker evidence than one found anywhere, and only there.
+        const double threshold = near ? kNearThreshold : 0.0;
+        std::vector<std::pair<double, dlib::rectangle>> found;
+        const auto look = [&](const dlib::array2d<unsigned char>& image) {
+            std::vector<std::pair<double, dlib::rectangle>> all;
+            detector(image, all, threshold);
+            found.clear();
+            for (const auto& f : all) {
+                if (!near || distance(f.second) <= 0.5 * f.second.width() * fx) found.push_back(f);
+            }
+        };
+        look(small);
+        // The detector sees faces of 80 pixels and more: a smaller one (a
+        // portrait between bars) is looked for again on a copy twice the size.
+        if (found.empty()) {
+            dlib::array2d<unsigned char> doubled;
+            dlib::pyramid_up(small, doubled, dlib::pyramid_down<2>());
+            fx /= 2;
+            fy /= 2;
+            look(doubled);
+        }
+        if (found.empty()) return Result::Ok();
+        // Near a place, the likeliest face there; else the largest.
+        const dlib::rectangle largest =
+            (near ? *std::max_element(found.begin(), found.end(),
+                                      [](const auto& a, const auto& b) { return a.first < b.first; })
+                  : *std::max_element(
+                        found.begin(), found.end(),
+                        [](const auto& a, const auto& b) { return a.second.area() < b.second.area(); }))
+                .second;
         const dlib::rectangle box(std::lround(largest.left() * fx), std::lround(largest.top() * fy),
                                   std::lround((largest.right() + 1) * fx) - 1,
                                   std::lround((largest.bottom() + 1) * fy) - 1);

@@ -47,7 +47,9 @@ base::Result LoadFaceModel();
 // is empty. Faces are looked for on a copy reduced to 960 pixels at most
 // (faces of about 65 pixels of it and more are found), the landmarks placed
 // on the picture itself. May be called from several threads at once.
-base::Result FindLandmarks(const Picture& picture, Face& face);
+// With `near`, the face whose middle is nearest to it rather than the
+// largest.
+base::Result FindLandmarks(const Picture& picture, Face& face, const Point* near = nullptr);
 
 // A matrix laid by LayGridThroughFace: [column][row] from 1, as the
 // editor numbers them, in the editor's coordinates of the first picture

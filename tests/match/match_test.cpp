@@ -30,25 +30,33 @@ struct Pair {
     photo::Image first, second;
 };
 
+Pair BentPair(const std::string& name, photo::Fit fit) {
+    Pair p;
+    const std::vector<uint8_t> bytes = ReadFile(std::string(ZENTIX_TEST_PHOTOS) + "/" + name);
+    if (bytes.empty()) return p;
+    photo::Decoded d = photo::ImportPhoto(bytes.data(), bytes.size(), match::WorkingTarget(fit));
+    if (!d.ok()) return p;
+    p.first = std::move(d.image);
+    p.second = Bend(static_cast<double>(p.first.width) / p.first.height).Bent(p.first);
+    return p;
+}
+
 const Pair& Coffee() {
-    static const Pair pair = [] {
-        Pair p;
-        const std::vector<uint8_t> bytes = ReadFile(ZENTIX_MATCH_PHOTO);
-        if (bytes.empty()) return p;
-        photo::Decoded d =
-            photo::ImportPhoto(bytes.data(), bytes.size(), match::WorkingTarget(photo::Fit::Crop));
-        if (!d.ok()) return p;
-        p.first = std::move(d.image);
-        p.second = Bend(static_cast<double>(p.first.width) / p.first.height).Bent(p.first);
-        return p;
-    }();
+    static const Pair pair = BentPair("coffee.png", photo::Fit::Crop);
     return pair;
 }
 
-#define NEED_PHOTO()                                                                     \
-    ASSERT_FALSE(Coffee().first.bgr.empty()) << ZENTIX_MATCH_PHOTO                       \
-                                             << " is missing: its fixture test fetches " \
-                                                "it from Debian's python3-skimage"
+// A face, all of it: padded, as a crop to 16:10 would cut into the head.
+const Pair& Astronaut() {
+    static const Pair pair = BentPair("astronaut.png", photo::Fit::Pad);
+    return pair;
+}
+
+#define NEED_PHOTO()                                                          \
+    ASSERT_FALSE(Coffee().first.bgr.empty() || Astronaut().first.bgr.empty()) \
+        << "the photos are missing from " ZENTIX_TEST_PHOTOS                  \
+           ": their fixture test fetches "                                    \
+           "them from Debian's packages"
 
 match::Request RequestFor(const Pair& pair) {
     match::Request r;
@@ -108,40 +116,104 @@ class KnownField : public ::testing::TestWithParam<FieldCase> {};
 
 // The found second matrix against the true places, inner points whose true
 // place is inside the picture (border points are held on their borders).
-TEST_P(KnownField, SecondMatrixWithinAFractionOfAPixel) {
-    NEED_PHOTO();
-    const FieldCase f = GetParam();
-    core::Matrices m = FirstMatrix(f.columns, f.rows, f.jitter, 7);
-    ASSERT_TRUE(match::MatchSecond(RequestFor(Coffee()), m).ok());
+// How far the found second matrix lies from the true places: the mean, the
+// 90th percentile and the mean drift each way, over the inner points whose
+// place and true place both lie between `left` and `right` (editor columns
+// of the picture's own part) and inside the picture (border points are
+// held on their borders).
+struct Errors {
+    size_t count = 0;
+    double mean = 0, p90 = 0, bias_x = 0, bias_y = 0;
+};
+
+Errors ErrorsOf(const core::Matrices& m, double left = 1, double right = 318) {
     const Bend bend(1.6);
     std::vector<double> errors;
-    double bias_x = 0, bias_y = 0;
+    Errors e;
     for (int c = 2; c < m.max_x; ++c) {
         for (int r = 2; r < m.max_y; ++r) {
             const Spot p{(m.x[1][c][r] + 0.5) / 320, (m.y[1][c][r] + 0.5) / 200};
             const Spot q = bend.TruePlace(p);
             const double tx = q.u * 320 - 0.5, ty = q.v * 200 - 0.5;
-            if (tx < 1 || tx > 318 || ty < 1 || ty > 198) continue;
+            if (m.x[1][c][r] < left || m.x[1][c][r] > right || tx < left || tx > right || ty < 1 || ty > 198)
+                continue;
             const double ex = m.x[2][c][r] - 320 - tx, ey = m.y[2][c][r] - ty;
-            bias_x += ex;
-            bias_y += ey;
+            e.bias_x += ex;
+            e.bias_y += ey;
             errors.push_back(std::hypot(ex, ey));
         }
     }
-    ASSERT_GT(errors.size(), static_cast<size_t>((f.columns - 2) * (f.rows - 2) / 2));
-    double mean = 0;
-    for (double e : errors) mean += e;
-    mean /= errors.size();
+    e.count = errors.size();
+    if (errors.empty()) return e;
+    for (double d : errors) e.mean += d;
+    e.mean /= e.count;
+    e.bias_x /= e.count;
+    e.bias_y /= e.count;
     std::sort(errors.begin(), errors.end());
-    const double p90 = errors[errors.size() * 9 / 10];
-    std::cout << "known field " << f.columns << "x" << f.rows << ": mean " << mean << ", 90th percentile "
-              << p90 << ", bias " << bias_x / errors.size() << " " << bias_y / errors.size() << "\n";
-    EXPECT_LE(mean, 0.5);
-    EXPECT_LE(p90, 1.0);
+    e.p90 = errors[errors.size() * 9 / 10];
+    return e;
+}
+
+TEST_P(KnownField, SecondMatrixWithinAFractionOfAPixel) {
+    NEED_PHOTO();
+    const FieldCase f = GetParam();
+    core::Matrices m = FirstMatrix(f.columns, f.rows, f.jitter, 7);
+    ASSERT_TRUE(match::MatchSecond(RequestFor(Coffee()), m).ok());
+    const Errors e = ErrorsOf(m);
+    ASSERT_GT(e.count, static_cast<size_t>((f.columns - 2) * (f.rows - 2) / 2));
+    std::cout << "known field " << f.columns << "x" << f.rows << ": mean " << e.mean << ", 90th percentile "
+              << e.p90 << ", bias " << e.bias_x << " " << e.bias_y << "\n";
+    EXPECT_LE(e.mean, 0.5);
+    EXPECT_LE(e.p90, 1.0);
     // Whole pixels are rounded, not cut: no drift either way.
-    EXPECT_LT(std::abs(bias_x / errors.size()), 0.15);
-    EXPECT_LT(std::abs(bias_y / errors.size()), 0.15);
+    EXPECT_LT(std::abs(e.bias_x), 0.15);
+    EXPECT_LT(std::abs(e.bias_y), 0.15);
     EXPECT_EQ(RulesBroken(m), "");
+}
+
+// A face bent by the same field: the grid laid through its landmarks, the
+// second matrix found following both faces' landmarks near the face. Only
+// the points on the photo count, not those in the padding's bars, where
+// black matches black anywhere.
+TEST(KnownFieldFaces, SecondMatrixFollowsTheFace) {
+    NEED_PHOTO();
+    match::Request r = RequestFor(Astronaut());
+    r.faces = true;
+    core::Matrices m;
+    ASSERT_TRUE(match::LayFaceGrid(r, match::kDefaultColumns, match::kDefaultRows, m).ok());
+    ASSERT_TRUE(match::MatchSecond(r, m).ok());
+    // The astronaut is square: 600 of the 960 columns, 200 of the 320 in the editor.
+    const Errors e = ErrorsOf(m, 60, 259);
+    ASSERT_GE(e.count, 10u);
+    std::cout << "known field with faces " << m.max_x << "x" << m.max_y << ": mean " << e.mean
+              << ", 90th percentile " << e.p90 << " over " << e.count << " points\n";
+    EXPECT_LE(e.mean, 0.75);
+    EXPECT_LE(e.p90, 1.5);
+    EXPECT_EQ(RulesBroken(m), "");
+}
+
+// No face, no match by faces: the picture is named and nothing changes.
+TEST(KnownFieldFaces, APictureWithoutAFaceIsSaid) {
+    NEED_PHOTO();
+    match::Request r = RequestFor(Coffee());
+    r.faces = true;
+    core::Matrices m = FirstMatrix(9, 7, 0, 3);
+    const core::Matrices before = m;
+    const base::Result laid = match::LayFaceGrid(r, 9, 7, m);
+    ASSERT_FALSE(laid.ok());
+    EXPECT_EQ(laid.why(), "No face was found in the first picture");
+    const base::Result matched = match::MatchSecond(r, m);
+    ASSERT_FALSE(matched.ok());
+    EXPECT_EQ(matched.why(), "No face was found in the first picture");
+    EXPECT_EQ(std::memcmp(&m, &before, sizeof m), 0);
+    Pair face_then_none{Astronaut().first, Coffee().first};
+    const base::Result second = match::MatchSecond(RequestFor(face_then_none), m);
+    ASSERT_TRUE(second.ok());  // without faces a match is a match
+    r = RequestFor(face_then_none);
+    r.faces = true;
+    m = FirstMatrix(9, 7, 0, 3);
+    EXPECT_EQ(match::MatchSecond(r, m).why(), "No face was found in the second picture");
+    EXPECT_EQ(std::memcmp(&m, &before, sizeof m), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, KnownField,
