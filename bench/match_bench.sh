@@ -5,8 +5,6 @@
 # working size, the match of a 16 by 10 grid): its time (goal: at most 2 s)
 # and peak memory, with the error of the found matrix against the known
 # field (editor pixels, mean and 90th percentile) printed beside them.
-# Until ZENTX --match lands, the match is run by the bench program
-# match_bench, which reads and matches exactly as a match does.
 #   bench/match_bench.sh [build directory]
 set -euo pipefail
 
@@ -15,7 +13,7 @@ build=$(realpath "${1:-$here/build}")
 runs=${RUNS:-5}
 bench=$build/bin/match_bench
 
-for tool in "$bench" ffmpeg /usr/bin/time; do
+for tool in "$bench" "$build/bin/ZENTX" ffmpeg /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "match_bench: $tool not found" >&2; exit 1; }
 done
 [ -f "$build/bin/zentix_match.so" ] || { echo "match_bench: matching is not built in $build" >&2; exit 1; }
@@ -33,7 +31,9 @@ done
 
 best=
 for run in $(seq "$runs"); do
-    /usr/bin/time -f "%e %M" -o "$work/time" "$bench" match "$work/first.jpg" "$work/second.jpg" 16 10 >"$work/said"
+    /usr/bin/time -f "%e %M" -o "$work/time" "$build/bin/ZENTX" --match --quiet --grid 16x10 \
+        --output "$work/FOUND.MTX" "$work/first.jpg" "$work/second.jpg"
+    "$bench" error "$work/first.jpg" "$work/FOUND.MTX" >"$work/said"
     read -r seconds kb <"$work/time"
     if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
         best=$seconds

@@ -2,13 +2,11 @@
 //   match_bench bend PHOTO WIDTH HEIGHT FIRST.ppm SECOND.ppm
 // writes PHOTO scaled to WIDTH by HEIGHT and its twin bent by the tests'
 // known field;
-//   match_bench match FIRST SECOND [COLUMNS ROWS]
-// reads both as a match does (fitted to the working size by crop), finds
-// the second matrix of an even grid, and prints its distance from the
-// true places the known field gives (mean and 90th percentile, editor
-// pixels, inner points) and the time the match itself took.
+//   match_bench error FIRST MATRIX.MTX
+// prints the distance of the matrix file's second matrix, found for FIRST
+// and its bent twin, from the true places the known field gives (mean and
+// 90th percentile, editor pixels, inner points).
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 
 #include "bent_field.h"
 #include "core/import.h"
+#include "core/matrixfile.h"
 #include "match/match.h"
 
 namespace {
@@ -50,28 +49,18 @@ int Bend(char** argv) {
     return WritePpm(argv[5], image) && WritePpm(argv[6], bent) ? 0 : 1;
 }
 
-int Match(int argc, char** argv) {
-    const photo::Target target = match::WorkingTarget(photo::Fit::Crop);
-    photo::Image first, second;
-    photo::Shape shape, shape2;
-    const auto start = std::chrono::steady_clock::now();
-    if (!core::ReadPictureFitted(argv[2], target, first, shape).ok() ||
-        !core::ReadPictureFitted(argv[3], target, second, shape2).ok()) {
-        std::fprintf(stderr, "match_bench: cannot read the photos\n");
+// The found matrix against the true places the known field gives: mean and
+// 90th percentile, editor pixels, inner points.
+int Error(char** argv) {
+    photo::Image small;
+    photo::Shape shape;
+    core::MatrixSet set;
+    if (!core::ReadPictureFitted(argv[2], {16, 10, photo::Fit::Crop}, small, shape).ok() ||
+        !core::LoadMatrixSet(argv[3], set).ok()) {
+        std::fprintf(stderr, "match_bench: cannot read %s or %s\n", argv[2], argv[3]);
         return 1;
     }
-    const auto read = std::chrono::steady_clock::now();
-    core::Matrices m =
-        match::EvenGrid(argc > 5 ? std::atoi(argv[4]) : 16, argc > 5 ? std::atoi(argv[5]) : 10);
-    match::Request request;
-    request.first = &first;
-    request.second = &second;
-    if (const base::Result r = match::MatchSecond(request, m); !r.ok()) {
-        std::fprintf(stderr, "match_bench: %s\n", r.why().c_str());
-        return 1;
-    }
-    const auto matched = std::chrono::steady_clock::now();
-
+    const core::Matrices& m = set.matrices;
     // The crop's window of the photo, as fractions of it: the editor's
     // 320 by 200 view is that window.
     const double wide = std::min<double>(shape.width, shape.height * 1.6), high = wide / 1.6;
@@ -93,10 +82,8 @@ int Match(int argc, char** argv) {
     for (double e : errors) mean += e;
     mean /= errors.size();
     std::sort(errors.begin(), errors.end());
-    auto seconds = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count(); };
-    std::printf(
-        "read %.3f s, match %.3f s, error mean %.3f, 90th percentile %.3f (editor pixels, %zu points)\n",
-        seconds(start, read), seconds(read, matched), mean, errors[errors.size() * 9 / 10], errors.size());
+    std::printf("error mean %.3f, 90th percentile %.3f (editor pixels, %zu points)\n", mean,
+                errors[errors.size() * 9 / 10], errors.size());
     return 0;
 }
 
@@ -105,9 +92,9 @@ int Match(int argc, char** argv) {
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
     if (what == "bend" && argc == 7) return Bend(argv);
-    if (what == "match" && argc >= 4) return Match(argc, argv);
+    if (what == "error" && argc == 4) return Error(argv);
     std::fprintf(stderr,
                  "usage: match_bench bend PHOTO WIDTH HEIGHT FIRST.ppm SECOND.ppm\n"
-                 "       match_bench match FIRST SECOND [COLUMNS ROWS]\n");
+                 "       match_bench error FIRST MATRIX.MTX\n");
     return 2;
 }
