@@ -20,6 +20,7 @@
 #include "batch/options.h"
 #include "batch/usage.h"
 #include "core/matrixfile.h"
+#include "read_line.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
@@ -215,23 +216,8 @@ class Match : public support::ScratchDirTest {
 // ---- The command line ----
 
 // What the program would be given after "ZENTX --match".
-struct ReadLine {
-    int status;
-    RenderOptions options;
-    std::string err;
-};
-
-ReadLine Read(std::vector<std::string> args) {
-    args.insert(args.begin(), {"ZENTX", "--match"});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ReadLine read;
-    testing::internal::CaptureStderr();
-    read.status = ReadOptions(static_cast<int>(args.size()), argv.data(), read.options);
-    read.err = testing::internal::GetCapturedStderr();
-    return read;
-}
+using testing_line::ReadLine;
+ReadLine Read(std::vector<std::string> args) { return testing_line::ReadAfter("--match", std::move(args)); }
 
 TEST(MatchOptions, AreReadIntoTheOneRecord) {
     struct Case {

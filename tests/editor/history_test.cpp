@@ -122,14 +122,7 @@ class History : public ::testing::Test {
     // A 4 by 4 grid, the second matrix's inner point (2, 2) 10 further right
     // so that Flip changes something: columns at 0, 100, 200, 319, rows at 0, 60, 120, 199.
     static void Grid() {
-        const int xs[] = {0, 100, 200, 319}, ys[] = {0, 60, 120, 199};
-        Max_X = Max_Y = 4;
-        for (int m = 1; m <= 2; ++m)
-            for (int i = 1; i <= 4; ++i)
-                for (int j = 1; j <= 4; ++j) {
-                    Matrix_X[m][i][j] = static_cast<int16_t>(xs[i - 1] + 320 * (m - 1));
-                    Matrix_Y[m][i][j] = static_cast<int16_t>(ys[j - 1]);
-                }
+        LayFourByFour();
         Matrix_X[2][2][2] = 430;
         DrawMatrix();
     }
