@@ -2,7 +2,10 @@
 # What the two programs need to build and run (make demo), then what the tests add.
 PROGRAM_PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libjpeg-dev hershey-fonts-data \
                     libavcodec-dev libavformat-dev libavutil-dev libimagequant-dev
-PACKAGES := $(PROGRAM_PACKAGES) libgtest-dev xvfb xdotool x11-utils ffmpeg imagemagick giflib-tools \
+# What matching adds (ZENTX --match, the editor's A): OpenCV's core, imgproc
+# and video, dlib and its face landmarks; not needed by make demo.
+MATCH_PACKAGES := libopencv-video-dev libdlib-dev libdlib-data
+PACKAGES := $(PROGRAM_PACKAGES) $(MATCH_PACKAGES) libgtest-dev xvfb xdotool x11-utils ffmpeg imagemagick giflib-tools \
             python3-pil time strace
 # What the benchmarks add: gifsicle, the peer of the animated GIF's size;
 # libvips-tools, vipsthumbnail the peer of a PNG photo's import.
@@ -14,7 +17,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: all deps program-deps bench-deps fuzz-deps build programs test test-unit demo bench asan fuzz-build fuzz fuzz-smoke format clean
+.PHONY: all deps program-deps match-deps match-programs bench-deps fuzz-deps build programs test test-unit demo bench asan fuzz-build fuzz fuzz-smoke format clean
 
 all: build
 
@@ -34,6 +37,9 @@ deps:
 program-deps:
 	$(call install_missing,$(PROGRAM_PACKAGES))
 
+match-deps:
+	$(call install_missing,$(PROGRAM_PACKAGES) $(MATCH_PACKAGES))
+
 bench-deps: deps
 	$(call install_missing,$(BENCH_PACKAGES))
 
@@ -46,6 +52,11 @@ build: deps
 
 # ZENTX and player alone, without the test programs.
 programs: program-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target ZENTX player
+
+# The same with matching: the module zentix_match.so beside them.
+match-programs: match-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target ZENTX player
 
@@ -64,7 +75,8 @@ demo: programs
 	bash tools/demo.sh $(BUILD)
 
 # Whole-process timings against ImageMagick and ffmpeg, and the animated GIF's
-# size against gifsicle, side by side in one run.
+# size against gifsicle, side by side in one run; the match of two large
+# photos with its error against a known bend.
 bench: build bench-deps
 	RUNS=9 bash bench/render_bench.sh $(BUILD)/bin/ZENTX
 	RUNS=9 bash bench/run_cost_bench.sh $(BUILD)/bin/ZENTX
@@ -75,6 +87,7 @@ bench: build bench-deps
 	bash bench/fullsize_bench.sh $(BUILD)
 	RUNS=9 bash bench/frame_count_bench.sh $(BUILD)/bin/ZENTX
 	bash bench/gif_bench.sh $(BUILD)
+	RUNS=5 bash bench/match_bench.sh $(BUILD)
 
 # The tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps

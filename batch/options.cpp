@@ -78,14 +78,17 @@ enum class Takes {
 // Puts a value in the record: the number, the place of the word among
 // `words`, or the text.
 using Put = void (*)(RenderOptions&, long, std::string_view);
+// Puts the two numbers of a size.
+using PutTwo = void (*)(RenderOptions&, long, long);
 
 struct OptionRow {
     std::string_view name;
     Takes takes;
     long low = 0, high = 0;
     std::span<const std::string_view> words;
-    const char* needs = nullptr;  // what a word or a name is said to need
+    const char* needs = nullptr;  // what a word or a name is said to need; how a size is written
     Put put = nullptr;
+    PutTwo put_two = nullptr;  // of a size
 };
 
 constexpr std::string_view kModes[] = {"morph", "warp"};
@@ -117,6 +120,10 @@ constexpr OptionRow Word(std::string_view name, std::span<const std::string_view
 }
 constexpr OptionRow Name(std::string_view name, const char* needs, Put put) {
     return {name, Takes::Name, 0, 0, {}, needs, put};
+}
+// `shape` is how the two numbers are written, e.g. "WIDTHxHEIGHT".
+constexpr OptionRow Size(std::string_view name, const char* shape, long low, long high, PutTwo put) {
+    return {name, Takes::Size, low, high, {}, shape, nullptr, put};
 }
 
 // The rows both forms share.
@@ -178,7 +185,11 @@ constexpr OptionRow kFullRows[] = {
     kQuiet,
     Flag("--bounce", [](RenderOptions& o, long, std::string_view) { o.size->bounce = true; }),
     Flag("--dither", [](RenderOptions& o, long, std::string_view) { o.size->dither = true; }),
-    {"--size", Takes::Size, morph::kMinFullSide, morph::kMaxFullSide, {}, nullptr, nullptr},
+    Size("--size", "WIDTHxHEIGHT", morph::kMinFullSide, morph::kMaxFullSide,
+         [](RenderOptions& o, long w, long h) {
+             o.size->width = static_cast<int>(w);
+             o.size->height = static_cast<int>(h);
+         }),
     Word("--fit", kFits, "--fit needs crop or pad",
          [](RenderOptions& o, long word, std::string_view) { o.size->fit = kFitValues[word]; }),
     Word("--editor-fit", kFits, "--editor-fit needs crop or pad",
@@ -199,6 +210,24 @@ constexpr OptionRow kFullRows[] = {
            [](RenderOptions& o, long n, std::string_view) { o.size->quality = static_cast<int>(n); }),
     kDelay,
     kJobs,
+};
+
+// A match: the first matrix is the matrix file's or an even grid, the
+// pictures fitted as the editor fits them.
+constexpr OptionRow kMatchRows[] = {
+    kHelp,
+    kQuiet,
+    Size("--grid", "COLUMNSxROWS", kMinMatchLines, kMaxMatchLines,
+         [](RenderOptions& o, long columns, long rows) {
+             o.match->columns = static_cast<int>(columns);
+             o.match->rows = static_cast<int>(rows);
+             o.match->grid = true;
+         }),
+    Flag("--faces", [](RenderOptions& o, long, std::string_view) { o.match->faces = true; }),
+    kMatrix,
+    kSmallFit,
+    Name("--output", "--output needs a name",
+         [](RenderOptions& o, long, std::string_view text) { o.match->output = text; }),
 };
 
 // The checks of a whole line, once every option is read.
@@ -225,6 +254,13 @@ int CheckFull(const RenderOptions& o) {
     return kExitDone;
 }
 
+int CheckMatch(const RenderOptions& o) {
+    // The matrix file's own points are the ones matched: a grid beside
+    // them would be passed over.
+    if (o.match->grid && !o.matrix.empty()) return Usage("--grid is for a match without --matrix");
+    return kExitDone;
+}
+
 // The editor's form: its fit alone.
 constexpr OptionRow kEditorRows[] = {kSmallFit};
 
@@ -242,6 +278,7 @@ struct Form {
 constexpr Form kSmallForm{kSmallRows, 0, CheckSmall};
 constexpr Form kFullForm{kFullRows, 9, CheckFull};
 constexpr Form kEditorForm{kEditorRows, 0, CheckNothing};
+constexpr Form kMatchForm{kMatchRows, 0, CheckMatch};
 
 // A number from `low` to `high` in decimal digits; nothing else is taken.
 std::optional<long> ReadNumber(std::string_view text, long low, long high, size_t digits) {
@@ -287,17 +324,15 @@ int Take(const OptionRow& row, const Form& form, options::ArgWalk& walk, options
             return kExitDone;
         }
         case Takes::Size: {
-            const std::string needs = name + " needs WIDTHxHEIGHT, each from " + std::to_string(row.low) +
-                                      " to " + std::to_string(row.high);
+            const std::string needs = name + " needs " + row.needs + ", each from " +
+                                      std::to_string(row.low) + " to " + std::to_string(row.high);
             if (!walk.value(a)) return Usage(needs);
             const size_t x = a.value.find_first_of("xX");
             if (x == std::string_view::npos) return Usage(needs + not_this());
             const std::optional<long> w = ReadNumber(a.value.substr(0, x), row.low, row.high, form.digits);
             const std::optional<long> h = ReadNumber(a.value.substr(x + 1), row.low, row.high, form.digits);
             if (!w || !h) return Usage(needs + not_this());
-            // The only value of two numbers, and only in the full-size form.
-            o.size->width = static_cast<int>(*w);
-            o.size->height = static_cast<int>(*h);
+            row.put_two(o, *w, *h);
             return kExitDone;
         }
     }
@@ -333,11 +368,13 @@ int UnknownEditorOption(std::string_view option) {
 int ReadOptions(int argc, char** argv, RenderOptions& o) {
     o = RenderOptions{};
     o.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const bool full = WantsFullSize(argc, argv);
-    const Form& form = full ? kFullForm : kSmallForm;
+    const bool matching = argc > 1 && std::strcmp(argv[1], "--match") == 0;
+    const bool full = !matching && WantsFullSize(argc, argv);
+    const Form& form = matching ? kMatchForm : full ? kFullForm : kSmallForm;
     if (full) o.size.emplace();
+    if (matching) o.match.emplace();
     options::ArgWalk walk{argc, argv, 1};
-    if (argc > 1 && std::strcmp(argv[1], "--render") == 0) walk.at = 2;
+    if (argc > 1 && (matching || std::strcmp(argv[1], "--render") == 0)) walk.at = 2;
     bool editor_fit_given = false;
     for (options::Arg a; walk.next(a);) {
         if (!a.option) {

@@ -1,8 +1,9 @@
-// The command line of both batch forms, read by one parser: `ZENTX --render
-// ...` at 320x200 and `ZENTX --render --size WxH ...` at full size (chosen
-// by --size before "--"). Each form has its own table of options and
-// limits; the numbers, the frame range and the reports are read and told
-// alike. Options are written "--name value" or "--name=value"; "--" ends them.
+// The command line of the batch forms, read by one parser: `ZENTX --render
+// ...` at 320x200, `ZENTX --render --size WxH ...` at full size (chosen by
+// --size before "--") and `ZENTX --match ...`, the second matrix found from
+// two pictures. Each form has its own table of options and limits; the
+// numbers, the names and the reports are read and told alike. Options are
+// written "--name value" or "--name=value"; "--" ends them.
 #pragma once
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "batch/exit_status.h"
 #include "core/matrix.h"
+#include "match/match.h"
 #include "photo/photo.h"
 
 namespace batch {
@@ -45,16 +47,31 @@ struct SizeOptions {
     bool operator==(const SizeOptions&) const = default;
 };
 
+constexpr int kMinMatchLines = 2, kMaxMatchLines = 32;
+// The file a match writes unless --output names one.
+constexpr const char* kMatchFileName = "MATCH.MTX";
+
+// What only a match run takes; --matrix, --fit, --quiet and the pictures
+// are the shared ones.
+struct MatchOptions {
+    int columns = match::kDefaultColumns, rows = match::kDefaultRows;
+    bool grid = false;  // --grid was given
+    bool faces = false;
+    std::string output;  // "" for kMatchFileName
+    bool operator==(const MatchOptions&) const = default;
+};
+
 // A command line read.
 struct RenderOptions : SharedOptions {
     bool help = false;                                    // --help came first: the usage, nothing else
     core::OutputFormat format = core::OutputFormat::Tga;  // of a 320x200 run
-    photo::Fit fit = photo::Fit::Crop;                    // of a 320x200 run's photos, as the editor's
-    std::optional<SizeOptions> size;                      // present for a full-size run
+    photo::Fit fit = photo::Fit::Crop;  // of a 320x200 run's or a match's photos, as the editor's
+    std::optional<SizeOptions> size;    // present for a full-size run
+    std::optional<MatchOptions> match;  // present for a match run
     bool operator==(const RenderOptions&) const = default;
 };
 
-// argv[0] is the program, "--render" may follow. kExitDone with the record
+// argv[0] is the program, "--render" or "--match" may follow. kExitDone with the record
 // filled, or kExitUsage with the first problem said on standard error, in
 // the order the arguments come, then the checks of the whole line.
 int ReadOptions(int argc, char** argv, RenderOptions& options);

@@ -1,6 +1,7 @@
 #include "progress.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace batch {
 
@@ -19,6 +20,26 @@ void FrameProgress::frame_done(size_t done) {
 }
 
 void FrameProgress::end() {
+    if (open_) std::fputc('\n', stderr);
+    open_ = false;
+}
+
+void PercentProgress::begin(std::string what) {
+    what_ = std::move(what);
+    shown_ = -1;
+    at(0);
+}
+
+void PercentProgress::at(int percent) {
+    // Only a change is written: the work may tell the same percent often.
+    if (!show_ || percent == shown_) return;
+    shown_ = percent;
+    std::fprintf(stderr, "\r%s: %d%%   ", what_.c_str(), percent);
+    std::fflush(stderr);
+    open_ = true;
+}
+
+void PercentProgress::end() {
     if (open_) std::fputc('\n', stderr);
     open_ = false;
 }

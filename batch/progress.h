@@ -4,6 +4,7 @@
 #pragma once
 #include <chrono>
 #include <cstddef>
+#include <string>
 
 namespace batch {
 
@@ -18,6 +19,25 @@ class FrameProgress {
     bool show_;
     size_t total_;
     std::chrono::steady_clock::time_point start_;
+    bool open_ = false;
+};
+
+// Progress of one long step in percent, "Matching: 42%", in place on one
+// line of a terminal; nothing when standard error is not a terminal or the
+// run is quiet.
+class PercentProgress {
+  public:
+    explicit PercentProgress(bool show) : show_(show) {}
+    // A step called `what` begins.
+    void begin(std::string what);
+    void at(int percent);
+    // Ends the line, when one was begun.
+    void end();
+
+  private:
+    bool show_;
+    std::string what_;
+    int shown_ = -1;
     bool open_ = false;
 };
 

@@ -39,6 +39,25 @@ void PrintFullSizeHelp(FILE* out) {
                  "  ZENTX --render --size 1920x1080 --matrix FACES.MTX --format mp4 me.jpg cat.jpg\n");
 }
 
+void PrintMatchUsage(FILE* out) {
+    std::fprintf(out,
+                 "        ZENTX --match [--grid CxR] [--faces] [--matrix START.MTX]\n"
+                 "              [--fit crop|pad] [--output NAME.MTX] [--quiet] [--] first second\n");
+}
+
+void PrintMatchHelp(FILE* out) {
+    std::fprintf(out,
+                 "--match finds where each point of the first matrix lies in the second picture\n"
+                 "and writes both matrices to MATCH.MTX (--output names the file), for the\n"
+                 "editor's Load Matrix and --render --matrix. The pictures are seen as the\n"
+                 "editor shows them (--fit, crop unless given). The first matrix is START.MTX's,\n"
+                 "with its frames; else an even grid of C columns by R rows, 2 to 32 each (9x7\n"
+                 "unless given: a line through the middle each way, cells near square), and 25\n"
+                 "frames. --faces lays the grid through the face in the first picture (without\n"
+                 "--matrix) and follows the faces' features. --grid is for a match without\n"
+                 "--matrix. The file is written whole or not at all; it may be START.MTX.\n");
+}
+
 }  // namespace
 
 void PrintUsage(FILE* out) {
@@ -51,6 +70,7 @@ void PrintUsage(FILE* out) {
                  "              filename.TGA filename.TGA\n"
                  "        ZENTX --import photo.jpg OUT.TGA [--fit crop|pad]\n");
     PrintFullSizeUsage(out);
+    PrintMatchUsage(out);
     std::fprintf(out,
                  "        ZENTX --help | --version\n"
                  "\n"
@@ -74,9 +94,10 @@ void PrintUsage(FILE* out) {
                  "picture is named, a .PNG, .JPG or .JPEG name is imported the same way (by\n"
                  "--fit, crop unless given).\n");
     PrintFullSizeHelp(out);
+    PrintMatchHelp(out);
     std::fprintf(out,
-                 "Exit status: 0 every file written, 1 an input could not be read or an output\n"
-                 "written, 2 a wrong command line.\n");
+                 "Exit status: 0 every file written, 1 an input could not be read, no match could\n"
+                 "be found or an output could not be written, 2 a wrong command line.\n");
 }
 
 }  // namespace batch

@@ -12,6 +12,7 @@ enum class StateGroup : int {
     Panel,
     Graphics,
     Store,
+    History,
     Model,
     Count
 };

@@ -13,6 +13,8 @@
 #include "editor/editor_state.h"
 #include "editor/gomorph.h"
 #include "editor/graph.h"
+#include "editor/history.h"
+#include "editor/match_key.h"
 #include "editor/matrix_edit.h"
 #include "editor/matrix_files.h"
 #include "editor/model.h"
@@ -116,6 +118,22 @@ int LeaveFromOutside(const pc::OutsideEnd& end) {
     return pc::exit_status(end);
 }
 
+// The actions that may change the matrices, each change one step to take
+// back; None is a click that Flip or an inserted column or row served. A
+// typed frame value is no step: only Load Matrix among these sets them.
+bool ChangesMatrices(Action action) {
+    switch (action) {
+        case Action::LoadMatrix:
+        case Action::NewPointFirst:
+        case Action::NewPointSecond:
+        case Action::Match:
+        case Action::None:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // From the display's opening to Quit.
 int Edit(photo::Fit fit) {
     int gdriver = VGA, gmode = VGAMED;
@@ -153,44 +171,9 @@ int Edit(photo::Fit fit) {
     DrawMatrix();
     setrgbpalette(pal.colors[15], 63, 0, 0);
 
-    Action Mouse;
     std::vector<uint16_t> keys_before_preview;
-    do {
-        Mouse = GetMouseAction(keys_before_preview);
-        switch (Mouse) {
-            case Action::Quit:
-                if (Change && !ReallyQuit()) Mouse = Action::None;
-                break;
-            case Action::LoadMatrix:
-                LoadMatrix();
-                break;
-            case Action::SaveMatrix:
-                SaveMatrix();
-                break;
-            case Action::TotalFrames:
-            case Action::StartFrame:
-            case Action::EndFrame:
-                GetValue(Mouse);
-                break;
-            case Action::Go:
-                GoMorph();
-                break;
-            case Action::NewPointFirst:
-                NewPoint(1);
-                break;
-            case Action::NewPointSecond:
-                NewPoint(2);
-                break;
-            case Action::Format:
-                IncFormat();
-                break;
-            case Action::Preview:
-                Preview(keys_before_preview);
-                break;
-            case Action::None:
-                break;
-        }
-    } while (Mouse != Action::Quit);
+    while (MainLoopTurn(fit, keys_before_preview) != Action::Quit) {
+    }
 
     closegraph();
     std::fputs("\n\n\nThanks for using Zentix!\n\n", stdout);
@@ -200,6 +183,55 @@ int Edit(photo::Fit fit) {
 }
 
 }  // namespace
+
+Action MainLoopTurn(photo::Fit fit, std::vector<uint16_t>& keys_before_preview) {
+    const MatrixSet before = GatherMatrixSet();
+    Action Mouse = GetMouseAction(keys_before_preview);
+    switch (Mouse) {
+        case Action::Quit:
+            if (Change && !ReallyQuit()) Mouse = Action::None;
+            break;
+        case Action::LoadMatrix:
+            LoadMatrix();
+            break;
+        case Action::SaveMatrix:
+            SaveMatrix();
+            break;
+        case Action::TotalFrames:
+        case Action::StartFrame:
+        case Action::EndFrame:
+            GetValue(Mouse);
+            break;
+        case Action::Go:
+            GoMorph();
+            break;
+        case Action::NewPointFirst:
+            NewPoint(1);
+            break;
+        case Action::NewPointSecond:
+            NewPoint(2);
+            break;
+        case Action::Format:
+            IncFormat();
+            break;
+        case Action::Preview:
+            Preview(keys_before_preview);
+            break;
+        case Action::Undo:
+            UndoMatrixChange();
+            break;
+        case Action::Redo:
+            RedoMatrixChange();
+            break;
+        case Action::Match:
+            MatchSecondMatrix(fit);
+            break;
+        case Action::None:
+            break;
+    }
+    if (ChangesMatrices(Mouse)) RecordMatrixChange(before);
+    return Mouse;
+}
 
 void LeaveWithoutScreen() { throw EndedFromOutside{pc::OutsideEnd{pc::OutsideCause::DisplayLost, 0}}; }
 

@@ -3,7 +3,6 @@
 #include "editor/matrix_files.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 
 #include "base/result.h"
@@ -30,19 +29,6 @@ void ClearPromptArea() {
     bar(206, 252, 600, 282);
 }
 
-// A message in the message area, a key press, and the screen as before.
-void Complain(const char* line1, const char* line2) {
-    MouseOff();
-    setcolor(15);
-    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
-    outtextxy(206, 252, line1);
-    if (line2) outtextxy(206, 262, line2);
-    static_cast<void>(WaitKey());
-    ClearPromptArea();
-    DrawMatrix();
-    MouseOn();
-}
-
 bool AskName(const char* prompt, char (&name)[50]) {
     ClearLeftMessage();
     setcolor(15);
@@ -64,6 +50,18 @@ std::string RecoveryName(int n) {
 }
 
 }  // namespace
+
+void Complain(const char* line1, const char* line2) {
+    MouseOff();
+    setcolor(15);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    outtextxy(206, 252, line1);
+    if (line2) outtextxy(206, 262, line2);
+    static_cast<void>(WaitKey());
+    ClearPromptArea();
+    DrawMatrix();
+    MouseOn();
+}
 
 std::string MatrixText() { return MatrixText(GatherMatrixSet()); }
 
@@ -134,19 +132,7 @@ void LoadMatrix() {
         return;
     }
     Change = 0;
-    MouseOff();
-    constexpr Action kBoxes[3] = {Action::TotalFrames, Action::StartFrame, Action::EndFrame};
-    for (Action box : kBoxes) ClearValueBox(box);
-    setcolor(15);
-    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
-    char text[8];
-    const int16_t values[3] = {Total_Frames, Start_Frame, End_Frame};
-    for (int k = 0; k < 3; ++k) {
-        std::snprintf(text, sizeof text, "%d", values[k]);
-        const ValueFace& face = ValueBoxFace(kBoxes[k]);
-        outtextxy(face.text_x, face.text_y, text);
-    }
-    MouseOn();
+    ShowFrameValues();
     DrawMatrix();
 }
 

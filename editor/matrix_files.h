@@ -7,6 +7,9 @@
 namespace editor {
 
 void SaveMatrix();
+// A message in the message area, with a second line below it when given,
+// then a key press, and the screen as before.
+void Complain(const char* line1, const char* line2);
 void LoadMatrix();
 // The file text of the current matrices and frame settings.
 std::string MatrixText();

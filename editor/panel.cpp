@@ -133,21 +133,43 @@ void RightButtonZones(int x, int y) {
     MouseOn();
 }
 
-bool IsPreviewKey(uint16_t word) { return (word & 0xFF) == 'p' || (word & 0xFF) == 'P'; }
+// The keys that act in the main loop, by their character.
+Action KeyAction(uint16_t word) {
+    switch (word & 0xFF) {
+        case 'p':
+        case 'P':
+            return Action::Preview;
+        case 'a':
+        case 'A':
+            return Action::Match;
+        case 0x1A:  // Ctrl+Z
+            return Action::Undo;
+        case 0x19:  // Ctrl+Y
+            return Action::Redo;
+        default:
+            return Action::None;
+    }
+}
 
-// One poll of the keyboard, which also takes in the mouse's events. A P
-// waiting among the keys is taken, the keys before it held aside in
-// `before` for the preview to queue again; every other key stays queued in
-// its order, for the quit question and the runs that read them later.
-bool TakePreviewKey(std::vector<uint16_t>& before) {
-    if (!pc::kb_hit()) return false;
+// One poll of the keyboard, which also takes in the mouse's events. The
+// first key waiting that acts is taken; before a P the keys are held aside
+// in `before` for the preview to queue again; every other key stays queued
+// in its order, for the quit question and the runs that read them later.
+Action TakeActionKey(std::vector<uint16_t>& before) {
+    if (!pc::kb_hit()) return Action::None;
     std::vector<uint16_t> waiting;
     while (pc::kb_hit()) waiting.push_back(pc::kb_read());
-    const auto p = std::find_if(waiting.begin(), waiting.end(), IsPreviewKey);
-    const bool found = p != waiting.end();
-    if (found) before.assign(waiting.begin(), p);
-    for (auto k = found ? p + 1 : waiting.begin(); k != waiting.end(); ++k) pc::kb_push(*k);
-    return found;
+    const auto k = std::find_if(waiting.begin(), waiting.end(),
+                                [](uint16_t word) { return KeyAction(word) != Action::None; });
+    const Action action = k == waiting.end() ? Action::None : KeyAction(*k);
+    if (action == Action::Preview) {
+        before.assign(waiting.begin(), k);
+        waiting.erase(waiting.begin(), k + 1);
+    } else if (action != Action::None) {
+        waiting.erase(k);
+    }
+    for (const uint16_t word : waiting) pc::kb_push(word);
+    return action;
 }
 
 }  // namespace
@@ -214,6 +236,17 @@ void ClearValueBox(Action box) {
     bar(f.left, f.top, f.right, f.bottom);
 }
 
+void ShowFrameValues() {
+    MouseOff();
+    constexpr Action kBoxes[3] = {Action::TotalFrames, Action::StartFrame, Action::EndFrame};
+    for (Action box : kBoxes) ClearValueBox(box);
+    setcolor(15);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    const int16_t values[3] = {Total_Frames, Start_Frame, End_Frame};
+    for (int k = 0; k < 3; ++k) Number(kValueBoxes[k].face.text_x, kValueBoxes[k].face.text_y, values[k]);
+    MouseOn();
+}
+
 void IncFormat() {
     OutFormat = static_cast<OutputFormat>(static_cast<int>(OutFormat) % 3 + 1);
     MouseOff();
@@ -239,7 +272,7 @@ Action GetMouseAction(std::vector<uint16_t>& keys_before_preview) {
     } while (m.buttons != 0);
     do {
         if (pc::take_close_requests() > 0) return Action::Quit;
-        if (TakePreviewKey(keys_before_preview)) return Action::Preview;
+        if (const Action key = TakeActionKey(keys_before_preview); key != Action::None) return key;
         m = pc::mouse_state_unpolled();
     } while (m.buttons == 0);
 

@@ -44,6 +44,13 @@ base::Result MatchSecond(const Request& request, core::Matrices& m);
 // matched. Fails, naming nothing, when the first picture shows no face.
 base::Result LayFaceGrid(const Request& request, int columns, int rows, core::Matrices& m);
 
+// The grid matched when none is given: odd both ways, so that a line runs
+// through the middle each way (where a face usually is); columns 40 and
+// rows 33 editor pixels apart, cells near square on the 16:10 pictures,
+// fine enough to follow a face's features and few enough to mend by hand.
+constexpr int kDefaultColumns = 9;
+constexpr int kDefaultRows = 7;
+
 // Both matrices as an even grid of `columns` by `rows` (2 to 32) over the
 // pictures, border points on the borders.
 core::Matrices EvenGrid(int columns, int rows);

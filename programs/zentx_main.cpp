@@ -7,6 +7,7 @@
 
 #include "batch/batch.h"
 #include "batch/import_command.h"
+#include "batch/match_command.h"
 #include "batch/options.h"
 #include "core/scratch.h"
 #include "editor/main_loop.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     }
     if (first == "--render") return batch::BatchRender(argc, argv);
     if (first == "--import") return batch::ImportPhotoCommand(argc, argv);
+    if (first == "--match") return batch::MatchCommand(argc, argv);
     batch::EditorOptions editor;
     if (const int status = batch::ReadEditorOptions(argc, argv, editor); status != batch::kExitDone)
         return status;

@@ -24,6 +24,7 @@
 #include "batch/options.h"
 #include "core/import.h"
 #include "core/picture.h"
+#include "read_line.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
@@ -536,23 +537,8 @@ TEST_F(Batch, TheProgramsOwnOptionsAreAnsweredOrRefusedWithoutAWindow) {
 
 // What the program would be given after "ZENTX --render": the status, the
 // record and what was said on standard error.
-struct ReadLine {
-    int status;
-    RenderOptions options;
-    std::string err;
-};
-
-ReadLine Read(std::vector<std::string> args) {
-    args.insert(args.begin(), {"ZENTX", "--render"});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ReadLine read;
-    testing::internal::CaptureStderr();
-    read.status = ReadOptions(static_cast<int>(args.size()), argv.data(), read.options);
-    read.err = testing::internal::GetCapturedStderr();
-    return read;
-}
+using testing_line::ReadLine;
+ReadLine Read(std::vector<std::string> args) { return testing_line::ReadAfter("--render", std::move(args)); }
 
 // A record of every option's default and the two pictures A and B,
 // changed as the row says.

@@ -82,6 +82,19 @@ inline RunResult RunEditor(std::vector<std::string> args) {
     return r;
 }
 
+// A 4 by 4 grid in both matrices: columns at 0, 100, 200, 319 and rows at
+// 0, 60, 120, 199 of each picture (not drawn).
+inline void LayFourByFour() {
+    const int xs[] = {0, 100, 200, 319}, ys[] = {0, 60, 120, 199};
+    Max_X = Max_Y = 4;
+    for (int m = 1; m <= 2; ++m)
+        for (int i = 1; i <= 4; ++i)
+            for (int j = 1; j <= 4; ++j) {
+                Matrix_X[m][i][j] = static_cast<int16_t>(xs[i - 1] + 320 * (m - 1));
+                Matrix_Y[m][i][j] = static_cast<int16_t>(ys[j - 1]);
+            }
+}
+
 // The centre of a panel button, where a click certainly lands.
 struct Point {
     int x, y;

@@ -10,6 +10,7 @@
 
 #include "editor/gomorph.h"
 #include "editor/graph.h"
+#include "editor/history.h"
 #include "editor/model.h"
 #include "editor/panel.h"
 #include "editor/store.h"
@@ -44,6 +45,14 @@ TEST(EditorState, OneResetPutsEveryGroupBackAsBeforeStartUp) {
                     graphresult() == grOk;
          }},
         {"store", [] { ASSERT_EQ(GETXMEM(), 0); }, [] { return XmsHandle == 0 && !StoreHeld(); }},
+        {"history",
+         [] {
+             EditorDefaults();
+             const core::MatrixSet before = GatherMatrixSet();
+             Max_X = 3;
+             RecordMatrixChange(before);
+         },
+         [] { return StepsToUndo() == 0 && StepsToRedo() == 0; }},
         {"model",
          [] {
              EditorDefaults();

@@ -26,14 +26,7 @@ class MatrixEditing : public ::testing::Test {
     }
     // A 4 by 4 grid in both pictures: columns at 0, 100, 200, 319 and rows at 0, 60, 120, 199.
     static void Grid() {
-        const int xs[] = {0, 100, 200, 319}, ys[] = {0, 60, 120, 199};
-        Max_X = Max_Y = 4;
-        for (int m = 1; m <= 2; ++m)
-            for (int i = 1; i <= 4; ++i)
-                for (int j = 1; j <= 4; ++j) {
-                    Matrix_X[m][i][j] = static_cast<int16_t>(xs[i - 1] + 320 * (m - 1));
-                    Matrix_Y[m][i][j] = static_cast<int16_t>(ys[j - 1]);
-                }
+        LayFourByFour();
         DrawMatrix();
     }
     // Presses at `from`, moves to `to` with the button held, releases.

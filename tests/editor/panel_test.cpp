@@ -61,16 +61,53 @@ TEST_F(Panel, TheActionIsTakenAtThePressNotTheRelease) {
 // A P among waiting keys is the preview: the keys before it come back to
 // the caller, those after it stay queued; the next action brings none.
 TEST_F(Panel, APAmongWaitingKeysHandsTheKeysBeforeItToTheCaller) {
-    hl::type("abPc");
+    hl::type("xbPc");
     std::vector<uint16_t> before = {1, 2, 3};
     EXPECT_EQ(GetMouseAction(before), Action::Preview);
-    EXPECT_EQ(before, (std::vector<uint16_t>{hl::key_word_for('a'), hl::key_word_for('b')}));
+    EXPECT_EQ(before, (std::vector<uint16_t>{hl::key_word_for('x'), hl::key_word_for('b')}));
     ASSERT_TRUE(pc::kb_hit());
     EXPECT_EQ(pc::kb_read(), hl::key_word_for('c'));
     EXPECT_FALSE(pc::kb_hit());
     hl::click(kGo.x, kGo.y);
     EXPECT_EQ(GetMouseAction(before), Action::Go);
     EXPECT_TRUE(before.empty());
+}
+
+// The other keys that act are taken from among waiting keys the same way,
+// and only those: the keys around them stay queued in their order.
+TEST_F(Panel, KeysThatActAreTakenAndTheOthersStayQueued) {
+    struct Case {
+        uint16_t word;
+        Action action;  // None: the key does nothing and stays queued
+    };
+    const Case cases[] = {
+        {0x2C1A, Action::Undo},   // Ctrl+Z
+        {0x1519, Action::Redo},   // Ctrl+Y
+        {0x1E61, Action::Match},  // a
+        {0x1E41, Action::Match},  // Shift A
+        {0x1E00, Action::None},   // Alt+A
+        {0x1E01, Action::None},   // Ctrl+A
+        {0x2C7A, Action::None},   // z
+        {0x1579, Action::None},   // y
+    };
+    const uint16_t x = hl::key_word_for('x'), c = hl::key_word_for('c');
+    for (const Case& k : cases) {
+        hl::key(x);
+        hl::key(k.word);
+        hl::key(c);
+        Click(kGo);
+        std::vector<uint16_t> before;
+        if (k.action != Action::None) {
+            EXPECT_EQ(GetMouseAction(before), k.action) << std::hex << k.word;
+        }
+        EXPECT_EQ(GetMouseAction(before), Action::Go) << std::hex << k.word;
+        EXPECT_TRUE(before.empty());
+        std::vector<uint16_t> left;
+        while (pc::kb_hit()) left.push_back(pc::kb_read());
+        const std::vector<uint16_t> expected =
+            k.action == Action::None ? std::vector<uint16_t>{x, k.word, c} : std::vector<uint16_t>{x, c};
+        EXPECT_EQ(left, expected) << std::hex << k.word;
+    }
 }
 
 TEST_F(Panel, BothButtonsPressedTogetherDoNothingWhereTheLeftActs) {
