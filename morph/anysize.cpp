@@ -22,57 +22,69 @@ void Normalise(const float* in, int k, float* out) {
     }
 }
 
-// The integral of the source line, as steps of one pixel's value from -0.5
-// to n - 0.5, up to position u - 0.5: whole pixels from the running sums,
-// the part of the pixel u falls in by its fraction.
-struct Integral {
-    const int32_t* sums;
-    const uint8_t* in;
-    int n;
-    void at(double u, double out[3]) const {
-        int m = static_cast<int>(u);  // u >= 0
-        if (m > n - 1) m = n - 1;
-        const double f = u - m;
-        const int32_t* p = sums + m * 3;
-        const uint8_t* v = in + m * 3;
-        out[0] = p[0] + f * v[0];
-        out[1] = p[1] + f * v[1];
-        out[2] = p[2] + f * v[2];
-    }
-};
+}  // namespace
 
-// An average of bytes lies in 0..255 but for the last bits of rounding.
-inline uint8_t Round(double v) { return static_cast<uint8_t>(std::min(static_cast<int>(v + 0.5), 255)); }
+namespace {
+
+// Three channels side by side in one register (the fourth lane idle): the
+// map is shared by the channels, so each step of a pass does all three at
+// once.
+using Lanes = float __attribute__((vector_size(16)));
+using IntLanes = int32_t __attribute__((vector_size(16)));
+
+inline Lanes LoadLanes(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline IntLanes LoadIntLanes(const int32_t* p) {
+    IntLanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// A value near 0..255 rounded to the nearest byte; an average lies in
+// 0..255 but for the last bits of rounding.
+inline void StoreRounded(Lanes v, uint8_t* out) {
+    IntLanes r = __builtin_convertvector(v + 0.5f, IntLanes);
+    r = r < 255 ? r : 255;
+    r = r > 0 ? r : 0;
+    out[0] = static_cast<uint8_t>(r[0]);
+    out[1] = static_cast<uint8_t>(r[1]);
+    out[2] = static_cast<uint8_t>(r[2]);
+}
 
 }  // namespace
 
 void ResampleFilteredLine(const uint8_t* in, uint8_t* out, ptrdiff_t out_step, int n, const float* s_in,
-                          const float* t_in, int k, std::vector<int32_t>& sums, std::vector<double>& map) {
+                          const float* t_in, int k, LineScratch& scratch) {
     if (n <= 0) return;
     float s[kMaxLines], t[kMaxLines];
     k = std::clamp(k, 1, kMaxLines);
     Normalise(s_in, k, s);
     Normalise(t_in, k, t);
 
-    // Running sums of the line, so that any span's average costs the same.
-    sums.resize(static_cast<size_t>(n + 1) * 3);
-    int32_t* sum = sums.data();
-    int32_t sb = 0, sg = 0, sr = 0;
-    sum[0] = sum[1] = sum[2] = 0;
+    // Running sums of the line, so that any span's average costs the same,
+    // and the pixels as lanes; both four to a pixel.
+    scratch.sums.resize(static_cast<size_t>(n + 1) * 4);
+    scratch.pixels.resize(static_cast<size_t>(n) * 4);
+    int32_t* sum = scratch.sums.data();
+    float* pixel = scratch.pixels.data();
+    IntLanes running{0, 0, 0, 0};
+    std::memcpy(sum, &running, sizeof running);
     for (int i = 0; i < n; ++i) {
-        sb += in[i * 3];
-        sg += in[i * 3 + 1];
-        sr += in[i * 3 + 2];
-        sum[i * 3 + 3] = sb;
-        sum[i * 3 + 4] = sg;
-        sum[i * 3 + 5] = sr;
+        const IntLanes v{in[i * 3], in[i * 3 + 1], in[i * 3 + 2], 0};
+        running += v;
+        std::memcpy(sum + (i + 1) * 4, &running, sizeof running);
+        const Lanes f = __builtin_convertvector(v, Lanes);
+        std::memcpy(pixel + i * 4, &f, sizeof f);
     }
 
     // M at every half pixel h / 2 - 0.5, h = 0..2n, walking the segments
     // forwards: positions only grow. Within a segment M grows by its
     // slope, found once.
-    map.resize(static_cast<size_t>(2 * n + 1));
-    double* m = map.data();
+    scratch.map.resize(static_cast<size_t>(2 * n + 1));
+    double* m = scratch.map.data();
     // Half pixel h lies before crossing c while h < 2c + 1, exactly so
     // (2c + 1 is exact for a float c): each stretch is a plain loop.
     const int halves = 2 * n + 1;
@@ -89,10 +101,21 @@ void ResampleFilteredLine(const uint8_t* in, uint8_t* out, ptrdiff_t out_step, i
     }
     for (; h < halves; ++h) m[h] = s[k - 1] + (h * 0.5 - 0.5 - t[k - 1]);
 
-    const Integral integral{sums.data(), in, n};
+    // The integral of the line up to position u - 0.5 (u >= 0) is the sum
+    // of the whole pixels before pixel `at` and the fraction `part` of
+    // that pixel. Positions stay in double (a float's last bit at 8192 is a
+    // thousandth of a pixel); the sums' difference is taken exactly in
+    // integers before the fractions are added, so the lanes in float lose
+    // nothing that shows after rounding.
+    const auto split = [n](double u, int& at, float& part) {
+        at = std::min(static_cast<int>(u), n - 1);
+        part = static_cast<float>(u - at);
+    };
     const double low = -0.5, high = n - 0.5;
-    double fa[3] = {}, fb[3] = {};
-    double reached = -1;  // the end of the last averaged span, whose integral is in fb
+    const int last_left = n - 2 < 0 ? 0 : n - 2, next = n > 1 ? 4 : 0;
+    int from_at = 0;
+    float from_part = 0;
+    double reached = -1;  // the end of the last averaged span, split into from_at, from_part
     for (int i = 0; i < n; ++i, out += out_step) {
         const double a = std::max(m[2 * i], low);
         const double b = std::min(m[2 * i + 2], high);
@@ -100,31 +123,26 @@ void ResampleFilteredLine(const uint8_t* in, uint8_t* out, ptrdiff_t out_step, i
             // Stretching: the linear interpolation between the two nearest
             // centres (what a window of one pixel about M(i) averages).
             const double c = std::clamp(m[2 * i + 1], 0.0, static_cast<double>(n - 1));
-            const int left = std::min(static_cast<int>(c), n - 2 < 0 ? 0 : n - 2);
-            const double f = c - left;
-            const uint8_t* p = in + left * 3;
-            const uint8_t* q = n > 1 ? p + 3 : p;
-            out[0] = Round(p[0] + f * (q[0] - p[0]));
-            out[1] = Round(p[1] + f * (q[1] - p[1]));
-            out[2] = Round(p[2] + f * (q[2] - p[2]));
+            const int left = std::min(static_cast<int>(c), last_left);
+            const float f = static_cast<float>(c - left);
+            const Lanes p = LoadLanes(pixel + left * 4), q = LoadLanes(pixel + left * 4 + next);
+            StoreRounded(p + f * (q - p), out);
             reached = -1;
             continue;
         }
         // Shrinking: the average over the span. Spans of neighbouring
         // pixels meet, so the integral at the start is usually the last end.
-        if (a == reached) {
-            fa[0] = fb[0];
-            fa[1] = fb[1];
-            fa[2] = fb[2];
-        } else {
-            integral.at(a + 0.5, fa);
-        }
-        integral.at(b + 0.5, fb);
+        if (a != reached) split(a + 0.5, from_at, from_part);
+        int to_at;
+        float to_part;
+        split(b + 0.5, to_at, to_part);
         reached = b;
-        const double scale = 1.0 / (b - a);
-        out[0] = Round((fb[0] - fa[0]) * scale);
-        out[1] = Round((fb[1] - fa[1]) * scale);
-        out[2] = Round((fb[2] - fa[2]) * scale);
+        const IntLanes whole = LoadIntLanes(sum + to_at * 4) - LoadIntLanes(sum + from_at * 4);
+        const Lanes v = __builtin_convertvector(whole, Lanes) + to_part * LoadLanes(pixel + to_at * 4) -
+                        from_part * LoadLanes(pixel + from_at * 4);
+        StoreRounded(v * static_cast<float>(1.0 / (b - a)), out);
+        from_at = to_at;
+        from_part = to_part;
     }
 }
 
@@ -259,15 +277,42 @@ void PolylineCrossings(const float* along, const float* across, int count, int l
     }
 }
 
-// Warps `picture` from its own matrix (own_x, own_y) to the in-between one
-// (between_x, between_y) in two passes: across, from its own columns to the
-// in-between x at its own y; then down, from the rows of the mesh that
-// pass left, (between_x, own_y), to the in-between rows. Each point moves
-// across along its own row and then down its new column, so it lands where
-// the in-between matrix puts it in whatever direction it moved.
-// `picture` is w by h, the planes hold mx by my points in its pixels.
+// Where a warp reads and writes: `in` and `out` at the place's first
+// pixel, `row` bytes from one of their rows to the next.
+struct WarpTarget {
+    const uint8_t* in;
+    uint8_t* out;
+    size_t row;
+};
+
+// Columns of the second pass resampled together before they are written
+// back row by row: the rows of a block are short runs of whole cache lines.
+constexpr int kColumnBlock = 16;
+
+// The 16-bit weights of a dissolve of weight f: their sum is exactly one.
+struct DissolveWeights {
+    uint32_t a, b;
+};
+DissolveWeights WeightsOf(double f) {
+    const uint32_t b = static_cast<uint32_t>(std::lround(std::clamp(f, 0.0, 1.0) * 65536));
+    return {65536 - b, b};
+}
+inline uint8_t Dissolved(uint8_t a, uint8_t b, DissolveWeights w) {
+    return static_cast<uint8_t>((a * w.a + b * w.b + 32768) >> 16);
+}
+
+// Warps a picture of w by h pixels from its own matrix (own_x, own_y) to
+// the in-between one (between_x, between_y) in two passes: across, from
+// its own columns to the in-between x at its own y; then down, from the
+// rows of the mesh that pass left, (between_x, own_y), to the in-between
+// rows. Each point moves across along its own row and then down its new
+// column, so it lands where the in-between matrix puts it in whatever
+// direction it moved. The planes hold mx by my points in the picture's
+// pixels. With `blend`, each warped byte is dissolved into what `out`
+// holds, with the warped picture at weight b, instead of replacing it.
 void WarpFull(int w, int h, int mx, int my, const Plane& own_x, const Plane& own_y, const Plane& between_x,
-              const Plane& between_y, FullSizeScratch& sc, std::vector<uint8_t>& picture) {
+              const Plane& between_y, FullSizeScratch& sc, const WarpTarget& to,
+              const DissolveWeights* blend) {
     const size_t columns = static_cast<size_t>(h) * mx, rows = static_cast<size_t>(w) * my;
     sc.source.resize(columns + rows);
     sc.target.resize(columns + rows);
@@ -275,22 +320,38 @@ void WarpFull(int w, int h, int mx, int my, const Plane& own_x, const Plane& own
     FullColumnCrossings(between_x, own_y, mx, my, h, sc.target.data());
     FullRowCrossings(between_x, own_y, mx, my, w, sc.source.data() + columns);
     FullRowCrossings(between_x, between_y, mx, my, w, sc.target.data() + columns);
-    sc.transposed.resize(static_cast<size_t>(w) * h * 3);
-    // Across, each scanline written as a column of the transposed picture;
-    // then down its lines, each written back as a column of the picture.
+    const size_t line = static_cast<size_t>(h) * 3;
+    sc.transposed.resize(static_cast<size_t>(w) * line);
+    // Across, each scanline written as a column of the transposed picture.
     for (int y = 0; y < h; ++y) {
-        ResampleFilteredLine(&picture[static_cast<size_t>(y) * w * 3],
-                             &sc.transposed[static_cast<size_t>(y) * 3], static_cast<ptrdiff_t>(h) * 3, w,
-                             &sc.source[static_cast<size_t>(y) * mx], &sc.target[static_cast<size_t>(y) * mx],
-                             mx, sc.sums, sc.map);
+        ResampleFilteredLine(to.in + y * to.row, &sc.transposed[static_cast<size_t>(y) * 3],
+                             static_cast<ptrdiff_t>(line), w, &sc.source[static_cast<size_t>(y) * mx],
+                             &sc.target[static_cast<size_t>(y) * mx], mx, sc.line);
     }
+    // Then down its lines, each written back as a column of the picture,
+    // or a block of them dissolved into it.
     const float* s = sc.source.data() + columns;
     const float* t = sc.target.data() + columns;
-    for (int x = 0; x < w; ++x) {
-        ResampleFilteredLine(&sc.transposed[static_cast<size_t>(x) * h * 3],
-                             &picture[static_cast<size_t>(x) * 3], static_cast<ptrdiff_t>(w) * 3, h,
-                             s + static_cast<size_t>(x) * my, t + static_cast<size_t>(x) * my, my, sc.sums,
-                             sc.map);
+    const auto down = [&](int x, uint8_t* out, ptrdiff_t step) {
+        ResampleFilteredLine(&sc.transposed[static_cast<size_t>(x) * line], out, step, h,
+                             s + static_cast<size_t>(x) * my, t + static_cast<size_t>(x) * my, my, sc.line);
+    };
+    if (blend == nullptr) {
+        for (int x = 0; x < w; ++x)
+            down(x, to.out + static_cast<size_t>(x) * 3, static_cast<ptrdiff_t>(to.row));
+        return;
+    }
+    sc.block.resize(line * kColumnBlock);
+    for (int x0 = 0; x0 < w; x0 += kColumnBlock) {
+        const int count = std::min(kColumnBlock, w - x0);
+        const size_t bytes = static_cast<size_t>(count) * 3;
+        for (int j = 0; j < count; ++j)
+            down(x0 + j, &sc.block[static_cast<size_t>(j) * 3], static_cast<ptrdiff_t>(bytes));
+        for (int y = 0; y < h; ++y) {
+            uint8_t* o = to.out + y * to.row + static_cast<size_t>(x0) * 3;
+            const uint8_t* b = &sc.block[y * bytes];
+            for (size_t i = 0; i < bytes; ++i) o[i] = Dissolved(o[i], b[i], *blend);
+        }
     }
 }
 
@@ -319,49 +380,57 @@ void FullRowCrossings(const Plane& xs, const Plane& ys, int max_x, int max_y, in
 }
 
 void FullDissolve(uint8_t* a, const uint8_t* b, size_t count, double f) {
-    // In 16-bit fixed point: the sum of both weights is exactly one.
-    const uint32_t wb = static_cast<uint32_t>(std::lround(std::clamp(f, 0.0, 1.0) * 65536));
-    const uint32_t wa = 65536 - wb;
-    for (size_t i = 0; i < count; ++i) a[i] = static_cast<uint8_t>((a[i] * wa + b[i] * wb + 32768) >> 16);
+    const DissolveWeights w = WeightsOf(f);
+    for (size_t i = 0; i < count; ++i) a[i] = Dissolved(a[i], b[i], w);
 }
 
 namespace {
 
+// The place of picture k (1 or 2) kept inside the frame, however it was
+// given.
+struct PlaceInFrame {
+    int left, top, width, height;
+};
+PlaceInFrame Inside(const FullSizeJob& job, int k) {
+    const PicturePlace& p = job.place[k - 1];
+    const int left = std::clamp(p.left, 0, job.width), top = std::clamp(p.top, 0, job.height);
+    return {left, top, std::clamp(p.width, 0, job.width - left), std::clamp(p.height, 0, job.height - top)};
+}
+
 // Picture k (1 or 2) of the job warped inside its place from its own
-// matrix to (between_x, between_y), into `out`: a whole frame, black
-// outside the place, so that bars stay bars whatever the points do.
+// matrix to (between_x, between_y), into `out` (a whole frame): black
+// outside the place, so that bars stay bars whatever the points do; or,
+// with `blend`, dissolved into what `out` holds, for a place that fills the
+// frame.
 void WarpPlaced(const FullSizeJob& job, int k, const Plane& between_x, const Plane& between_y,
-                FullSizeScratch& sc, std::vector<uint8_t>& out) {
+                FullSizeScratch& sc, std::vector<uint8_t>& out, const DissolveWeights* blend) {
     const int fw = job.width, fh = job.height;
     const size_t bytes = static_cast<size_t>(fw) * fh * 3;
     const uint8_t* image = k == 1 ? job.first : job.second;
-    // The place kept inside the frame, however it was given.
-    const PicturePlace& p = job.place[k - 1];
-    const int left = std::clamp(p.left, 0, fw), top = std::clamp(p.top, 0, fh);
-    const int w = std::clamp(p.width, 0, fw - left), h = std::clamp(p.height, 0, fh - top);
+    const PlaceInFrame at = Inside(job, k);
     const FrameMatrices& m = job.matrices;
     Plane own_x{}, own_y{}, to_x{}, to_y{};
     for (int c = 1; c <= m.max_x; ++c) {
         for (int r = 1; r <= m.max_y; ++r) {
-            own_x[c][r] = m.x[k][c][r] - static_cast<float>(left);
-            own_y[c][r] = m.y[k][c][r] - static_cast<float>(top);
-            to_x[c][r] = between_x[c][r] - static_cast<float>(left);
-            to_y[c][r] = between_y[c][r] - static_cast<float>(top);
+            own_x[c][r] = m.x[k][c][r] - static_cast<float>(at.left);
+            own_y[c][r] = m.y[k][c][r] - static_cast<float>(at.top);
+            to_x[c][r] = between_x[c][r] - static_cast<float>(at.left);
+            to_y[c][r] = between_y[c][r] - static_cast<float>(at.top);
         }
     }
-    if (w == fw && h == fh) {
-        out.assign(image, image + bytes);
-        WarpFull(w, h, m.max_x, m.max_y, own_x, own_y, to_x, to_y, sc, out);
-        return;
+    if (blend == nullptr) {
+        // Every byte is written when the place fills the frame.
+        if (at.width == fw && at.height == fh) {
+            out.resize(bytes);
+        } else {
+            out.assign(bytes, 0);
+        }
     }
-    out.assign(bytes, 0);
-    if (w == 0 || h == 0) return;
-    const size_t row = static_cast<size_t>(w) * 3, frame_row = static_cast<size_t>(fw) * 3;
-    const size_t at = static_cast<size_t>(top) * frame_row + static_cast<size_t>(left) * 3;
-    sc.canvas.resize(row * h);
-    for (int y = 0; y < h; ++y) std::memcpy(&sc.canvas[y * row], image + at + y * frame_row, row);
-    WarpFull(w, h, m.max_x, m.max_y, own_x, own_y, to_x, to_y, sc, sc.canvas);
-    for (int y = 0; y < h; ++y) std::memcpy(&out[at + y * frame_row], &sc.canvas[y * row], row);
+    if (at.width == 0 || at.height == 0) return;
+    const size_t frame_row = static_cast<size_t>(fw) * 3;
+    const size_t first = static_cast<size_t>(at.top) * frame_row + static_cast<size_t>(at.left) * 3;
+    WarpFull(at.width, at.height, m.max_x, m.max_y, own_x, own_y, to_x, to_y, sc,
+             WarpTarget{image + first, out.data() + first, frame_row}, blend);
 }
 
 }  // namespace
@@ -376,10 +445,20 @@ void RenderFullSizeFrame(const FullSizeJob& job, double f, FullSizeScratch& sc, 
             between_y[c][r] = static_cast<float>(m.y[1][c][r] * (1 - f) + m.y[2][c][r] * f);
         }
     }
-    WarpPlaced(job, 1, between_x, between_y, sc, sc.first);
+    WarpPlaced(job, 1, between_x, between_y, sc, sc.first, nullptr);
     if (job.mode == MorphMode::Morph) {
-        WarpPlaced(job, 2, between_x, between_y, sc, sc.second);
-        FullDissolve(sc.first.data(), sc.second.data(), bytes, f);
+        const PlaceInFrame second = Inside(job, 2);
+        const DissolveWeights weights = WeightsOf(f);
+        if (second.width == job.width && second.height == job.height) {
+            // The second picture dissolved into the first as it is warped:
+            // the same bytes as warping it whole and dissolving after.
+            WarpPlaced(job, 2, between_x, between_y, sc, sc.first, &weights);
+        } else {
+            // Outside its place the second picture is black, and the first
+            // fades there too.
+            WarpPlaced(job, 2, between_x, between_y, sc, sc.second, nullptr);
+            FullDissolve(sc.first.data(), sc.second.data(), bytes, f);
+        }
     }
     frame.swap(sc.first);
 }
