@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/picture.h"
 
@@ -46,12 +49,23 @@ inline IntLanes LoadIntLanes(const int32_t* p) {
 // A value near 0..255 rounded to the nearest byte; an average lies in
 // 0..255 but for the last bits of rounding.
 inline void StoreRounded(Lanes v, uint8_t* out) {
+#if defined(__SSE2__)
+    // Packing saturates, so the clamp to a byte costs nothing.
+    __m128i r = _mm_cvttps_epi32(static_cast<__m128>(v + 0.5f));
+    r = _mm_packs_epi32(r, r);
+    r = _mm_packus_epi16(r, r);
+    const uint32_t bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(r));
+    out[0] = static_cast<uint8_t>(bytes);
+    out[1] = static_cast<uint8_t>(bytes >> 8);
+    out[2] = static_cast<uint8_t>(bytes >> 16);
+#else
     IntLanes r = __builtin_convertvector(v + 0.5f, IntLanes);
     r = r < 255 ? r : 255;
     r = r > 0 ? r : 0;
     out[0] = static_cast<uint8_t>(r[0]);
     out[1] = static_cast<uint8_t>(r[1]);
     out[2] = static_cast<uint8_t>(r[2]);
+#endif
 }
 
 }  // namespace
@@ -73,7 +87,24 @@ void ResampleFilteredLine(const uint8_t* in, uint8_t* out, ptrdiff_t out_step, i
     IntLanes running{0, 0, 0, 0};
     std::memcpy(sum, &running, sizeof running);
     for (int i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+        // One load of the pixel and the next byte, which is then dropped
+        // (the last pixel of the line by bytes: its next one may not exist).
+        uint32_t word;
+        if (i + 1 < n) {
+            std::memcpy(&word, in + i * 3, 4);
+        } else {
+            word = in[i * 3] | in[i * 3 + 1] << 8 | in[i * 3 + 2] << 16;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i wide =
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero);
+        IntLanes v;
+        const __m128i kept = _mm_and_si128(wide, _mm_setr_epi32(-1, -1, -1, 0));
+        std::memcpy(&v, &kept, sizeof v);
+#else
         const IntLanes v{in[i * 3], in[i * 3 + 1], in[i * 3 + 2], 0};
+#endif
         running += v;
         std::memcpy(sum + (i + 1) * 4, &running, sizeof running);
         const Lanes f = __builtin_convertvector(v, Lanes);
@@ -140,7 +171,7 @@ void ResampleFilteredLine(const uint8_t* in, uint8_t* out, ptrdiff_t out_step, i
         const IntLanes whole = LoadIntLanes(sum + to_at * 4) - LoadIntLanes(sum + from_at * 4);
         const Lanes v = __builtin_convertvector(whole, Lanes) + to_part * LoadLanes(pixel + to_at * 4) -
                         from_part * LoadLanes(pixel + from_at * 4);
-        StoreRounded(v * static_cast<float>(1.0 / (b - a)), out);
+        StoreRounded(v * (1.0f / static_cast<float>(b - a)), out);
         from_at = to_at;
         from_part = to_part;
     }
@@ -287,7 +318,7 @@ struct WarpTarget {
 
 // Columns of the second pass resampled together before they are written
 // back row by row: the rows of a block are short runs of whole cache lines.
-constexpr int kColumnBlock = 16;
+constexpr int kColumnBlock = 64;
 
 // The 16-bit weights of a dissolve of weight f: their sum is exactly one.
 struct DissolveWeights {
