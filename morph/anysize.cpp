@@ -332,6 +332,39 @@ inline uint8_t Dissolved(uint8_t a, uint8_t b, DissolveWeights w) {
     return static_cast<uint8_t>((a * w.a + b * w.b + 32768) >> 16);
 }
 
+// Dissolved over a run of bytes: a[i] becomes Dissolved(a[i], b[i], w).
+void DissolveRun(uint8_t* a, const uint8_t* b, size_t count, DissolveWeights w) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // A weight of one is a copy; below one both weights fit 16 bits, and
+    // each byte's product is found whole in 32 bits from its low and high
+    // halves, sixteen bytes at once.
+    if (w.b == 0) return;
+    if (w.a == 0) {
+        std::memcpy(a, b, count);
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(32768);
+    const __m128i wa = _mm_set1_epi16(static_cast<short>(w.a)), wb = _mm_set1_epi16(static_cast<short>(w.b));
+    const auto blend = [&](__m128i x, __m128i y) {
+        const __m128i xl = _mm_mullo_epi16(x, wa), xh = _mm_mulhi_epu16(x, wa);
+        const __m128i yl = _mm_mullo_epi16(y, wb), yh = _mm_mulhi_epu16(y, wb);
+        const __m128i low = _mm_add_epi32(_mm_unpacklo_epi16(xl, xh), _mm_unpacklo_epi16(yl, yh));
+        const __m128i high = _mm_add_epi32(_mm_unpackhi_epi16(xl, xh), _mm_unpackhi_epi16(yl, yh));
+        return _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(low, half), 16),
+                               _mm_srli_epi32(_mm_add_epi32(high, half), 16));
+    };
+    for (; i + 16 <= count; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i lo = blend(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero));
+        const __m128i hi = blend(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < count; ++i) a[i] = Dissolved(a[i], b[i], w);
+}
+
 // Warps a picture of w by h pixels from its own matrix (own_x, own_y) to
 // the in-between one (between_x, between_y) in two passes: across, from
 // its own columns to the in-between x at its own y; then down, from the
@@ -381,7 +414,7 @@ void WarpFull(int w, int h, int mx, int my, const Plane& own_x, const Plane& own
         for (int y = 0; y < h; ++y) {
             uint8_t* o = to.out + y * to.row + static_cast<size_t>(x0) * 3;
             const uint8_t* b = &sc.block[y * bytes];
-            for (size_t i = 0; i < bytes; ++i) o[i] = Dissolved(o[i], b[i], *blend);
+            DissolveRun(o, b, bytes, *blend);
         }
     }
 }
