@@ -22,6 +22,7 @@ struct VideoWriter {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     int64_t next_pts = 0;
+    VideoColours colours = VideoColours::Bt601;
     bool header_written = false;
 };
 
@@ -109,13 +110,17 @@ void VideoWriterDelete::operator()(VideoWriter* v) const {
     delete v;
 }
 
-void BgrToYuv420(const uint8_t* bgr, int width, int height, uint8_t* y, int y_stride, uint8_t* cb,
-                 uint8_t* cr, int c_stride) {
+VideoColours VideoColoursFor(int width, int height) {
+    return width >= 1280 || height >= 720 ? VideoColours::Bt709 : VideoColours::Bt601;
+}
+
+void BgrToYuv420(const uint8_t* bgr, int width, int height, const YuvCoefficients& m, uint8_t* y,
+                 int y_stride, uint8_t* cb, uint8_t* cr, int c_stride) {
     for (int row = 0; row < height; ++row) {
         const uint8_t* p = bgr + static_cast<size_t>(row) * width * 3;
         uint8_t* out = y + static_cast<size_t>(row) * y_stride;
         for (int x = 0; x < width; ++x, p += 3)
-            out[x] = static_cast<uint8_t>(((66 * p[2] + 129 * p[1] + 25 * p[0] + 128) >> 8) + 16);
+            out[x] = static_cast<uint8_t>(((m.y_r * p[2] + m.y_g * p[1] + m.y_b * p[0] + 128) >> 8) + 16);
     }
     for (int row = 0; row + 1 < height; row += 2) {
         const uint8_t* top = bgr + static_cast<size_t>(row) * width * 3;
@@ -128,8 +133,8 @@ void BgrToYuv420(const uint8_t* bgr, int width, int height, uint8_t* y, int y_st
             const int b = top[i] + top[i + 3] + low[i] + low[i + 3];
             const int g = top[i + 1] + top[i + 4] + low[i + 1] + low[i + 4];
             const int r = top[i + 2] + top[i + 5] + low[i + 2] + low[i + 5];
-            u[x / 2] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 512) >> 10) + 128);
-            v[x / 2] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 512) >> 10) + 128);
+            u[x / 2] = static_cast<uint8_t>(((m.cb_r * r + m.cb_g * g + m.cb_b * b + 512) >> 10) + 128);
+            v[x / 2] = static_cast<uint8_t>(((m.cr_r * r + m.cr_g * g + m.cr_b * b + 512) >> 10) + 128);
         }
     }
 }
@@ -165,9 +170,11 @@ Result OpenVideo(std::FILE* file, const char* name, const VideoSettings& s, Vide
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->gop_size = s.fps * 2;
     c->color_range = AVCOL_RANGE_MPEG;
-    c->colorspace = AVCOL_SPC_SMPTE170M;
-    c->color_primaries = AVCOL_PRI_SMPTE170M;
-    c->color_trc = AVCOL_TRC_SMPTE170M;
+    v->colours = VideoColoursFor(s.width, s.height);
+    const bool hd = v->colours == VideoColours::Bt709;
+    c->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    c->color_primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
+    c->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
     c->thread_count = 0;  // as many as the machine has
     if (v->format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
@@ -219,7 +226,8 @@ Result AddVideoFrame(VideoWriter& v, const uint8_t* bgr) {
     int got = av().av_frame_make_writable(v.frame);
     if (got < 0) return Failed(v, got);
     AVFrame* f = v.frame;
-    BgrToYuv420(bgr, f->width, f->height, f->data[0], f->linesize[0], f->data[1], f->data[2], f->linesize[1]);
+    BgrToYuv420(bgr, f->width, f->height, CoefficientsOf(v.colours), f->data[0], f->linesize[0], f->data[1],
+                f->data[2], f->linesize[1]);
     f->pts = v.next_pts++;
     errno = 0;
     got = av().avcodec_send_frame(v.codec, f);

@@ -135,12 +135,15 @@ int main(int argc, char** argv) {
                         (x + y) % 2 ? a[(y * 200 / kHeight * 320 + x * 320 / kWidth) * 3 + c]
                                     : b[(y * 200 / kHeight * 320 + x * 320 / kWidth) * 3 + c];
         std::vector<uint8_t> luma(static_cast<size_t>(kWidth) * kHeight), cb(luma.size() / 4), cr(cb.size());
-        Line("BgrToYuv420 (1920x1080)", Seconds([&] {
-                 for (int k = 0; k < kFrames; ++k)
-                     BgrToYuv420(hd.data(), kWidth, kHeight, luma.data(), kWidth, cb.data(), cr.data(),
-                                 kWidth / 2);
-             }),
-             kFrames);
+        for (const auto& [what, colours] :
+             {std::pair{"BgrToYuv420 (1920x1080, BT.601)", VideoColours::Bt601},
+              std::pair{"BgrToYuv420 (1920x1080, BT.709)", VideoColours::Bt709}})
+            Line(what, Seconds([&] {
+                     for (int k = 0; k < kFrames; ++k)
+                         BgrToYuv420(hd.data(), kWidth, kHeight, CoefficientsOf(colours), luma.data(), kWidth,
+                                     cb.data(), cr.data(), kWidth / 2);
+                 }),
+                 kFrames);
     }
 
     // ConvertFlic on disk, from temporary frames written beforehand.
