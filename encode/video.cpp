@@ -1,7 +1,11 @@
 #include "encode/video.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "internal/av.h"
@@ -52,6 +56,72 @@ int64_t SeekFile(void* opaque, int64_t offset, int whence) {
     }
     if (std::fseek(v->file, static_cast<long>(offset), whence & ~AVSEEK_FORCE) != 0) return AVERROR(errno);
     return std::ftell(v->file);
+}
+
+// The file read back at a position of its own, beside the writes: the
+// pass that puts an MP4's index before its frames reads them where they
+// are and writes them further on.
+struct ReadBack {
+    std::FILE* file = nullptr;
+    int64_t position = 0;
+};
+
+int ReadBackPacket(void* opaque, uint8_t* data, int size) {
+    auto* r = static_cast<ReadBack*>(opaque);
+    // What the writes left in the stream's buffer reaches the file first.
+    if (std::fflush(r->file) != 0) return AVERROR(errno);
+    const ssize_t got = pread(fileno(r->file), data, static_cast<size_t>(size), r->position);
+    if (got < 0) return AVERROR(errno);
+    if (got == 0) return AVERROR_EOF;
+    r->position += got;
+    return static_cast<int>(got);
+}
+
+int64_t SeekReadBack(void* opaque, int64_t offset, int whence) {
+    auto* r = static_cast<ReadBack*>(opaque);
+    struct stat file;
+    if (std::fflush(r->file) != 0 || fstat(fileno(r->file), &file) != 0) return AVERROR(errno);
+    if (whence & AVSEEK_SIZE) return file.st_size;
+    switch (whence & ~AVSEEK_FORCE) {
+        case SEEK_SET:
+            r->position = offset;
+            break;
+        case SEEK_CUR:
+            r->position += offset;
+            break;
+        case SEEK_END:
+            r->position = file.st_size + offset;
+            break;
+        default:
+            return AVERROR(EINVAL);
+    }
+    return r->position;
+}
+
+// The muxer opens no file of its own: the one it may ask for is the video
+// itself, to read back.
+int OpenReadBack(AVFormatContext* s, AVIOContext** pb, const char*, int flags, AVDictionary**) {
+    if (flags != AVIO_FLAG_READ) return AVERROR(EPERM);
+    auto* v = static_cast<VideoWriter*>(s->opaque);
+    av().avio_flush(v->io);
+    constexpr int kBuffer = 1 << 16;
+    auto* r = new (std::nothrow) ReadBack{v->file, 0};
+    auto* buffer = static_cast<uint8_t*>(av().av_malloc(kBuffer));
+    *pb = r && buffer ? av().avio_alloc_context(buffer, kBuffer, 0, r, ReadBackPacket, nullptr, SeekReadBack)
+                      : nullptr;
+    if (!*pb) {
+        av().av_free(buffer);
+        delete r;
+        return AVERROR(ENOMEM);
+    }
+    return 0;
+}
+
+int CloseReadBack(AVFormatContext*, AVIOContext* pb) {
+    delete static_cast<ReadBack*>(pb->opaque);
+    av().av_freep(&pb->buffer);
+    av().avio_context_free(&pb);
+    return 0;
 }
 
 // FFmpeg's wrappers hand on an encoder library's every failure as one code
@@ -209,7 +279,15 @@ Result OpenVideo(std::FILE* file, const char* name, const VideoSettings& s, Vide
         return fail(AVERROR(ENOMEM));
     }
     v->format->pb = v->io;
-    got = av().avformat_write_header(v->format, nullptr);
+    v->format->opaque = v.get();
+    v->format->io_open = OpenReadBack;
+    v->format->io_close2 = CloseReadBack;
+    AVDictionary* muxer = nullptr;
+    // The index before the frames, so that a player starts before it has
+    // the whole file; a WebM's cues are found from its head already.
+    if (h264) av().av_dict_set(&muxer, "movflags", "+faststart", 0);
+    got = av().avformat_write_header(v->format, &muxer);
+    av().av_dict_free(&muxer);
     if (got < 0) return fail(got);
     v->header_written = true;
 
