@@ -32,8 +32,10 @@ struct VideoWriterDelete {
 };
 using VideoWriterPtr = std::unique_ptr<VideoWriter, VideoWriterDelete>;
 
-// Starts a video on `file` (open for writing and seeking; it stays the
-// caller's). `name` is what failures call it.
+// Starts a video on `file` (open for writing, reading and seeking: an
+// MP4's index is put before its frames when it ends, by reading them back;
+// it stays the caller's). `name` is what failures call it. HD and larger
+// are made and tagged BT.709, smaller BT.601 (VideoColoursFor).
 base::Result OpenVideo(std::FILE* file, const char* name, const VideoSettings& settings, VideoWriterPtr& out);
 // The next frame: width * height pixels of blue, green, red, top row first.
 base::Result AddVideoFrame(VideoWriter& video, const uint8_t* bgr);
