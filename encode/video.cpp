@@ -19,6 +19,7 @@ struct VideoWriter {
     std::FILE* file = nullptr;
     std::string name;
     int write_error = 0;  // the first failed write's errno
+    int read_error = 0;   // the first failed read-back's errno
     AVFormatContext* format = nullptr;
     AVIOContext* io = nullptr;
     AVCodecContext* codec = nullptr;
@@ -60,27 +61,35 @@ int64_t SeekFile(void* opaque, int64_t offset, int whence) {
 
 // The file read back at a position of its own, beside the writes: the
 // pass that puts an MP4's index before its frames reads them where they
-// are and writes them further on.
+// are and writes them further on. It goes on past a failed read as if it
+// had read something, so a failure is kept and told when the video ends.
 struct ReadBack {
-    std::FILE* file = nullptr;
+    VideoWriter* v = nullptr;
     int64_t position = 0;
 };
 
+int ReadBackFailed(ReadBack& r) {
+    if (r.v->read_error == 0) r.v->read_error = errno != 0 ? errno : EIO;
+    return AVERROR(r.v->read_error);
+}
+
 int ReadBackPacket(void* opaque, uint8_t* data, int size) {
-    auto* r = static_cast<ReadBack*>(opaque);
+    auto& r = *static_cast<ReadBack*>(opaque);
+    errno = 0;
     // What the writes left in the stream's buffer reaches the file first.
-    if (std::fflush(r->file) != 0) return AVERROR(errno);
-    const ssize_t got = pread(fileno(r->file), data, static_cast<size_t>(size), r->position);
-    if (got < 0) return AVERROR(errno);
+    if (std::fflush(r.v->file) != 0) return ReadBackFailed(r);
+    const ssize_t got = pread(fileno(r.v->file), data, static_cast<size_t>(size), r.position);
+    if (got < 0) return ReadBackFailed(r);
     if (got == 0) return AVERROR_EOF;
-    r->position += got;
+    r.position += got;
     return static_cast<int>(got);
 }
 
 int64_t SeekReadBack(void* opaque, int64_t offset, int whence) {
     auto* r = static_cast<ReadBack*>(opaque);
     struct stat file;
-    if (std::fflush(r->file) != 0 || fstat(fileno(r->file), &file) != 0) return AVERROR(errno);
+    errno = 0;
+    if (std::fflush(r->v->file) != 0 || fstat(fileno(r->v->file), &file) != 0) return ReadBackFailed(*r);
     if (whence & AVSEEK_SIZE) return file.st_size;
     switch (whence & ~AVSEEK_FORCE) {
         case SEEK_SET:
@@ -105,7 +114,7 @@ int OpenReadBack(AVFormatContext* s, AVIOContext** pb, const char*, int flags, A
     auto* v = static_cast<VideoWriter*>(s->opaque);
     av().avio_flush(v->io);
     constexpr int kBuffer = 1 << 16;
-    auto* r = new (std::nothrow) ReadBack{v->file, 0};
+    auto* r = new (std::nothrow) ReadBack{v, 0};
     auto* buffer = static_cast<uint8_t*>(av().av_malloc(kBuffer));
     *pb = r && buffer ? av().avio_alloc_context(buffer, kBuffer, 0, r, ReadBackPacket, nullptr, SeekReadBack)
                       : nullptr;
@@ -135,9 +144,9 @@ bool OutOfMemory(int error, int host_errno) {
 // A failure of the call that returned `error`; errno as that call left it.
 Result Failed(const VideoWriter& v, int error) {
     const int host_errno = errno;
-    if (v.write_error != 0)
+    if (v.write_error != 0 || v.read_error != 0)
         return Result::Fail(Failure::WriteFailed, "Unable to write " + v.name, Access::Write, v.name,
-                            pc::dos_error_text(v.write_error));
+                            pc::dos_error_text(v.write_error != 0 ? v.write_error : v.read_error));
     return Result::Fail(OutOfMemory(error, host_errno) ? Failure::NoMemory : Failure::WriteFailed,
                         "Unable to write " + v.name, Access::Write, v.name,
                         VideoFailureText(error, host_errno));
@@ -320,7 +329,8 @@ Result FinishVideo(VideoWriter& v) {
     if (got >= 0) got = Drain(v);
     if (got >= 0) got = av().av_write_trailer(v.format);
     if (got >= 0) av().avio_flush(v.io);
-    if (got < 0 || v.write_error != 0 || v.io->error < 0) return Failed(v, got < 0 ? got : v.io->error);
+    if (got < 0 || v.write_error != 0 || v.read_error != 0 || v.io->error < 0)
+        return Failed(v, got < 0 ? got : v.io->error);
     return Result::Ok();
 }
 

@@ -12,13 +12,16 @@ extern "C" {
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/result.h"
 #include "encode/video.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -46,6 +49,32 @@ TEST(VideoFailures, MemoryRunningOutIsSaidSoHoweverItComes) {
             EXPECT_EQ(text, encode::VideoFailureText(c.error, 0)) << c.what;
         }
     }
+}
+
+// A file the video cannot be read back from (open for writing only) fails
+// the MP4 when its index is put before its frames, instead of leaving the
+// frames garbled under an index that claims them.
+TEST(VideoFailures, AnMp4ThatCannotBeReadBackFails) {
+    const support::ScratchDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string name = (dir.path() / "write-only.mp4").string();
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    encode::VideoSettings settings;
+    settings.width = 64;
+    settings.height = 48;
+    encode::VideoWriterPtr video;
+    const base::Result opened = encode::OpenVideo(file, "CLIP.MP4", settings, video);
+    ASSERT_TRUE(opened.ok()) << opened.why();
+    const std::vector<uint8_t> bgr(64 * 48 * 3, 90);
+    for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(encode::AddVideoFrame(*video, bgr.data()).ok());
+    const base::Result finished = encode::FinishVideo(*video);
+    EXPECT_FALSE(finished.ok());
+    EXPECT_EQ(finished.kind(), base::Failure::WriteFailed);
+    EXPECT_EQ(finished.file(), "CLIP.MP4");
+    EXPECT_EQ(finished.reason(), std::strerror(EBADF));
+    video.reset();
+    std::fclose(file);
 }
 
 // Studio-range Y'CbCr straight from a matrix's two weights, in floating
