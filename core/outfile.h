@@ -16,7 +16,7 @@ namespace core {
 // A temporary file being written for an output.
 struct TempFile {
     std::string path;  // its host name
-    pc::FilePtr file;  // open for writing
+    pc::FilePtr file;  // open for writing and reading back
 };
 
 // Creates the temporary file of output `name` (a DOS or host name): in

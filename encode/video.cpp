@@ -1,7 +1,11 @@
 #include "encode/video.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "internal/av.h"
@@ -15,6 +19,7 @@ struct VideoWriter {
     std::FILE* file = nullptr;
     std::string name;
     int write_error = 0;  // the first failed write's errno
+    int read_error = 0;   // the first failed read-back's errno
     AVFormatContext* format = nullptr;
     AVIOContext* io = nullptr;
     AVCodecContext* codec = nullptr;
@@ -22,6 +27,7 @@ struct VideoWriter {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     int64_t next_pts = 0;
+    VideoColours colours = VideoColours::Bt601;
     bool header_written = false;
 };
 
@@ -53,6 +59,80 @@ int64_t SeekFile(void* opaque, int64_t offset, int whence) {
     return std::ftell(v->file);
 }
 
+// The file read back at a position of its own, beside the writes: the
+// pass that puts an MP4's index before its frames reads them where they
+// are and writes them further on. It goes on past a failed read as if it
+// had read something, so a failure is kept and told when the video ends.
+struct ReadBack {
+    VideoWriter* v = nullptr;
+    int64_t position = 0;
+};
+
+int ReadBackFailed(ReadBack& r) {
+    if (r.v->read_error == 0) r.v->read_error = errno != 0 ? errno : EIO;
+    return AVERROR(r.v->read_error);
+}
+
+int ReadBackPacket(void* opaque, uint8_t* data, int size) {
+    auto& r = *static_cast<ReadBack*>(opaque);
+    errno = 0;
+    // What the writes left in the stream's buffer reaches the file first.
+    if (std::fflush(r.v->file) != 0) return ReadBackFailed(r);
+    const ssize_t got = pread(fileno(r.v->file), data, static_cast<size_t>(size), r.position);
+    if (got < 0) return ReadBackFailed(r);
+    if (got == 0) return AVERROR_EOF;
+    r.position += got;
+    return static_cast<int>(got);
+}
+
+int64_t SeekReadBack(void* opaque, int64_t offset, int whence) {
+    auto* r = static_cast<ReadBack*>(opaque);
+    struct stat file;
+    errno = 0;
+    if (std::fflush(r->v->file) != 0 || fstat(fileno(r->v->file), &file) != 0) return ReadBackFailed(*r);
+    if (whence & AVSEEK_SIZE) return file.st_size;
+    switch (whence & ~AVSEEK_FORCE) {
+        case SEEK_SET:
+            r->position = offset;
+            break;
+        case SEEK_CUR:
+            r->position += offset;
+            break;
+        case SEEK_END:
+            r->position = file.st_size + offset;
+            break;
+        default:
+            return AVERROR(EINVAL);
+    }
+    return r->position;
+}
+
+// The muxer opens no file of its own: the one it may ask for is the video
+// itself, to read back.
+int OpenReadBack(AVFormatContext* s, AVIOContext** pb, const char*, int flags, AVDictionary**) {
+    if (flags != AVIO_FLAG_READ) return AVERROR(EPERM);
+    auto* v = static_cast<VideoWriter*>(s->opaque);
+    av().avio_flush(v->io);
+    constexpr int kBuffer = 1 << 16;
+    auto* r = new (std::nothrow) ReadBack{v, 0};
+    auto* buffer = static_cast<uint8_t*>(av().av_malloc(kBuffer));
+    *pb = r && buffer ? av().avio_alloc_context(buffer, kBuffer, 0, r, ReadBackPacket, nullptr, SeekReadBack)
+                      : nullptr;
+    if (!*pb) {
+        av().av_free(buffer);
+        delete r;
+        return AVERROR(ENOMEM);
+    }
+    return 0;
+}
+
+int CloseReadBack(AVFormatContext*, AVIOContext* pb) {
+    delete static_cast<ReadBack*>(pb->opaque);
+    av().av_freep(&pb->buffer);
+    av().avio_context_free(&pb);
+    return 0;
+}
+
 // FFmpeg's wrappers hand on an encoder library's every failure as one code
 // (libx264's as AVERROR_EXTERNAL, libvpx's as AVERROR(EINVAL)); the errno
 // its failing malloc left tells memory running out from the rest.
@@ -64,9 +144,9 @@ bool OutOfMemory(int error, int host_errno) {
 // A failure of the call that returned `error`; errno as that call left it.
 Result Failed(const VideoWriter& v, int error) {
     const int host_errno = errno;
-    if (v.write_error != 0)
+    if (v.write_error != 0 || v.read_error != 0)
         return Result::Fail(Failure::WriteFailed, "Unable to write " + v.name, Access::Write, v.name,
-                            pc::dos_error_text(v.write_error));
+                            pc::dos_error_text(v.write_error != 0 ? v.write_error : v.read_error));
     return Result::Fail(OutOfMemory(error, host_errno) ? Failure::NoMemory : Failure::WriteFailed,
                         "Unable to write " + v.name, Access::Write, v.name,
                         VideoFailureText(error, host_errno));
@@ -109,13 +189,17 @@ void VideoWriterDelete::operator()(VideoWriter* v) const {
     delete v;
 }
 
-void BgrToYuv420(const uint8_t* bgr, int width, int height, uint8_t* y, int y_stride, uint8_t* cb,
-                 uint8_t* cr, int c_stride) {
+VideoColours VideoColoursFor(int width, int height) {
+    return width >= 1280 || height >= 720 ? VideoColours::Bt709 : VideoColours::Bt601;
+}
+
+void BgrToYuv420(const uint8_t* bgr, int width, int height, const YuvCoefficients& m, uint8_t* y,
+                 int y_stride, uint8_t* cb, uint8_t* cr, int c_stride) {
     for (int row = 0; row < height; ++row) {
         const uint8_t* p = bgr + static_cast<size_t>(row) * width * 3;
         uint8_t* out = y + static_cast<size_t>(row) * y_stride;
         for (int x = 0; x < width; ++x, p += 3)
-            out[x] = static_cast<uint8_t>(((66 * p[2] + 129 * p[1] + 25 * p[0] + 128) >> 8) + 16);
+            out[x] = static_cast<uint8_t>(((m.y_r * p[2] + m.y_g * p[1] + m.y_b * p[0] + 128) >> 8) + 16);
     }
     for (int row = 0; row + 1 < height; row += 2) {
         const uint8_t* top = bgr + static_cast<size_t>(row) * width * 3;
@@ -128,8 +212,8 @@ void BgrToYuv420(const uint8_t* bgr, int width, int height, uint8_t* y, int y_st
             const int b = top[i] + top[i + 3] + low[i] + low[i + 3];
             const int g = top[i + 1] + top[i + 4] + low[i + 1] + low[i + 4];
             const int r = top[i + 2] + top[i + 5] + low[i + 2] + low[i + 5];
-            u[x / 2] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 512) >> 10) + 128);
-            v[x / 2] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 512) >> 10) + 128);
+            u[x / 2] = static_cast<uint8_t>(((m.cb_r * r + m.cb_g * g + m.cb_b * b + 512) >> 10) + 128);
+            v[x / 2] = static_cast<uint8_t>(((m.cr_r * r + m.cr_g * g + m.cr_b * b + 512) >> 10) + 128);
         }
     }
 }
@@ -165,9 +249,11 @@ Result OpenVideo(std::FILE* file, const char* name, const VideoSettings& s, Vide
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->gop_size = s.fps * 2;
     c->color_range = AVCOL_RANGE_MPEG;
-    c->colorspace = AVCOL_SPC_SMPTE170M;
-    c->color_primaries = AVCOL_PRI_SMPTE170M;
-    c->color_trc = AVCOL_TRC_SMPTE170M;
+    v->colours = VideoColoursFor(s.width, s.height);
+    const bool hd = v->colours == VideoColours::Bt709;
+    c->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    c->color_primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
+    c->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
     c->thread_count = 0;  // as many as the machine has
     if (v->format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
@@ -202,7 +288,15 @@ Result OpenVideo(std::FILE* file, const char* name, const VideoSettings& s, Vide
         return fail(AVERROR(ENOMEM));
     }
     v->format->pb = v->io;
-    got = av().avformat_write_header(v->format, nullptr);
+    v->format->opaque = v.get();
+    v->format->io_open = OpenReadBack;
+    v->format->io_close2 = CloseReadBack;
+    AVDictionary* muxer = nullptr;
+    // The index before the frames, so that a player starts before it has
+    // the whole file; a WebM's cues are found from its head already.
+    if (h264) av().av_dict_set(&muxer, "movflags", "+faststart", 0);
+    got = av().avformat_write_header(v->format, &muxer);
+    av().av_dict_free(&muxer);
     if (got < 0) return fail(got);
     v->header_written = true;
 
@@ -219,7 +313,8 @@ Result AddVideoFrame(VideoWriter& v, const uint8_t* bgr) {
     int got = av().av_frame_make_writable(v.frame);
     if (got < 0) return Failed(v, got);
     AVFrame* f = v.frame;
-    BgrToYuv420(bgr, f->width, f->height, f->data[0], f->linesize[0], f->data[1], f->data[2], f->linesize[1]);
+    BgrToYuv420(bgr, f->width, f->height, CoefficientsOf(v.colours), f->data[0], f->linesize[0], f->data[1],
+                f->data[2], f->linesize[1]);
     f->pts = v.next_pts++;
     errno = 0;
     got = av().avcodec_send_frame(v.codec, f);
@@ -234,7 +329,8 @@ Result FinishVideo(VideoWriter& v) {
     if (got >= 0) got = Drain(v);
     if (got >= 0) got = av().av_write_trailer(v.format);
     if (got >= 0) av().avio_flush(v.io);
-    if (got < 0 || v.write_error != 0 || v.io->error < 0) return Failed(v, got < 0 ? got : v.io->error);
+    if (got < 0 || v.write_error != 0 || v.read_error != 0 || v.io->error < 0)
+        return Failed(v, got < 0 ? got : v.io->error);
     return Result::Ok();
 }
 

@@ -307,12 +307,12 @@ bool dos_fclose_checked(FilePtr& f) {
 
 FilePtr open_new_file(const std::string& host, int& error, unsigned mode) {
     error = 0;
-    const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
         error = errno;
         return nullptr;
     }
-    FilePtr f(fdopen(fd, "wb"));
+    FilePtr f(fdopen(fd, "w+b"));
     if (!f) {
         error = errno;
         close(fd);

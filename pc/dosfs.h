@@ -54,7 +54,8 @@ FilePtr dos_open_regular(std::string_view name, int& error);
 std::string dos_error_text(int error);
 // Closes and reports whether everything written reached the file.
 bool dos_fclose_checked(FilePtr& f);
-// Makes `host` (a host name) a new file open for writing, only where
+// Makes `host` (a host name) a new file open for writing (and for reading
+// back: a writer may go over what it wrote), only where
 // nothing is, a link included (a link pointing nowhere would otherwise make
 // its target wherever it points): whatever has the name is never written
 // through or over. Null on failure, with `error` an errno value, EEXIST

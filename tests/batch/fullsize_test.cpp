@@ -489,6 +489,76 @@ TEST_F(FullSize, VideosHaveTheSizeFramesRateAndPictureAsked) {
     }
 }
 
+// Players assume BT.709 for HD and BT.601 below it, and some ignore the
+// tags: each size is tagged as they assume, and its colours are made as
+// tagged, so that a flat colour comes back as it went in.
+TEST_F(FullSize, VideosAreTaggedForTheirSizeAndMadeAsTagged) {
+    SKIP_UNLESS_INSTALLED(support::HaveTool("ffprobe"), "ffmpeg", "ffmpeg");
+    // Red enough that the two matrices tell it apart by far more than the tolerance.
+    const support::Pixel colour = {40, 60, 200};
+    support::TgaOptions shape;
+    shape.width = 64;
+    shape.height = 36;
+    support::WriteTga(
+        "flat.tga", [&](int, int) { return colour; }, shape);
+    struct Case {
+        const char* format;
+        const char* size;
+        const char* tags;  // colour space, primaries, transfer
+    };
+    const std::vector<Case> cases = {
+        {"mp4", "640x360", "smpte170m,smpte170m,smpte170m"},
+        {"webm", "640x360", "smpte170m,smpte170m,smpte170m"},
+        {"mp4", "1280x720", "bt709,bt709,bt709"},
+        {"webm", "1280x720", "bt709,bt709,bt709"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.format) + " " + c.size;
+        const RunEnd run = Render({"--quiet", "--size", c.size, "--total", "1", "--format", c.format,
+                                   "--output", "flat.video", "flat.tga", "flat.tga"});
+        ASSERT_EQ(run.status, 0) << what << ": " << run.err;
+        EXPECT_EQ(Capture("ffprobe -v error -select_streams v:0 -show_entries "
+                          "stream=color_space,color_primaries,color_transfer -of csv=p=0 flat.video"),
+                  std::string(c.tags) + "\n")
+            << what;
+        const std::vector<uint8_t> decoded = DecodedFrames("flat.video");
+        ASSERT_FALSE(decoded.empty()) << what;
+        int largest = 0;
+        for (size_t i = 0; i < decoded.size(); ++i)
+            largest = std::max(largest, std::abs(decoded[i] - colour[2 - i % 3]));
+        EXPECT_LE(largest, 3) << what;
+    }
+}
+
+// The index of an MP4 before its frames, so that a player can start it
+// before it has the whole file: the top-level boxes in order.
+TEST_F(FullSize, Mp4sHaveTheirIndexBeforeTheirFrames) {
+    WritePictures();
+    const RunEnd run =
+        Render({"--size", "96x64", "--total", "8", "--format", "mp4", "first.tga", "second.tga"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<uint8_t> file = support::ReadFile("MORPH.MP4");
+    std::vector<std::string> boxes;
+    for (size_t at = 0; at + 8 <= file.size();) {
+        uint64_t size = uint64_t{file[at]} << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+        boxes.emplace_back(file.begin() + at + 4, file.begin() + at + 8);
+        if (size == 1 && at + 16 <= file.size()) {  // a 64-bit size follows the type
+            size = 0;
+            for (int i = 8; i < 16; ++i) size = size << 8 | file[at + i];
+        } else if (size == 0) {  // to the end of the file
+            size = file.size() - at;
+        }
+        if (size < 8) break;
+        at += size;
+    }
+    std::string order;
+    for (const std::string& box : boxes) order += box + " ";
+    const auto index = std::find(boxes.begin(), boxes.end(), "moov");
+    const auto frames = std::find(boxes.begin(), boxes.end(), "mdat");
+    ASSERT_NE(frames, boxes.end()) << order;
+    EXPECT_LT(index, frames) << order;
+}
+
 TEST_F(FullSize, AnimatedGifHoldsTheFramesInOrderWithItsDelayAndLoop) {
     WritePictures();
     SKIP_UNLESS_INSTALLED(support::HavePillow(), "Pillow", "python3-pil");

@@ -1,7 +1,8 @@
 // Function-level timings of the output encoders over a run of dissolves
 // between two pictures (255 frames unless told otherwise): counting, the
 // palette choice, the remap table, remapping, both FLI encoders, the GIF
-// encoder, and ConvertFlic on disk. Not a test: it prints figures.
+// encoder, and ConvertFlic on disk; and a video's colour conversion of
+// 1920x1080 frames. Not a test: it prints figures.
 //   encode_bench [first.tga second.tga [frames]]
 #include <algorithm>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "encode/flimake.h"
 #include "encode/gifmake.h"
 #include "encode/histogram.h"
+#include "encode/video.h"
 #include "support.h"
 #include "support/scratch_dir.h"
 #include "support/tga_fixtures.h"
@@ -120,6 +122,29 @@ int main(int argc, char** argv) {
              for (int k = 0; k < n; ++k) gif_bytes += EncodeGif(pal, idx[k].data()).size();
          }),
          n);
+
+    // A video's frames to its planes: 1920x1080 frames of the two pictures
+    // stretched, each converted once.
+    {
+        constexpr int kWidth = 1920, kHeight = 1080, kFrames = 50;
+        std::vector<uint8_t> hd(static_cast<size_t>(kWidth) * kHeight * 3);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                for (int c = 0; c < 3; ++c)
+                    hd[(static_cast<size_t>(y) * kWidth + x) * 3 + c] =
+                        (x + y) % 2 ? a[(y * 200 / kHeight * 320 + x * 320 / kWidth) * 3 + c]
+                                    : b[(y * 200 / kHeight * 320 + x * 320 / kWidth) * 3 + c];
+        std::vector<uint8_t> luma(static_cast<size_t>(kWidth) * kHeight), cb(luma.size() / 4), cr(cb.size());
+        for (const auto& [what, colours] :
+             {std::pair{"BgrToYuv420 (1920x1080, BT.601)", VideoColours::Bt601},
+              std::pair{"BgrToYuv420 (1920x1080, BT.709)", VideoColours::Bt709}})
+            Line(what, Seconds([&] {
+                     for (int k = 0; k < kFrames; ++k)
+                         BgrToYuv420(hd.data(), kWidth, kHeight, CoefficientsOf(colours), luma.data(), kWidth,
+                                     cb.data(), cr.data(), kWidth / 2);
+                 }),
+                 kFrames);
+    }
 
     // ConvertFlic on disk, from temporary frames written beforehand.
     uintmax_t fli_bytes = 0;
