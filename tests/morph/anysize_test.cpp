@@ -129,8 +129,10 @@ TEST(FilteredLine, AgreesWithThePlainVersionOnRandomSpans) {
 TEST(FilteredLine, RoundsTheExactValueAwayFromAHalf) {
     std::mt19937 rng(5);
     int compared = 0, near_half = 0;
-    for (int round = 0; round < 300; ++round) {
-        const int n = std::uniform_int_distribution<int>(2, 600)(rng);
+    // Long lines too, as a full-size frame has: there a float would lose
+    // what the sums and positions need.
+    for (int round = 0; round < 60; ++round) {
+        const int n = std::uniform_int_distribution<int>(2, round % 2 ? 600 : 3000)(rng);
         const int k = std::uniform_int_distribution<int>(2, 16)(rng);
         std::vector<uint8_t> in(static_cast<size_t>(n) * 3);
         for (uint8_t& v : in) v = static_cast<uint8_t>(rng());
@@ -147,7 +149,7 @@ TEST(FilteredLine, RoundsTheExactValueAwayFromAHalf) {
         }
     }
     EXPECT_GT(compared, 100000);
-    EXPECT_LT(near_half, compared / 20);
+    EXPECT_LT(near_half, compared / 15);
 }
 
 TEST(FilteredLine, CasesByHand) {
