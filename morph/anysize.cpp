@@ -25,10 +25,6 @@ void Normalise(const float* in, int k, float* out) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Three channels side by side in one register (the fourth lane idle): the
 // map is shared by the channels, so each step of a pass does all three at
 // once.

@@ -37,7 +37,7 @@ constexpr int kMaxFullSide = 8192;
 // linear interpolation at M(i), kept inside 0..n-1. Values round to the
 // nearest whole number (the three channels are worked in float, on
 // integer sums and double positions, so a value lands on the other side of
-// a half only when it lies within a ten-thousandth of it).
+// a half only when it lies within a thousandth of it).
 struct LineScratch {
     std::vector<int32_t> sums;  // running sums, four to a pixel
     std::vector<float> pixels;  // the line, four to a pixel
