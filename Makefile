@@ -85,6 +85,7 @@ bench: build bench-deps
 	RUNS=9 bash bench/import_bench.sh $(BUILD)/bin/ZENTX
 	bash bench/idle_bench.sh $(BUILD)/bin
 	bash bench/fullsize_bench.sh $(BUILD)
+	RUNS=3 bash bench/encoder_floor_bench.sh $(BUILD)
 	RUNS=9 bash bench/frame_count_bench.sh $(BUILD)/bin/ZENTX
 	bash bench/gif_bench.sh $(BUILD)
 	RUNS=5 bash bench/match_bench.sh $(BUILD)
