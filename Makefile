@@ -74,7 +74,8 @@ test-unit: build
 demo: programs
 	bash tools/demo.sh $(BUILD)
 
-# Whole-process timings against ImageMagick and ffmpeg, and the animated GIF's
+# Whole-process timings against ImageMagick and ffmpeg (the MP4 run also
+# against libx264 alone on the same frames, its floor), and the animated GIF's
 # size against gifsicle, side by side in one run; the match of two large
 # photos with its error against a known bend.
 bench: build bench-deps
