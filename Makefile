@@ -74,7 +74,8 @@ test-unit: build
 demo: programs
 	bash tools/demo.sh $(BUILD)
 
-# Whole-process timings against ImageMagick and ffmpeg, and the animated GIF's
+# Whole-process timings against ImageMagick and ffmpeg (the MP4 run also
+# against libx264 alone on the same frames, its floor), and the animated GIF's
 # size against gifsicle, side by side in one run; the match of two large
 # photos with its error against a known bend.
 bench: build bench-deps
@@ -85,6 +86,7 @@ bench: build bench-deps
 	RUNS=9 bash bench/import_bench.sh $(BUILD)/bin/ZENTX
 	bash bench/idle_bench.sh $(BUILD)/bin
 	bash bench/fullsize_bench.sh $(BUILD)
+	RUNS=3 bash bench/encoder_floor_bench.sh $(BUILD)
 	RUNS=9 bash bench/frame_count_bench.sh $(BUILD)/bin/ZENTX
 	bash bench/gif_bench.sh $(BUILD)
 	RUNS=5 bash bench/match_bench.sh $(BUILD)

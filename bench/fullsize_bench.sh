@@ -22,31 +22,8 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Two photos with detail in them: the sample faces enlarged, with grain
-# (made by ffmpeg: Debian's ImageMagick policy leaves it too little memory
-# for this).
-for p in first second; do
-    upper=$(echo "$p" | tr a-z A-Z)
-    ffmpeg -v error -y -i "$here/samples/$upper.TGA" -vf "scale=4000:3000,noise=alls=12:allf=t" -q:v 3 "$work/$p.jpg"
-done
-
-# A 16 by 16 matrix pair whose inner points are pushed a little,
-# differently over each picture, so that every line is really warped.
-awk 'BEGIN {
-    printf "1 98 98 16 16"
-    for (m = 1; m <= 2; m++)
-        for (j = 1; j <= 32; j++)
-            for (i = 1; i <= 32; i++) {
-                x = 0; y = 0
-                if (i <= 16 && j <= 16) {
-                    x = int((i - 1) * 319 / 15); y = int((j - 1) * 199 / 15)
-                    if (i > 1 && i < 16) x += (i * 7 + j * 3 * m) % 5 - 2
-                    if (j > 1 && j < 16) y += (i * 3 * m + j * 5) % 5 - 2
-                    x += 320 * (m - 1)
-                }
-                printf " %d %d", x, y
-            }
-}' > "$work/BENCH.MTX"
+. "$here/bench/fullsize_inputs.sh"
+fullsize_inputs "$work"
 
 # Debian's ImageMagick policy caps its pixel cache below the 100 frames at
 # 1920x1080 that -morph 98 holds: this peer gets room enough to finish.

@@ -193,31 +193,6 @@ VideoColours VideoColoursFor(int width, int height) {
     return width >= 1280 || height >= 720 ? VideoColours::Bt709 : VideoColours::Bt601;
 }
 
-void BgrToYuv420(const uint8_t* bgr, int width, int height, const YuvCoefficients& m, uint8_t* y,
-                 int y_stride, uint8_t* cb, uint8_t* cr, int c_stride) {
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* p = bgr + static_cast<size_t>(row) * width * 3;
-        uint8_t* out = y + static_cast<size_t>(row) * y_stride;
-        for (int x = 0; x < width; ++x, p += 3)
-            out[x] = static_cast<uint8_t>(((m.y_r * p[2] + m.y_g * p[1] + m.y_b * p[0] + 128) >> 8) + 16);
-    }
-    for (int row = 0; row + 1 < height; row += 2) {
-        const uint8_t* top = bgr + static_cast<size_t>(row) * width * 3;
-        const uint8_t* low = top + static_cast<size_t>(width) * 3;
-        uint8_t* u = cb + static_cast<size_t>(row / 2) * c_stride;
-        uint8_t* v = cr + static_cast<size_t>(row / 2) * c_stride;
-        for (int x = 0; x + 1 < width; x += 2) {
-            const int i = x * 3;
-            // The block's sums, four times the average.
-            const int b = top[i] + top[i + 3] + low[i] + low[i + 3];
-            const int g = top[i + 1] + top[i + 4] + low[i + 1] + low[i + 4];
-            const int r = top[i + 2] + top[i + 5] + low[i + 2] + low[i + 5];
-            u[x / 2] = static_cast<uint8_t>(((m.cb_r * r + m.cb_g * g + m.cb_b * b + 512) >> 10) + 128);
-            v[x / 2] = static_cast<uint8_t>(((m.cr_r * r + m.cr_g * g + m.cr_b * b + 512) >> 10) + 128);
-        }
-    }
-}
-
 Result OpenVideo(std::FILE* file, const char* name, const VideoSettings& s, VideoWriterPtr& out) {
     if (const Result loaded = encode::detail::av_load(); !loaded)
         return Result::Fail(loaded.kind(), "Unable to write " + std::string(name), Access::Write, name,

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/picture.h"
 
@@ -22,57 +25,93 @@ void Normalise(const float* in, int k, float* out) {
     }
 }
 
-// The integral of the source line, as steps of one pixel's value from -0.5
-// to n - 0.5, up to position u - 0.5: whole pixels from the running sums,
-// the part of the pixel u falls in by its fraction.
-struct Integral {
-    const int32_t* sums;
-    const uint8_t* in;
-    int n;
-    void at(double u, double out[3]) const {
-        int m = static_cast<int>(u);  // u >= 0
-        if (m > n - 1) m = n - 1;
-        const double f = u - m;
-        const int32_t* p = sums + m * 3;
-        const uint8_t* v = in + m * 3;
-        out[0] = p[0] + f * v[0];
-        out[1] = p[1] + f * v[1];
-        out[2] = p[2] + f * v[2];
-    }
-};
+// Three channels side by side in one register (the fourth lane idle): the
+// map is shared by the channels, so each step of a pass does all three at
+// once.
+using Lanes = float __attribute__((vector_size(16)));
+using IntLanes = int32_t __attribute__((vector_size(16)));
 
-// An average of bytes lies in 0..255 but for the last bits of rounding.
-inline uint8_t Round(double v) { return static_cast<uint8_t>(std::min(static_cast<int>(v + 0.5), 255)); }
+inline Lanes LoadLanes(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline IntLanes LoadIntLanes(const int32_t* p) {
+    IntLanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// A value near 0..255 rounded to the nearest byte; an average lies in
+// 0..255 but for the last bits of rounding.
+inline void StoreRounded(Lanes v, uint8_t* out) {
+#if defined(__SSE2__)
+    // Packing saturates, so the clamp to a byte costs nothing.
+    __m128i r = _mm_cvttps_epi32(static_cast<__m128>(v + 0.5f));
+    r = _mm_packs_epi32(r, r);
+    r = _mm_packus_epi16(r, r);
+    const uint32_t bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(r));
+    out[0] = static_cast<uint8_t>(bytes);
+    out[1] = static_cast<uint8_t>(bytes >> 8);
+    out[2] = static_cast<uint8_t>(bytes >> 16);
+#else
+    IntLanes r = __builtin_convertvector(v + 0.5f, IntLanes);
+    r = r < 255 ? r : 255;
+    r = r > 0 ? r : 0;
+    out[0] = static_cast<uint8_t>(r[0]);
+    out[1] = static_cast<uint8_t>(r[1]);
+    out[2] = static_cast<uint8_t>(r[2]);
+#endif
+}
 
 }  // namespace
 
 void ResampleFilteredLine(const uint8_t* in, uint8_t* out, ptrdiff_t out_step, int n, const float* s_in,
-                          const float* t_in, int k, std::vector<int32_t>& sums, std::vector<double>& map) {
+                          const float* t_in, int k, LineScratch& scratch) {
     if (n <= 0) return;
     float s[kMaxLines], t[kMaxLines];
     k = std::clamp(k, 1, kMaxLines);
     Normalise(s_in, k, s);
     Normalise(t_in, k, t);
 
-    // Running sums of the line, so that any span's average costs the same.
-    sums.resize(static_cast<size_t>(n + 1) * 3);
-    int32_t* sum = sums.data();
-    int32_t sb = 0, sg = 0, sr = 0;
-    sum[0] = sum[1] = sum[2] = 0;
+    // Running sums of the line, so that any span's average costs the same,
+    // and the pixels as lanes; both four to a pixel.
+    scratch.sums.resize(static_cast<size_t>(n + 1) * 4);
+    scratch.pixels.resize(static_cast<size_t>(n) * 4);
+    int32_t* sum = scratch.sums.data();
+    float* pixel = scratch.pixels.data();
+    IntLanes running{0, 0, 0, 0};
+    std::memcpy(sum, &running, sizeof running);
     for (int i = 0; i < n; ++i) {
-        sb += in[i * 3];
-        sg += in[i * 3 + 1];
-        sr += in[i * 3 + 2];
-        sum[i * 3 + 3] = sb;
-        sum[i * 3 + 4] = sg;
-        sum[i * 3 + 5] = sr;
+#if defined(__SSE2__)
+        // One load of the pixel and the next byte, which is then dropped
+        // (the last pixel of the line by bytes: its next one may not exist).
+        uint32_t word;
+        if (i + 1 < n) {
+            std::memcpy(&word, in + i * 3, 4);
+        } else {
+            word = in[i * 3] | in[i * 3 + 1] << 8 | in[i * 3 + 2] << 16;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i wide =
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero);
+        IntLanes v;
+        const __m128i kept = _mm_and_si128(wide, _mm_setr_epi32(-1, -1, -1, 0));
+        std::memcpy(&v, &kept, sizeof v);
+#else
+        const IntLanes v{in[i * 3], in[i * 3 + 1], in[i * 3 + 2], 0};
+#endif
+        running += v;
+        std::memcpy(sum + (i + 1) * 4, &running, sizeof running);
+        const Lanes f = __builtin_convertvector(v, Lanes);
+        std::memcpy(pixel + i * 4, &f, sizeof f);
     }
 
     // M at every half pixel h / 2 - 0.5, h = 0..2n, walking the segments
     // forwards: positions only grow. Within a segment M grows by its
     // slope, found once.
-    map.resize(static_cast<size_t>(2 * n + 1));
-    double* m = map.data();
+    scratch.map.resize(static_cast<size_t>(2 * n + 1));
+    double* m = scratch.map.data();
     // Half pixel h lies before crossing c while h < 2c + 1, exactly so
     // (2c + 1 is exact for a float c): each stretch is a plain loop.
     const int halves = 2 * n + 1;
@@ -89,10 +128,21 @@ void ResampleFilteredLine(const uint8_t* in, uint8_t* out, ptrdiff_t out_step, i
     }
     for (; h < halves; ++h) m[h] = s[k - 1] + (h * 0.5 - 0.5 - t[k - 1]);
 
-    const Integral integral{sums.data(), in, n};
+    // The integral of the line up to position u - 0.5 (u >= 0) is the sum
+    // of the whole pixels before pixel `at` and the fraction `part` of
+    // that pixel. Positions stay in double (a float's last bit at 8192 is a
+    // thousandth of a pixel); the sums' difference is taken exactly in
+    // integers before the fractions are added, so the lanes in float lose
+    // nothing that shows after rounding.
+    const auto split = [n](double u, int& at, float& part) {
+        at = std::min(static_cast<int>(u), n - 1);
+        part = static_cast<float>(u - at);
+    };
     const double low = -0.5, high = n - 0.5;
-    double fa[3] = {}, fb[3] = {};
-    double reached = -1;  // the end of the last averaged span, whose integral is in fb
+    const int last_left = n - 2 < 0 ? 0 : n - 2, next = n > 1 ? 4 : 0;
+    int from_at = 0;
+    float from_part = 0;
+    double reached = -1;  // the end of the last averaged span, split into from_at, from_part
     for (int i = 0; i < n; ++i, out += out_step) {
         const double a = std::max(m[2 * i], low);
         const double b = std::min(m[2 * i + 2], high);
@@ -100,31 +150,26 @@ void ResampleFilteredLine(const uint8_t* in, uint8_t* out, ptrdiff_t out_step, i
             // Stretching: the linear interpolation between the two nearest
             // centres (what a window of one pixel about M(i) averages).
             const double c = std::clamp(m[2 * i + 1], 0.0, static_cast<double>(n - 1));
-            const int left = std::min(static_cast<int>(c), n - 2 < 0 ? 0 : n - 2);
-            const double f = c - left;
-            const uint8_t* p = in + left * 3;
-            const uint8_t* q = n > 1 ? p + 3 : p;
-            out[0] = Round(p[0] + f * (q[0] - p[0]));
-            out[1] = Round(p[1] + f * (q[1] - p[1]));
-            out[2] = Round(p[2] + f * (q[2] - p[2]));
+            const int left = std::min(static_cast<int>(c), last_left);
+            const float f = static_cast<float>(c - left);
+            const Lanes p = LoadLanes(pixel + left * 4), q = LoadLanes(pixel + left * 4 + next);
+            StoreRounded(p + f * (q - p), out);
             reached = -1;
             continue;
         }
         // Shrinking: the average over the span. Spans of neighbouring
         // pixels meet, so the integral at the start is usually the last end.
-        if (a == reached) {
-            fa[0] = fb[0];
-            fa[1] = fb[1];
-            fa[2] = fb[2];
-        } else {
-            integral.at(a + 0.5, fa);
-        }
-        integral.at(b + 0.5, fb);
+        if (a != reached) split(a + 0.5, from_at, from_part);
+        int to_at;
+        float to_part;
+        split(b + 0.5, to_at, to_part);
         reached = b;
-        const double scale = 1.0 / (b - a);
-        out[0] = Round((fb[0] - fa[0]) * scale);
-        out[1] = Round((fb[1] - fa[1]) * scale);
-        out[2] = Round((fb[2] - fa[2]) * scale);
+        const IntLanes whole = LoadIntLanes(sum + to_at * 4) - LoadIntLanes(sum + from_at * 4);
+        const Lanes v = __builtin_convertvector(whole, Lanes) + to_part * LoadLanes(pixel + to_at * 4) -
+                        from_part * LoadLanes(pixel + from_at * 4);
+        StoreRounded(v * (1.0f / static_cast<float>(b - a)), out);
+        from_at = to_at;
+        from_part = to_part;
     }
 }
 
@@ -259,15 +304,75 @@ void PolylineCrossings(const float* along, const float* across, int count, int l
     }
 }
 
-// Warps `picture` from its own matrix (own_x, own_y) to the in-between one
-// (between_x, between_y) in two passes: across, from its own columns to the
-// in-between x at its own y; then down, from the rows of the mesh that
-// pass left, (between_x, own_y), to the in-between rows. Each point moves
-// across along its own row and then down its new column, so it lands where
-// the in-between matrix puts it in whatever direction it moved.
-// `picture` is w by h, the planes hold mx by my points in its pixels.
+// Where a warp reads and writes: `in` and `out` at the place's first
+// pixel, `row` bytes from one of their rows to the next.
+struct WarpTarget {
+    const uint8_t* in;
+    uint8_t* out;
+    size_t row;
+};
+
+// Columns of the second pass resampled together before they are written
+// back row by row: the rows of a block are short runs of whole cache lines.
+constexpr int kColumnBlock = 64;
+
+// The 16-bit weights of a dissolve of weight f: their sum is exactly one.
+struct DissolveWeights {
+    uint32_t a, b;
+};
+DissolveWeights WeightsOf(double f) {
+    const uint32_t b = static_cast<uint32_t>(std::lround(std::clamp(f, 0.0, 1.0) * 65536));
+    return {65536 - b, b};
+}
+inline uint8_t Dissolved(uint8_t a, uint8_t b, DissolveWeights w) {
+    return static_cast<uint8_t>((a * w.a + b * w.b + 32768) >> 16);
+}
+
+// Dissolved over a run of bytes: a[i] becomes Dissolved(a[i], b[i], w).
+void DissolveRun(uint8_t* a, const uint8_t* b, size_t count, DissolveWeights w) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // A weight of one is a copy; below one both weights fit 16 bits, and
+    // each byte's product is found whole in 32 bits from its low and high
+    // halves, sixteen bytes at once.
+    if (w.b == 0) return;
+    if (w.a == 0) {
+        std::memcpy(a, b, count);
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(32768);
+    const __m128i wa = _mm_set1_epi16(static_cast<short>(w.a)), wb = _mm_set1_epi16(static_cast<short>(w.b));
+    const auto blend = [&](__m128i x, __m128i y) {
+        const __m128i xl = _mm_mullo_epi16(x, wa), xh = _mm_mulhi_epu16(x, wa);
+        const __m128i yl = _mm_mullo_epi16(y, wb), yh = _mm_mulhi_epu16(y, wb);
+        const __m128i low = _mm_add_epi32(_mm_unpacklo_epi16(xl, xh), _mm_unpacklo_epi16(yl, yh));
+        const __m128i high = _mm_add_epi32(_mm_unpackhi_epi16(xl, xh), _mm_unpackhi_epi16(yl, yh));
+        return _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(low, half), 16),
+                               _mm_srli_epi32(_mm_add_epi32(high, half), 16));
+    };
+    for (; i + 16 <= count; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i lo = blend(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero));
+        const __m128i hi = blend(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < count; ++i) a[i] = Dissolved(a[i], b[i], w);
+}
+
+// Warps a picture of w by h pixels from its own matrix (own_x, own_y) to
+// the in-between one (between_x, between_y) in two passes: across, from
+// its own columns to the in-between x at its own y; then down, from the
+// rows of the mesh that pass left, (between_x, own_y), to the in-between
+// rows. Each point moves across along its own row and then down its new
+// column, so it lands where the in-between matrix puts it in whatever
+// direction it moved. The planes hold mx by my points in the picture's
+// pixels. With `blend`, each warped byte is dissolved into what `out`
+// holds, with the warped picture at weight b, instead of replacing it.
 void WarpFull(int w, int h, int mx, int my, const Plane& own_x, const Plane& own_y, const Plane& between_x,
-              const Plane& between_y, FullSizeScratch& sc, std::vector<uint8_t>& picture) {
+              const Plane& between_y, FullSizeScratch& sc, const WarpTarget& to,
+              const DissolveWeights* blend) {
     const size_t columns = static_cast<size_t>(h) * mx, rows = static_cast<size_t>(w) * my;
     sc.source.resize(columns + rows);
     sc.target.resize(columns + rows);
@@ -275,22 +380,38 @@ void WarpFull(int w, int h, int mx, int my, const Plane& own_x, const Plane& own
     FullColumnCrossings(between_x, own_y, mx, my, h, sc.target.data());
     FullRowCrossings(between_x, own_y, mx, my, w, sc.source.data() + columns);
     FullRowCrossings(between_x, between_y, mx, my, w, sc.target.data() + columns);
-    sc.transposed.resize(static_cast<size_t>(w) * h * 3);
-    // Across, each scanline written as a column of the transposed picture;
-    // then down its lines, each written back as a column of the picture.
+    const size_t line = static_cast<size_t>(h) * 3;
+    sc.transposed.resize(static_cast<size_t>(w) * line);
+    // Across, each scanline written as a column of the transposed picture.
     for (int y = 0; y < h; ++y) {
-        ResampleFilteredLine(&picture[static_cast<size_t>(y) * w * 3],
-                             &sc.transposed[static_cast<size_t>(y) * 3], static_cast<ptrdiff_t>(h) * 3, w,
-                             &sc.source[static_cast<size_t>(y) * mx], &sc.target[static_cast<size_t>(y) * mx],
-                             mx, sc.sums, sc.map);
+        ResampleFilteredLine(to.in + y * to.row, &sc.transposed[static_cast<size_t>(y) * 3],
+                             static_cast<ptrdiff_t>(line), w, &sc.source[static_cast<size_t>(y) * mx],
+                             &sc.target[static_cast<size_t>(y) * mx], mx, sc.line);
     }
+    // Then down its lines, each written back as a column of the picture,
+    // or a block of them dissolved into it.
     const float* s = sc.source.data() + columns;
     const float* t = sc.target.data() + columns;
-    for (int x = 0; x < w; ++x) {
-        ResampleFilteredLine(&sc.transposed[static_cast<size_t>(x) * h * 3],
-                             &picture[static_cast<size_t>(x) * 3], static_cast<ptrdiff_t>(w) * 3, h,
-                             s + static_cast<size_t>(x) * my, t + static_cast<size_t>(x) * my, my, sc.sums,
-                             sc.map);
+    const auto down = [&](int x, uint8_t* out, ptrdiff_t step) {
+        ResampleFilteredLine(&sc.transposed[static_cast<size_t>(x) * line], out, step, h,
+                             s + static_cast<size_t>(x) * my, t + static_cast<size_t>(x) * my, my, sc.line);
+    };
+    if (blend == nullptr) {
+        for (int x = 0; x < w; ++x)
+            down(x, to.out + static_cast<size_t>(x) * 3, static_cast<ptrdiff_t>(to.row));
+        return;
+    }
+    sc.block.resize(line * kColumnBlock);
+    for (int x0 = 0; x0 < w; x0 += kColumnBlock) {
+        const int count = std::min(kColumnBlock, w - x0);
+        const size_t bytes = static_cast<size_t>(count) * 3;
+        for (int j = 0; j < count; ++j)
+            down(x0 + j, &sc.block[static_cast<size_t>(j) * 3], static_cast<ptrdiff_t>(bytes));
+        for (int y = 0; y < h; ++y) {
+            uint8_t* o = to.out + y * to.row + static_cast<size_t>(x0) * 3;
+            const uint8_t* b = &sc.block[y * bytes];
+            DissolveRun(o, b, bytes, *blend);
+        }
     }
 }
 
@@ -319,49 +440,57 @@ void FullRowCrossings(const Plane& xs, const Plane& ys, int max_x, int max_y, in
 }
 
 void FullDissolve(uint8_t* a, const uint8_t* b, size_t count, double f) {
-    // In 16-bit fixed point: the sum of both weights is exactly one.
-    const uint32_t wb = static_cast<uint32_t>(std::lround(std::clamp(f, 0.0, 1.0) * 65536));
-    const uint32_t wa = 65536 - wb;
-    for (size_t i = 0; i < count; ++i) a[i] = static_cast<uint8_t>((a[i] * wa + b[i] * wb + 32768) >> 16);
+    const DissolveWeights w = WeightsOf(f);
+    for (size_t i = 0; i < count; ++i) a[i] = Dissolved(a[i], b[i], w);
 }
 
 namespace {
 
+// The place of picture k (1 or 2) kept inside the frame, however it was
+// given.
+struct PlaceInFrame {
+    int left, top, width, height;
+};
+PlaceInFrame Inside(const FullSizeJob& job, int k) {
+    const PicturePlace& p = job.place[k - 1];
+    const int left = std::clamp(p.left, 0, job.width), top = std::clamp(p.top, 0, job.height);
+    return {left, top, std::clamp(p.width, 0, job.width - left), std::clamp(p.height, 0, job.height - top)};
+}
+
 // Picture k (1 or 2) of the job warped inside its place from its own
-// matrix to (between_x, between_y), into `out`: a whole frame, black
-// outside the place, so that bars stay bars whatever the points do.
+// matrix to (between_x, between_y), into `out` (a whole frame): black
+// outside the place, so that bars stay bars whatever the points do; or,
+// with `blend`, dissolved into what `out` holds, for a place that fills the
+// frame.
 void WarpPlaced(const FullSizeJob& job, int k, const Plane& between_x, const Plane& between_y,
-                FullSizeScratch& sc, std::vector<uint8_t>& out) {
+                FullSizeScratch& sc, std::vector<uint8_t>& out, const DissolveWeights* blend) {
     const int fw = job.width, fh = job.height;
     const size_t bytes = static_cast<size_t>(fw) * fh * 3;
     const uint8_t* image = k == 1 ? job.first : job.second;
-    // The place kept inside the frame, however it was given.
-    const PicturePlace& p = job.place[k - 1];
-    const int left = std::clamp(p.left, 0, fw), top = std::clamp(p.top, 0, fh);
-    const int w = std::clamp(p.width, 0, fw - left), h = std::clamp(p.height, 0, fh - top);
+    const PlaceInFrame at = Inside(job, k);
     const FrameMatrices& m = job.matrices;
     Plane own_x{}, own_y{}, to_x{}, to_y{};
     for (int c = 1; c <= m.max_x; ++c) {
         for (int r = 1; r <= m.max_y; ++r) {
-            own_x[c][r] = m.x[k][c][r] - static_cast<float>(left);
-            own_y[c][r] = m.y[k][c][r] - static_cast<float>(top);
-            to_x[c][r] = between_x[c][r] - static_cast<float>(left);
-            to_y[c][r] = between_y[c][r] - static_cast<float>(top);
+            own_x[c][r] = m.x[k][c][r] - static_cast<float>(at.left);
+            own_y[c][r] = m.y[k][c][r] - static_cast<float>(at.top);
+            to_x[c][r] = between_x[c][r] - static_cast<float>(at.left);
+            to_y[c][r] = between_y[c][r] - static_cast<float>(at.top);
         }
     }
-    if (w == fw && h == fh) {
-        out.assign(image, image + bytes);
-        WarpFull(w, h, m.max_x, m.max_y, own_x, own_y, to_x, to_y, sc, out);
-        return;
+    if (blend == nullptr) {
+        // Every byte is written when the place fills the frame.
+        if (at.width == fw && at.height == fh) {
+            out.resize(bytes);
+        } else {
+            out.assign(bytes, 0);
+        }
     }
-    out.assign(bytes, 0);
-    if (w == 0 || h == 0) return;
-    const size_t row = static_cast<size_t>(w) * 3, frame_row = static_cast<size_t>(fw) * 3;
-    const size_t at = static_cast<size_t>(top) * frame_row + static_cast<size_t>(left) * 3;
-    sc.canvas.resize(row * h);
-    for (int y = 0; y < h; ++y) std::memcpy(&sc.canvas[y * row], image + at + y * frame_row, row);
-    WarpFull(w, h, m.max_x, m.max_y, own_x, own_y, to_x, to_y, sc, sc.canvas);
-    for (int y = 0; y < h; ++y) std::memcpy(&out[at + y * frame_row], &sc.canvas[y * row], row);
+    if (at.width == 0 || at.height == 0) return;
+    const size_t frame_row = static_cast<size_t>(fw) * 3;
+    const size_t first = static_cast<size_t>(at.top) * frame_row + static_cast<size_t>(at.left) * 3;
+    WarpFull(at.width, at.height, m.max_x, m.max_y, own_x, own_y, to_x, to_y, sc,
+             WarpTarget{image + first, out.data() + first, frame_row}, blend);
 }
 
 }  // namespace
@@ -376,10 +505,20 @@ void RenderFullSizeFrame(const FullSizeJob& job, double f, FullSizeScratch& sc, 
             between_y[c][r] = static_cast<float>(m.y[1][c][r] * (1 - f) + m.y[2][c][r] * f);
         }
     }
-    WarpPlaced(job, 1, between_x, between_y, sc, sc.first);
+    WarpPlaced(job, 1, between_x, between_y, sc, sc.first, nullptr);
     if (job.mode == MorphMode::Morph) {
-        WarpPlaced(job, 2, between_x, between_y, sc, sc.second);
-        FullDissolve(sc.first.data(), sc.second.data(), bytes, f);
+        const PlaceInFrame second = Inside(job, 2);
+        const DissolveWeights weights = WeightsOf(f);
+        if (second.width == job.width && second.height == job.height) {
+            // The second picture dissolved into the first as it is warped:
+            // the same bytes as warping it whole and dissolving after.
+            WarpPlaced(job, 2, between_x, between_y, sc, sc.first, &weights);
+        } else {
+            // Outside its place the second picture is black, and the first
+            // fades there too.
+            WarpPlaced(job, 2, between_x, between_y, sc, sc.second, nullptr);
+            FullDissolve(sc.first.data(), sc.second.data(), bytes, f);
+        }
     }
     frame.swap(sc.first);
 }

@@ -35,9 +35,16 @@ constexpr int kMaxFullSide = 8192;
 // [M(i - 0.5), M(i + 0.5)], kept inside [-0.5, n - 0.5]: a span of at least
 // one pixel gives the average of the source over it, a shorter one the
 // linear interpolation at M(i), kept inside 0..n-1. Values round to the
-// nearest whole number. `sums` is working space.
+// nearest whole number (the three channels are worked in float, on
+// integer sums and double positions, so a value lands on the other side of
+// a half only when it lies within a thousandth of it).
+struct LineScratch {
+    std::vector<int32_t> sums;  // running sums, four to a pixel
+    std::vector<float> pixels;  // the line, four to a pixel
+    std::vector<double> map;    // M at every half pixel
+};
 void ResampleFilteredLine(const uint8_t* in, uint8_t* out, ptrdiff_t out_step, int n, const float* s,
-                          const float* t, int k, std::vector<int32_t>& sums, std::vector<double>& map);
+                          const float* t, int k, LineScratch& scratch);
 
 // Where one picture lies in a frame: the rectangle [left, left + width) by
 // [top, top + height) its fitted picture fills (the whole frame, or between
@@ -78,10 +85,9 @@ struct FullSizeJob {
 // The working pictures and crossing tables of one renderer, kept from frame
 // to frame.
 struct FullSizeScratch {
-    std::vector<uint8_t> first, second, canvas, transposed;
+    std::vector<uint8_t> first, second, transposed, block;
     std::vector<float> source, target;
-    std::vector<int32_t> sums;
-    std::vector<double> map;
+    LineScratch line;
 };
 
 // The weight of frame a of `total`: how far it lies from the first picture

@@ -181,4 +181,62 @@ TEST(VideoColours, HdSizesAreBt709) {
         EXPECT_EQ(encode::VideoColoursFor(c.width, c.height), c.colours) << c.width << "x" << c.height;
 }
 
+// The conversion in integers as plainly as it can be written: Y for every
+// pixel, Cb and Cr for every whole 2 by 2 block from the sums of its four
+// pixels. The fast one must give every byte of it.
+void IntegerBgrToYuv420(const uint8_t* bgr, int width, int height, const encode::YuvCoefficients& m,
+                        uint8_t* y, int y_stride, uint8_t* cb, uint8_t* cr, int c_stride) {
+    const auto at = [&](int row, int x, int c) {
+        return bgr[(static_cast<size_t>(row) * width + x) * 3 + c];
+    };
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x)
+            y[row * y_stride + x] = static_cast<uint8_t>(
+                ((m.y_r * at(row, x, 2) + m.y_g * at(row, x, 1) + m.y_b * at(row, x, 0) + 128) >> 8) + 16);
+    for (int row = 0; row + 1 < height; row += 2) {
+        for (int x = 0; x + 1 < width; x += 2) {
+            int sum[3] = {};
+            for (int c = 0; c < 3; ++c)
+                sum[c] = at(row, x, c) + at(row, x + 1, c) + at(row + 1, x, c) + at(row + 1, x + 1, c);
+            const int b = sum[0], g = sum[1], r = sum[2];
+            cb[row / 2 * c_stride + x / 2] =
+                static_cast<uint8_t>(((m.cb_r * r + m.cb_g * g + m.cb_b * b + 512) >> 10) + 128);
+            cr[row / 2 * c_stride + x / 2] =
+                static_cast<uint8_t>(((m.cr_r * r + m.cr_g * g + m.cr_b * b + 512) >> 10) + 128);
+        }
+    }
+}
+
+// Every byte of the planes as the integer twin makes it, for both matrices,
+// on random pictures and on the extremes, at sizes odd and even, wide and
+// narrow, with planes wider than the picture (whose padding is left alone).
+TEST(BgrToYuv420, EveryByteAsThePlainConversion) {
+    struct Case {
+        int width, height;
+    };
+    const Case cases[] = {{1, 1}, {2, 2}, {3, 5}, {17, 4}, {64, 3}, {1920, 6}, {33, 33}, {8192, 2}};
+    std::mt19937 random(20261213);
+    for (const encode::YuvCoefficients& m : encode::kYuvCoefficients) {
+        for (const Case& c : cases) {
+            for (const int fill : {-1, 0, 255}) {
+                SCOPED_TRACE(std::to_string(m.y_r) + " " + std::to_string(c.width) + "x" +
+                             std::to_string(c.height) + " fill " + std::to_string(fill));
+                std::vector<uint8_t> bgr(static_cast<size_t>(c.width) * c.height * 3);
+                for (uint8_t& b : bgr) b = static_cast<uint8_t>(fill < 0 ? random() : fill);
+                const int y_stride = c.width + 7, c_stride = c.width / 2 + 5, c_rows = c.height / 2 + 1;
+                std::vector<uint8_t> y(static_cast<size_t>(y_stride) * c.height, 1),
+                    cb(static_cast<size_t>(c_stride) * c_rows, 2), cr(cb.size(), 3);
+                std::vector<uint8_t> plain_y = y, plain_cb = cb, plain_cr = cr;
+                encode::BgrToYuv420(bgr.data(), c.width, c.height, m, y.data(), y_stride, cb.data(),
+                                    cr.data(), c_stride);
+                IntegerBgrToYuv420(bgr.data(), c.width, c.height, m, plain_y.data(), y_stride,
+                                   plain_cb.data(), plain_cr.data(), c_stride);
+                EXPECT_EQ(y, plain_y);
+                EXPECT_EQ(cb, plain_cb);
+                EXPECT_EQ(cr, plain_cr);
+            }
+        }
+    }
+}
+
 }  // namespace

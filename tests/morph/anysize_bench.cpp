@@ -1,6 +1,7 @@
-// Frames a second of the full-size renderer alone: 1920x1080, a 16 by 16
-// matrix whose inner points are moved, Morph mode, on every processor.
-// A program for bench/, not a test.
+// Frames a second of the full-size renderer alone: 1920x1080 unless a size
+// is given, a 16 by 16 matrix whose inner points are moved, Morph mode, on
+// every processor. A program for bench/, not a test.
+//   anysize_bench [frames [width height]]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,7 +16,12 @@ using namespace core;
 using namespace morph;
 
 int main(int argc, char** argv) {
-    const int width = 1920, height = 1080, frames = argc > 1 ? std::atoi(argv[1]) : 40;
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 40;
+    const int width = argc > 3 ? std::atoi(argv[2]) : 1920, height = argc > 3 ? std::atoi(argv[3]) : 1080;
+    if (frames < 1 || width < 16 || height < 16 || width > 8192 || height > 8192) {
+        std::fprintf(stderr, "usage: anysize_bench [frames [width height]]\n");
+        return 2;
+    }
     std::vector<uint8_t> first(static_cast<size_t>(width) * height * 3), second(first.size());
     for (size_t i = 0; i < first.size(); ++i) {
         first[i] = static_cast<uint8_t>(i * 7 + i / 5760);

@@ -21,9 +21,10 @@ namespace {
 // The same definition, written for clarity: crossings made to run forwards
 // (wherever they lie, on the line or beyond it), the map searched afresh for
 // every position, spans averaged by summing each source pixel's overlap,
-// stretches interpolated between the two nearest centres.
-std::vector<uint8_t> SlowFiltered(const std::vector<uint8_t>& in, int n, std::vector<float> s,
-                                  std::vector<float> t) {
+// stretches interpolated between the two nearest centres; the values
+// before rounding.
+std::vector<double> SlowFilteredValues(const std::vector<uint8_t>& in, int n, std::vector<float> s,
+                                       std::vector<float> t) {
     const int k = static_cast<int>(s.size());
     for (std::vector<float>* v : {&s, &t}) {
         for (size_t j = 1; j < v->size(); ++j) (*v)[j] = std::max((*v)[j], (*v)[j - 1]);
@@ -36,7 +37,7 @@ std::vector<uint8_t> SlowFiltered(const std::vector<uint8_t>& in, int n, std::ve
         }
         return 0.0;  // not reached
     };
-    std::vector<uint8_t> out(static_cast<size_t>(n) * 3);
+    std::vector<double> out(static_cast<size_t>(n) * 3);
     for (int i = 0; i < n; ++i) {
         const double a = std::max(map(i - 0.5), -0.5), b = std::min(map(i + 0.5), n - 0.5);
         for (int c = 0; c < 3; ++c) {
@@ -54,19 +55,26 @@ std::vector<uint8_t> SlowFiltered(const std::vector<uint8_t>& in, int n, std::ve
                 const double f = at - left;
                 v = in[left * 3 + c] * (1 - f) + in[right * 3 + c] * f;
             }
-            out[i * 3 + c] = static_cast<uint8_t>(std::floor(v + 0.5));
+            out[i * 3 + c] = v;
         }
     }
+    return out;
+}
+
+std::vector<uint8_t> SlowFiltered(const std::vector<uint8_t>& in, int n, const std::vector<float>& s,
+                                  const std::vector<float>& t) {
+    std::vector<uint8_t> out;
+    for (const double v : SlowFilteredValues(in, n, s, t))
+        out.push_back(static_cast<uint8_t>(std::floor(v + 0.5)));
     return out;
 }
 
 std::vector<uint8_t> FastFiltered(const std::vector<uint8_t>& in, int n, const std::vector<float>& s,
                                   const std::vector<float>& t) {
     std::vector<uint8_t> out(static_cast<size_t>(n) * 3);
-    std::vector<int32_t> sums;
-    std::vector<double> map;
-    ResampleFilteredLine(in.data(), out.data(), 3, n, s.data(), t.data(), static_cast<int>(s.size()), sums,
-                         map);
+    LineScratch scratch;
+    ResampleFilteredLine(in.data(), out.data(), 3, n, s.data(), t.data(), static_cast<int>(s.size()),
+                         scratch);
     return out;
 }
 
@@ -113,6 +121,35 @@ TEST(FilteredLine, AgreesWithThePlainVersionOnRandomSpans) {
         EXPECT_GT(shrinking, 100) << kind.what;
         EXPECT_GT(stretching, 100) << kind.what;
     }
+}
+
+// Away from a half, where the plain version's own float positions cannot
+// tip it, the fast line rounds the exact value the same way: the float
+// lanes cost nothing but values within a hair of a half.
+TEST(FilteredLine, RoundsTheExactValueAwayFromAHalf) {
+    std::mt19937 rng(5);
+    int compared = 0, near_half = 0;
+    // Long lines too, as a full-size frame has: there a float would lose
+    // what the sums and positions need.
+    for (int round = 0; round < 60; ++round) {
+        const int n = std::uniform_int_distribution<int>(2, round % 2 ? 600 : 3000)(rng);
+        const int k = std::uniform_int_distribution<int>(2, 16)(rng);
+        std::vector<uint8_t> in(static_cast<size_t>(n) * 3);
+        for (uint8_t& v : in) v = static_cast<uint8_t>(rng());
+        const std::vector<float> s = RisingCrossings(rng, n, k), t = RisingCrossings(rng, n, k);
+        const std::vector<double> exact = SlowFilteredValues(in, n, s, t);
+        const std::vector<uint8_t> fast = FastFiltered(in, n, s, t);
+        for (size_t i = 0; i < fast.size(); ++i) {
+            if (std::abs(exact[i] - std::floor(exact[i]) - 0.5) < 0.02) {
+                ++near_half;
+                continue;
+            }
+            ++compared;
+            ASSERT_EQ(fast[i], std::floor(exact[i] + 0.5)) << "n " << n << " k " << k << " byte " << i;
+        }
+    }
+    EXPECT_GT(compared, 100000);
+    EXPECT_LT(near_half, compared / 15);
 }
 
 TEST(FilteredLine, CasesByHand) {
@@ -302,6 +339,59 @@ TEST(FullSizeFrame, PaddedPicturesAreWarpedInsideTheirPlacesOnly) {
             }
             EXPECT_GT(shown, 100 * 100 / 2) << "the pictures are there";
         }
+    }
+}
+
+// A frame of Morph mode is the dissolve of the two pictures each warped
+// alone (each seen as the first picture of a Warp, the second by swapping
+// the pair: at f a quarter the in-between matrix is the same either way),
+// whichever of the places fill the frame.
+TEST(FullSizeFrame, MorphIsTheDissolveOfBothWarps) {
+    const int w = 160, h = 90;
+    PicturePlace inset = FillingPlace(100, 70);
+    inset.left = 30, inset.top = 12, inset.offset_x += 30, inset.offset_y += 12;
+    const PicturePlace whole = FillingPlace(w, h);
+    const Matrices m = Grid(6, 5, [](int k, int c, int r) { return (c * 3 + r * 5 * k) % 7 - 3; });
+    Matrices swapped = m;
+    for (int c = 1; c <= m.max_x; ++c) {
+        for (int r = 1; r <= m.max_y; ++r) {
+            swapped.x[1][c][r] = static_cast<int16_t>(m.x[2][c][r] - 320);
+            swapped.x[2][c][r] = static_cast<int16_t>(m.x[1][c][r] + 320);
+            swapped.y[1][c][r] = m.y[2][c][r];
+            swapped.y[2][c][r] = m.y[1][c][r];
+        }
+    }
+    const std::vector<uint8_t> a = Smooth(w, h, 2), b = Smooth(w, h, 7);
+    const auto render = [&](const Matrices& mm, const uint8_t* one, const uint8_t* two,
+                            const PicturePlace& p1, const PicturePlace& p2, double f, MorphMode mode) {
+        FullSizeJob job;
+        job.width = w;
+        job.height = h;
+        job.first = one;
+        job.second = two;
+        job.place[0] = p1;
+        job.place[1] = p2;
+        job.matrices = PlaceMatrices(mm, p1, p2);
+        job.mode = mode;
+        FullSizeScratch scratch;
+        std::vector<uint8_t> frame;
+        RenderFullSizeFrame(job, f, scratch, frame);
+        return frame;
+    };
+    struct Case {
+        const char* what;
+        PicturePlace first, second;
+    };
+    for (const Case& c : {Case{"both fill", whole, whole}, Case{"first inset", inset, whole},
+                          Case{"second inset", whole, inset}}) {
+        const std::vector<uint8_t> morph =
+            render(m, a.data(), b.data(), c.first, c.second, 0.25, MorphMode::Morph);
+        std::vector<uint8_t> one = render(m, a.data(), b.data(), c.first, c.second, 0.25, MorphMode::Warp);
+        const std::vector<uint8_t> two =
+            render(swapped, b.data(), a.data(), c.second, c.first, 0.75, MorphMode::Warp);
+        EXPECT_FALSE(one == two) << c.what;
+        FullDissolve(one.data(), two.data(), one.size(), 0.25);
+        EXPECT_TRUE(morph == one) << c.what;
     }
 }
 
