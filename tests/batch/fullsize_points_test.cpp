@@ -14,13 +14,10 @@
 // weight f the in-between point is (1 - f) * P1 + f * P2.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-// jpeglib.h needs FILE and size_t declared before it.
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -31,6 +28,7 @@
 #include "encode/frames.h"
 #include "photo/photo.h"
 #include "support/files.h"
+#include "support/jpeg_fixture.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
 #include "support/tga_fixtures.h"
@@ -202,48 +200,9 @@ photo::Image Painted(const Shape& shape, const std::vector<Dot>& dots, int grey)
 }
 
 // A JPEG of the picture stored on its side, orientation 6 saying to turn it
-// a quarter clockwise: stored pixel (sx, sy) is seen at (width - 1 - sy, sx).
-// Full-resolution colour and high quality, so the dots keep their colours.
+// a quarter clockwise (the stored picture is the seen one turned back).
 std::vector<uint8_t> TurnedJpeg(const photo::Image& seen) {
-    const int width = seen.height, height = seen.width;  // as stored
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    for (int sy = 0; sy < height; ++sy)
-        for (int sx = 0; sx < width; ++sx) {
-            const uint8_t* from =
-                &seen.bgr[(static_cast<size_t>(sx) * seen.width + (seen.width - 1 - sy)) * 3];
-            uint8_t* to = &rgb[(static_cast<size_t>(sy) * width + sx) * 3];
-            to[0] = from[2], to[1] = from[1], to[2] = from[0];
-        }
-    // "Exif\0\0", a little-endian TIFF header and one directory entry:
-    // orientation, a short, 6.
-    const uint8_t exif[] = {'E',  'x',  'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
-                            0x12, 0x01, 3,   0,   1, 0, 0,   0,   6,  0, 0, 0, 0, 0, 0, 0};
-    jpeg_compress_struct c;
-    jpeg_error_mgr errors;
-    c.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = static_cast<JDIMENSION>(width);
-    c.image_height = static_cast<JDIMENSION>(height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
-    for (int k = 0; k < 3; ++k) c.comp_info[k].h_samp_factor = c.comp_info[k].v_samp_factor = 1;
-    c.write_JFIF_header = FALSE;
-    jpeg_start_compress(&c, TRUE);
-    jpeg_write_marker(&c, JPEG_APP0 + 1, exif, sizeof exif);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = &rgb[static_cast<size_t>(c.next_scanline) * width * 3];
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::vector<uint8_t> bytes(out, out + size);
-    jpeg_destroy_compress(&c);
-    std::free(out);
-    return bytes;
+    return support::JpegOf(photo::Orient(seen, 8), 6);
 }
 
 // Writes the picture as its shape says; the file's name.

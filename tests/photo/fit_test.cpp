@@ -3,7 +3,6 @@
 // and the black bars for pictures smaller, larger and of other shapes than
 // the target, in both fits.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "photo/photo.h"
+#include "support/jpeg_fixture.h"
 
 namespace {
 
@@ -181,45 +181,6 @@ TEST(Fit, MarkedSpotAndBarsLandWhereTheFitPutsThem) {
     }
 }
 
-// `image` as a JPEG of high quality, with an EXIF block giving orientation
-// `o` when it is not 1.
-std::vector<uint8_t> JpegOf(const Image& image, int o) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr errors{};
-    c.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&c);
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &data, &size);
-    c.image_width = static_cast<JDIMENSION>(image.width);
-    c.image_height = static_cast<JDIMENSION>(image.height);
-    c.input_components = 3;
-    c.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    if (o != 1) {
-        // Little-endian TIFF, IFD0 of one entry: the orientation, a short.
-        const uint8_t exif[] = {'E', 'x',  'i', 'f', 0,
-                                0,   'I',  'I', 42,  0,
-                                8,   0,    0,   0,   1,
-                                0,   0x12, 1,   3,   0,
-                                1,   0,    0,   0,   static_cast<uint8_t>(o),
-                                0,   0,    0,   0,   0,
-                                0,   0};
-        jpeg_write_marker(&c, JPEG_APP0 + 1, exif, sizeof exif);
-    }
-    for (int y = 0; y < image.height; ++y) {
-        JSAMPROW row = const_cast<JSAMPROW>(&image.bgr[static_cast<size_t>(y) * image.width * 3]);
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<uint8_t> bytes(data, data + size);
-    std::free(data);
-    return bytes;
-}
-
 // A large JPEG is shrunk while it is decoded, by 2, 4 or 8 and its last
 // block cut; turned by its EXIF orientation. The map of its fit still puts
 // a marked spot where the fitted picture shows it, and the decoding tells
@@ -257,7 +218,7 @@ TEST(Fit, TheMapOfAShrunkOrTurnedJpegsFitFindsItsSpots) {
         const int undo = c.orientation == 6 ? 8 : c.orientation == 8 ? 6 : 1;
         const Image stored = photo::Orient(seen, undo);
         ASSERT_EQ(stored.width, c.w);
-        const std::vector<uint8_t> jpeg = JpegOf(stored, c.orientation);
+        const std::vector<uint8_t> jpeg = support::JpegOf(stored, c.orientation);
         const photo::Decoded d = photo::ImportPhoto(jpeg.data(), jpeg.size(), c.target);
         ASSERT_TRUE(d.ok()) << d.result.why();
         EXPECT_EQ(d.shape.kind, photo::Kind::Jpeg);
