@@ -34,7 +34,10 @@ std::vector<uint8_t> Busy(int width, int height, int seed) {
             double c[3] = {127.5 + 100 * std::sin(6 * u + seed + 3 * v),
                            127.5 + 100 * std::cos(5 * v - 2 * u + seed), 230 * u * v};
             const double du = u - 0.3 - 0.05 * seed, dv = v - 0.55;
-            if (du * du + dv * dv < 0.04) c[seed % 3] = 250, c[(seed + 1) % 3] = 10;
+            if (du * du + dv * dv < 0.04) {
+                c[seed % 3] = 250;
+                c[(seed + 1) % 3] = 10;
+            }
             if (u > 0.65 && u < 0.9 && v < 0.4 && (x * 2 / 3) % 2 == 0) c[0] = c[1] = c[2] = 240;
             if (u > 0.6 && v > 0.6 && ((x / 6) + (y / 6)) % 2 == 0) c[0] = c[1] = c[2] = 20;
             uint8_t* px = &p[(static_cast<size_t>(y) * width + x) * 3];
@@ -47,7 +50,7 @@ std::vector<uint8_t> Busy(int width, int height, int seed) {
 
 // A 16 by 16 matrix pair over both pictures, every inner point moved by up
 // to 6 editor pixels across and 4 down, differently in each matrix: mesh
-// cells shrink and stretch by up to about twice, nowhere folding.
+// cells shrink and stretch by up to several times, none folding.
 Matrices Moved16() {
     Matrices m = StartingMatrixSet();
     m.max_x = m.max_y = 16;
