@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kTaps = 4;
 constexpr int kShift = 14, kOne = 1 << kShift;
-constexpr int kWideShift = 22, kWideOne = 1 << kWideShift;
+constexpr int kWideShift = 30, kWideOne = 1 << kWideShift;
 
 // Crossings that run forwards.
 void Normalise(const float* in, int k, float* out) {
@@ -82,10 +82,11 @@ void AddTarget(const Target& t, double scale, int lo, double* acc) {
 
 // Weights rounded to `one`, their sum kept exactly `one` by the largest.
 template <typename T>
-void Quantise(const double* acc, int count, int one, T* q) {
-    int sum = 0, largest = 0;
+void Quantise(const double* acc, int count, int64_t one, T* q) {
+    int64_t sum = 0;
+    int largest = 0;
     for (int c = 0; c < count; ++c) {
-        const int v = std::max(0, static_cast<int>(std::lround(acc[c] * one)));
+        const int64_t v = std::max<int64_t>(0, std::llround(acc[c] * static_cast<double>(one)));
         q[c] = static_cast<T>(v);
         sum += v;
         if (q[c] > q[largest]) largest = c;
@@ -207,9 +208,9 @@ void ApplyLinePlanPlain(const LinePlan& plan, const uint8_t* in, uint8_t* out) {
     for (size_t e = 0; e < plan.wide.size(); e += 4) {
         const int j = plan.wide[e], first = plan.wide[e + 1], count = plan.wide[e + 2];
         const int32_t* w = &plan.wide_weight[static_cast<size_t>(plan.wide[e + 3])];
-        int32_t v = kWideOne / 2;
-        for (int c = 0; c < count; ++c) v += w[c] * in[first + c];
-        out[j] = static_cast<uint8_t>(std::min(v >> kWideShift, 255));
+        int64_t v = kWideOne / 2;
+        for (int c = 0; c < count; ++c) v += static_cast<int64_t>(w[c]) * in[first + c];
+        out[j] = static_cast<uint8_t>(std::min<int64_t>(v >> kWideShift, 255));
     }
 }
 

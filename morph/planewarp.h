@@ -34,7 +34,7 @@ struct LinePlan {
     std::vector<int32_t> base;
     std::vector<int16_t> weight;
     // Outputs whose span is wider than four source samples: (output, first
-    // sample, count, first weight) by fours, their weights in 1/4194304ths.
+    // sample, count, first weight) by fours, their weights in 2^-30ths.
     std::vector<int32_t> wide;
     std::vector<int32_t> wide_weight;
     // Working space of the planner.
@@ -51,8 +51,10 @@ void PlanLine(int n, int factor, const float* s, const float* t, int k, LinePlan
 int PlannedOutputs(const LinePlan& plan);
 // in: n bytes, contiguous; out: PlannedOutputs(plan) bytes, contiguous.
 // Within +-1 of the exact value rounded: the weights are the exact ones
-// rounded to 1/16384 with their sum kept exact, so a value moves by less
-// than 255 * 4 / 32768 before it is rounded once.
+// rounded to 1/16384 (2^-30 for a wide span), their sum kept exact by the
+// largest, so a value moves by less than 255 * 4 / 16384 (a sixteenth)
+// before it is rounded once: every output lies within 0.5 + 1/16 of the
+// exact value.
 void ApplyLinePlan(const LinePlan& plan, const uint8_t* in, uint8_t* out);
 // The same sums worked one sample at a time: the twin the fast path is
 // checked against, byte for byte.
