@@ -23,8 +23,15 @@ constexpr int kTaps = 4;
 
 #if defined(__x86_64__)
 #define AVX2_KERNEL __attribute__((target("avx2")))
+#define AVX512_KERNEL __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+bool HasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+                            __builtin_cpu_supports("avx512vbmi");
     return has;
 }
 #endif
@@ -77,10 +84,29 @@ AVX2_KERNEL int FillAvx2(int e0, int e1, const FixedLine& l, int32_t* out) {
 }
 #endif
 
+#if defined(__x86_64__)
+AVX512_KERNEL int FillAvx512(int e0, int e1, const FixedLine& l, int32_t* out) {
+    const __m512d zero = _mm512_set1_pd(l.zero), step = _mm512_set1_pd(l.step);
+    const __m512d low = _mm512_set1_pd(l.low), high = _mm512_set1_pd(l.high), eight = _mm512_set1_pd(8);
+    __m512d e = _mm512_setr_pd(e0, e0 + 1, e0 + 2, e0 + 3, e0 + 4, e0 + 5, e0 + 6, e0 + 7);
+    int i = e0;
+    for (; i + 8 <= e1; i += 8, e = _mm512_add_pd(e, eight)) {
+        const __m512d v =
+            _mm512_min_pd(_mm512_max_pd(_mm512_add_pd(zero, _mm512_mul_pd(e, step)), low), high);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_cvttpd_epi32(v));
+    }
+    return i;
+}
+#endif
+
 void Fill(int e0, int e1, const FixedLine& l, int32_t* out) {
     int e = e0;
 #if defined(__x86_64__)
-    if (HasAvx2()) e = FillAvx2(e0, e1, l, out);
+    if (HasAvx512()) {
+        e = FillAvx512(e0, e1, l, out);
+    } else if (HasAvx2()) {
+        e = FillAvx2(e0, e1, l, out);
+    }
 #endif
     for (; e < e1; ++e) out[e] = FixedAt(l, e);
 }
@@ -294,6 +320,94 @@ AVX2_KERNEL int PlanAvx2(int n, const int32_t* edge, const int32_t* centre, Line
 }
 #endif
 
+#if defined(__x86_64__)
+// PlanAvx2 sixteen targets at a time; returns the wide lanes.
+AVX512_KERNEL inline __mmask16 PlanChunk512(int n, const int32_t* edge, const int32_t* centre, int i,
+                                            int32_t* bases, int16_t* weights) {
+    const __m512i low = _mm512_set1_epi32(kUnit * (2 * kLead - 1) / 2);
+    const __m512i high = _mm512_set1_epi32(kUnit * (2 * (n + kLead) - 1) / 2);
+    const __m512i centre_low = _mm512_set1_epi32(kLead * kUnit);
+    const __m512i centre_high = _mm512_set1_epi32((n - 1 + kLead) * kUnit);
+    const __m512i unit_less = _mm512_set1_epi32(kUnit - 1), half = _mm512_set1_epi32(kUnit / 2);
+    const __m512i lead = _mm512_set1_epi32(kLead), last = _mm512_set1_epi32(n - 1);
+    const __m512i last_left = _mm512_set1_epi32(n - 2), top_base = _mm512_set1_epi32(n - kTaps);
+    const __m512i one = _mm512_set1_epi32(1), three = _mm512_set1_epi32(3), q_one = _mm512_set1_epi32(kOne);
+    const __m512i low16 = _mm512_set1_epi32(0xFFFF), zero = _mm512_setzero_si512();
+    const __m512 stretch_inv = _mm512_set1_ps(1.0f / kUnit), scale = _mm512_set1_ps(static_cast<float>(kOne));
+    const __m512 ones = _mm512_set1_ps(1.0f);
+
+    const __m512i a = _mm512_max_epi32(_mm512_loadu_si512(edge + i), low);
+    const __m512i b = _mm512_min_epi32(_mm512_loadu_si512(edge + i + 1), high);
+    const __m512i width = _mm512_sub_epi32(b, a);
+    const __mmask16 shrink = _mm512_cmpgt_epi32_mask(width, unit_less);
+    const __m512i c =
+        _mm512_min_epi32(_mm512_max_epi32(_mm512_loadu_si512(centre + i), centre_low), centre_high);
+    const __m512i s_first = _mm512_min_epi32(_mm512_sub_epi32(_mm512_srai_epi32(c, kFrac), lead), last_left);
+    const __m512i u0 = _mm512_add_epi32(a, half), u1 = _mm512_add_epi32(b, half);
+    const __m512i h_first = _mm512_min_epi32(_mm512_sub_epi32(_mm512_srai_epi32(u0, kFrac), lead), last);
+    const __m512i to = _mm512_min_epi32(_mm512_sub_epi32(_mm512_srai_epi32(u1, kFrac), lead), last);
+    const __m512i h_limit = _mm512_sub_epi32(to, h_first);
+    const __m512i first = _mm512_mask_blend_epi32(shrink, s_first, h_first);
+    const __m512i from = _mm512_mask_blend_epi32(shrink, c, u0);
+    const __m512i limit = _mm512_mask_blend_epi32(shrink, one, h_limit);
+    const __m512 inv = _mm512_mask_div_ps(stretch_inv, shrink, ones, _mm512_cvtepi32_ps(width));
+    const __mmask16 wide = shrink & _mm512_cmpgt_epi32_mask(h_limit, three);
+    const __m512i base = _mm512_min_epi32(first, top_base);
+    __m512i cum[3];
+    for (int q = 0; q < 3; ++q) {
+        const __m512i num = _mm512_sub_epi32(
+            _mm512_slli_epi32(_mm512_add_epi32(first, _mm512_set1_epi32(q + 1 + kLead)), kFrac), from);
+        const __m512i v =
+            _mm512_cvtps_epi32(_mm512_mul_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(num), inv), scale));
+        cum[q] = _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(limit, _mm512_set1_epi32(q)), q_one, v);
+    }
+    const __m512i w0 = cum[0], w1 = _mm512_sub_epi32(cum[1], cum[0]);
+    const __m512i w2 = _mm512_sub_epi32(cum[2], cum[1]), w3 = _mm512_sub_epi32(q_one, cum[2]);
+    const __m512i lo = _mm512_or_si512(_mm512_and_si512(w0, low16), _mm512_slli_epi32(w1, 16));
+    const __m512i hi = _mm512_or_si512(_mm512_and_si512(w2, low16), _mm512_slli_epi32(w3, 16));
+    const __m512i shift = _mm512_slli_epi32(_mm512_sub_epi32(first, base), 4);
+    // Targets 0 1 4 5 8 9 12 13 and 2 3 6 7 10 11 14 15 as four weights
+    // each, moved up by their first sample's place among the taps.
+    const __m512i t0 = _mm512_sllv_epi64(_mm512_unpacklo_epi32(lo, hi), _mm512_unpacklo_epi32(shift, zero));
+    const __m512i t1 = _mm512_sllv_epi64(_mm512_unpackhi_epi32(lo, hi), _mm512_unpackhi_epi32(shift, zero));
+    int16_t* w = weights + static_cast<size_t>(i) * kTaps;
+    _mm512_storeu_si512(w, _mm512_permutex2var_epi64(t0, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), t1));
+    _mm512_storeu_si512(w + 32,
+                        _mm512_permutex2var_epi64(t0, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), t1));
+    _mm512_storeu_si512(bases + i, base);
+    return wide;
+}
+
+AVX512_KERNEL int PlanAvx512(int n, const int32_t* edge, const int32_t* centre, LinePlan& plan) {
+    if (n < 16) return 0;
+    int32_t* bases = plan.base.data();
+    int16_t* weights = plan.weight.data();
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const unsigned wide = PlanChunk512(n, edge, centre, i, bases, weights);
+        for (int lane = 0; lane < 16; ++lane) {
+            if (wide & (1u << lane)) PlanTarget(n, edge, centre, i + lane, plan);
+        }
+    }
+    if (i < n) {
+        // The last sixteen again: the lanes done before are worked to the
+        // same taps, but a wide one is cleared again by hand.
+        const int from = n - 16;
+        const unsigned wide = PlanChunk512(n, edge, centre, from, bases, weights);
+        for (int lane = 0; lane < 16; ++lane) {
+            if (!(wide & (1u << lane))) continue;
+            if (from + lane >= i) {
+                PlanTarget(n, edge, centre, from + lane, plan);
+            } else {
+                bases[from + lane] = 0;
+                std::memset(weights + static_cast<size_t>(from + lane) * kTaps, 0, kTaps * sizeof(int16_t));
+            }
+        }
+    }
+    return n;
+}
+#endif
+
 // The sum of target i in 1/16384ths, for the plain paths and the wide
 // targets.
 inline int32_t NarrowSum(const LinePlan& plan, const uint8_t* in, int i) {
@@ -384,6 +498,74 @@ AVX2_KERNEL int ApplyAvx2(const LinePlan& plan, int factor, const uint8_t* in, u
 
 #endif
 
+#if defined(__x86_64__)
+// Sixteen targets from i: four bytes gathered from each one's base,
+// widened, multiplied by its weights and summed, in order.
+AVX512_KERNEL inline __m512i Sums16(const int32_t* bases, const int16_t* weights, const uint8_t* in, int n,
+                                    int i) {
+    const __m512i at = _mm512_loadu_si512(bases + i);
+    // Sixteen neighbouring targets mostly read within 64 bytes: those are
+    // loaded once (no further than the line's end) and each target's four
+    // picked by a byte permutation; wider ones are gathered.
+    const int from = bases[i];
+    const __m512i rel = _mm512_sub_epi32(at, _mm512_set1_epi32(from));
+    __m512i px;
+    if (_mm512_cmpgt_epu32_mask(rel, _mm512_set1_epi32(64 - kTaps)) == 0) {
+        const int left = n - from;
+        const __mmask64 keep = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+        const __m512i bytes = _mm512_maskz_loadu_epi8(keep, in + from);
+        const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(rel, _mm512_set1_epi32(0x01010101)),
+                                               _mm512_set1_epi32(0x03020100));
+        px = _mm512_permutexvar_epi8(index, bytes);
+    } else {
+        px = _mm512_i32gather_epi32(at, in, 1);
+    }
+    const __m512i lo = _mm512_cvtepu8_epi16(_mm512_castsi512_si256(px));
+    const __m512i hi = _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(px, 1));
+    const __m512i s0 = _mm512_madd_epi16(lo, _mm512_loadu_si512(weights + static_cast<size_t>(i) * kTaps));
+    const __m512i s1 =
+        _mm512_madd_epi16(hi, _mm512_loadu_si512(weights + static_cast<size_t>(i) * kTaps + 32));
+    // Each target's two halves added into its even word.
+    const __m512i p0 = _mm512_add_epi32(s0, _mm512_srli_epi64(s0, 32));
+    const __m512i p1 = _mm512_add_epi32(s1, _mm512_srli_epi64(s1, 32));
+    return _mm512_permutex2var_epi32(
+        p0, _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30), p1);
+}
+
+// Sixteen targets at a time, the last sixteen again where the line does
+// not divide; a half-size line sums the targets in pairs (all but an odd
+// last one) before the one rounding. Returns the outputs done.
+AVX512_KERNEL int ApplyAvx512(const LinePlan& plan, int factor, const uint8_t* in, uint8_t* out) {
+    const int targets = factor == 1 ? plan.n : plan.n & ~1;
+    if (targets < 16) return 0;
+    const int32_t* bases = plan.base.data();
+    const int16_t* weights = plan.weight.data();
+    if (factor == 1) {
+        const __m512i half = _mm512_set1_epi32(kOne / 2);
+        const auto chunk = [&](int i) AVX512_KERNEL {
+            const __m512i v =
+                _mm512_srai_epi32(_mm512_add_epi32(Sums16(bases, weights, in, plan.n, i), half), kShift);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm512_cvtusepi32_epi8(v));
+        };
+        int i = 0;
+        for (; i + 16 <= targets; i += 16) chunk(i);
+        if (i < targets) chunk(targets - 16);
+        return targets;
+    }
+    const __m512i half = _mm512_set1_epi32(kOne);
+    const auto chunk = [&](int i) AVX512_KERNEL {
+        const __m512i sums = Sums16(bases, weights, in, plan.n, i);
+        const __m512i pairs = _mm512_srai_epi32(
+            _mm512_add_epi32(_mm512_add_epi32(sums, _mm512_srli_epi64(sums, 32)), half), kShift + 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i / 2), _mm512_cvtepi64_epi8(pairs));
+    };
+    int i = 0;
+    for (; i + 16 <= targets; i += 16) chunk(i);
+    if (i < targets) chunk(targets - 16);
+    return targets / 2;
+}
+#endif
+
 void Apply(const LinePlan& plan, int factor, const uint8_t* in, uint8_t* out) {
     // A line shorter than the taps is read from a copy padded with zeros,
     // which carry no weight.
@@ -394,7 +576,11 @@ void Apply(const LinePlan& plan, int factor, const uint8_t* in, uint8_t* out) {
     }
     int done = 0;
 #if defined(__x86_64__)
-    if (HasAvx2()) done = ApplyAvx2(plan, factor, in, out);
+    if (HasAvx512()) {
+        done = ApplyAvx512(plan, factor, in, out);
+    } else if (HasAvx2()) {
+        done = ApplyAvx2(plan, factor, in, out);
+    }
 #endif
     ApplyRest(plan, factor, in, out, done);
 }
@@ -421,7 +607,11 @@ void PlanWith(bool vector, int n, int factor, const float* s_in, const float* t_
     plan.wide_weight.clear();
     int i = 0;
 #if defined(__x86_64__)
-    if (vector && HasAvx2()) i = PlanAvx2(n, plan.edge.data(), plan.centre.data(), plan);
+    if (vector && HasAvx512()) {
+        i = PlanAvx512(n, plan.edge.data(), plan.centre.data(), plan);
+    } else if (vector && HasAvx2()) {
+        i = PlanAvx2(n, plan.edge.data(), plan.centre.data(), plan);
+    }
 #endif
     for (; i < n; ++i) PlanTarget(n, plan.edge.data(), plan.centre.data(), i, plan);
 }
