@@ -1,5 +1,11 @@
 #include "morph/planewarp.h"
 
+// GCC 12's AVX-512 intrinsics start some results from a deliberately
+// undefined register, which -Wmaybe-uninitialized takes for a fault.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -208,35 +214,43 @@ namespace {
 inline uint8_t Dissolved(uint8_t a, uint8_t b, DissolveWeights w) {
     return static_cast<uint8_t>((a * w.a + b * w.b + 32768) >> 16);
 }
+
+#if defined(__SSE2__)
+// Sixteen bytes of x dissolved with y, both weights below one: each fits
+// 16 bits, and each byte's product is found whole in 32 bits from its low
+// and high halves.
+inline __m128i Blend16(__m128i x, __m128i y, DissolveWeights w) {
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(32768);
+    const __m128i wa = _mm_set1_epi16(static_cast<short>(w.a)), wb = _mm_set1_epi16(static_cast<short>(w.b));
+    const auto blend = [&](__m128i p, __m128i q) {
+        const __m128i pl = _mm_mullo_epi16(p, wa), ph = _mm_mulhi_epu16(p, wa);
+        const __m128i ql = _mm_mullo_epi16(q, wb), qh = _mm_mulhi_epu16(q, wb);
+        const __m128i low = _mm_add_epi32(_mm_unpacklo_epi16(pl, ph), _mm_unpacklo_epi16(ql, qh));
+        const __m128i high = _mm_add_epi32(_mm_unpackhi_epi16(pl, ph), _mm_unpackhi_epi16(ql, qh));
+        return _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(low, half), 16),
+                               _mm_srli_epi32(_mm_add_epi32(high, half), 16));
+    };
+    const __m128i lo = blend(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero));
+    const __m128i hi = blend(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero));
+    return _mm_packus_epi16(lo, hi);
+}
+#endif
+
 }  // namespace
 
 void DissolveRun(uint8_t* a, const uint8_t* b, size_t count, DissolveWeights w) {
     size_t i = 0;
 #if defined(__SSE2__)
-    // A weight of one is a copy; below one both weights fit 16 bits, and
-    // each byte's product is found whole in 32 bits from its low and high
-    // halves, sixteen bytes at once.
+    // A weight of one is a copy; otherwise sixteen bytes at once.
     if (w.b == 0) return;
     if (w.a == 0) {
         std::memcpy(a, b, count);
         return;
     }
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(32768);
-    const __m128i wa = _mm_set1_epi16(static_cast<short>(w.a)), wb = _mm_set1_epi16(static_cast<short>(w.b));
-    const auto blend = [&](__m128i x, __m128i y) {
-        const __m128i xl = _mm_mullo_epi16(x, wa), xh = _mm_mulhi_epu16(x, wa);
-        const __m128i yl = _mm_mullo_epi16(y, wb), yh = _mm_mulhi_epu16(y, wb);
-        const __m128i low = _mm_add_epi32(_mm_unpacklo_epi16(xl, xh), _mm_unpacklo_epi16(yl, yh));
-        const __m128i high = _mm_add_epi32(_mm_unpackhi_epi16(xl, xh), _mm_unpackhi_epi16(yl, yh));
-        return _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(low, half), 16),
-                               _mm_srli_epi32(_mm_add_epi32(high, half), 16));
-    };
     for (; i + 16 <= count; i += 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
         const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        const __m128i lo = blend(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero));
-        const __m128i hi = blend(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + i), _mm_packus_epi16(lo, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + i), Blend16(x, y, w));
     }
 #endif
     for (; i < count; ++i) a[i] = Dissolved(a[i], b[i], w);
@@ -514,8 +528,10 @@ AVX512_KERNEL inline __m512i Sums16(const int32_t* bases, const int16_t* weights
         const int left = n - from;
         const __mmask64 keep = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
         const __m512i bytes = _mm512_maskz_loadu_epi8(keep, in + from);
-        const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(rel, _mm512_set1_epi32(0x01010101)),
-                                               _mm512_set1_epi32(0x03020100));
+        const __m512i spread =
+            _mm512_broadcast_i32x4(_mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12));
+        const __m512i index =
+            _mm512_add_epi8(_mm512_shuffle_epi8(rel, spread), _mm512_set1_epi32(0x03020100));
         px = _mm512_permutexvar_epi8(index, bytes);
     } else {
         px = _mm512_i32gather_epi32(at, in, 1);
@@ -643,30 +659,72 @@ void ApplyLinePlan(const LinePlan& plan, const uint8_t* in, uint8_t* out) {
 
 namespace {
 
-// dst[c * ds + r] = src[r * ss + c] for r < rows, c < cols: sixteen by
-// sixteen in registers, by four rounds of interleaving rows i and i + 8.
-void TransposeBlock(const uint8_t* src, ptrdiff_t ss, uint8_t* dst, ptrdiff_t ds, int rows, int cols) {
 #if defined(__SSE2__)
-    if (rows == 16 && cols == 16) {
-        __m128i x[16], y[16];
-        for (int r = 0; r < 16; ++r) x[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + r * ss));
-        for (int round = 0; round < 4; ++round) {
-            for (int i = 0; i < 8; ++i) {
-                y[2 * i] = _mm_unpacklo_epi8(x[i], x[i + 8]);
-                y[2 * i + 1] = _mm_unpackhi_epi8(x[i], x[i + 8]);
-            }
-            std::memcpy(x, y, sizeof x);
+// dst[c * ds + r] = src[r * ss + c], sixteen by sixteen in registers, by
+// four rounds of interleaving rows i and i + 8. With `blend`, each byte is
+// dissolved into what dst holds, as DissolveRun does.
+inline void Transpose16(const uint8_t* src, ptrdiff_t ss, uint8_t* dst, ptrdiff_t ds,
+                        const DissolveWeights* blend) {
+    __m128i x[16], y[16];
+    for (int r = 0; r < 16; ++r) x[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + r * ss));
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 8; ++i) {
+            y[2 * i] = _mm_unpacklo_epi8(x[i], x[i + 8]);
+            y[2 * i + 1] = _mm_unpackhi_epi8(x[i], x[i + 8]);
         }
+        std::memcpy(x, y, sizeof x);
+    }
+    if (blend == nullptr || blend->a == 0) {
         for (int c = 0; c < 16; ++c) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + c * ds), x[c]);
         return;
     }
-#endif
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) dst[c * ds + r] = src[r * ss + c];
+    if (blend->b == 0) return;
+    for (int c = 0; c < 16; ++c) {
+        __m128i* at = reinterpret_cast<__m128i*>(dst + c * ds);
+        _mm_storeu_si128(at, Blend16(_mm_loadu_si128(at), x[c], *blend));
     }
 }
+#endif
 
-constexpr int kTile = 16;
+// The same for rows < 16 by cols < 16 (a part of a block at an edge),
+// through a padded copy.
+void TransposePart(const uint8_t* src, ptrdiff_t ss, uint8_t* dst, ptrdiff_t ds, int rows, int cols,
+                   const DissolveWeights* blend) {
+#if defined(__SSE2__)
+    uint8_t in[16 * 16] = {}, out[16 * 16];
+    for (int r = 0; r < rows; ++r) std::memcpy(in + r * 16, src + r * ss, static_cast<size_t>(cols));
+    Transpose16(in, 16, out, 16, nullptr);
+    for (int c = 0; c < cols; ++c) {
+        if (blend == nullptr) {
+            std::memcpy(dst + c * ds, out + c * 16, static_cast<size_t>(rows));
+        } else {
+            DissolveRun(dst + c * ds, out + c * 16, static_cast<size_t>(rows), *blend);
+        }
+    }
+#else
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            uint8_t& o = dst[c * ds + r];
+            o = blend == nullptr ? src[r * ss + c] : Dissolved(o, src[r * ss + c], *blend);
+        }
+    }
+#endif
+}
+
+inline void TransposeBlock(const uint8_t* src, ptrdiff_t ss, uint8_t* dst, ptrdiff_t ds, int rows, int cols,
+                           const DissolveWeights* blend) {
+#if defined(__SSE2__)
+    if (rows == 16 && cols == 16) {
+        Transpose16(src, ss, dst, ds, blend);
+        return;
+    }
+#endif
+    TransposePart(src, ss, dst, ds, rows, cols, blend);
+}
+
+// Rows of the first pass and columns of the second worked together: each
+// transposed block then writes whole cache lines.
+constexpr int kGroup = 64;
 
 }  // namespace
 
@@ -686,24 +744,26 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
 
     // Every plane's first pass kept transposed: its columns are the lines
     // of the second pass, contiguous.
-    size_t total = 0, tile = 0;
+    size_t total = 0, first_tiles = 0, second_tiles = 0;
     std::vector<std::array<size_t, 3>> start(static_cast<size_t>(set_count));
     for (int set = 0; set < set_count; ++set) {
         const PlaneSet& ps = sets[set];
-        const int ow = (w + ps.factor - 1) / ps.factor;
+        const int factor = ps.factor == 2 ? 2 : 1;
+        const int ow = (w + factor - 1) / factor, oh = (h + factor - 1) / factor;
         for (int p = 0; p < ps.count; ++p) {
             start[set][p] = total;
             total += static_cast<size_t>(ow) * h;
         }
-        tile += static_cast<size_t>(ps.count) * kTile * std::max(ow, h);
+        first_tiles += static_cast<size_t>(ps.count) * kGroup * ow;
+        second_tiles = std::max(second_tiles, static_cast<size_t>(ps.count) * kGroup * oh);
     }
     sc.across.resize(total);
-    sc.line.resize(tile);
+    sc.line.resize(std::max(first_tiles, second_tiles));
 
-    // Across, sixteen rows at a time: one plan a row for every set, each
+    // Across, a group of rows at a time: one plan a row for every set, each
     // plane's rows into a tile, the tile transposed.
-    for (int y0 = 0; y0 < h; y0 += kTile) {
-        const int count = std::min(kTile, h - y0);
+    for (int y0 = 0; y0 < h; y0 += kGroup) {
+        const int count = std::min(kGroup, h - y0);
         for (int r = 0; r < count; ++r) {
             const int y = y0 + r;
             PlanLine(w, 1, &sc.source[static_cast<size_t>(y) * mx], &sc.target[static_cast<size_t>(y) * mx],
@@ -711,9 +771,10 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
             size_t at = 0;
             for (int set = 0; set < set_count; ++set) {
                 const PlaneSet& ps = sets[set];
-                const int ow = (w + ps.factor - 1) / ps.factor;
-                for (int p = 0; p < ps.count; ++p, at += static_cast<size_t>(kTile) * ow) {
-                    Apply(sc.plan, ps.factor, ps.in[p] + y * ps.in_stride,
+                const int factor = ps.factor == 2 ? 2 : 1;
+                const int ow = (w + factor - 1) / factor;
+                for (int p = 0; p < ps.count; ++p, at += static_cast<size_t>(kGroup) * ow) {
+                    Apply(sc.plan, factor, ps.in[p] + y * ps.in_stride,
                           &sc.line[at + static_cast<size_t>(r) * ow]);
                 }
             }
@@ -721,29 +782,31 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
         size_t at = 0;
         for (int set = 0; set < set_count; ++set) {
             const PlaneSet& ps = sets[set];
-            const int ow = (w + ps.factor - 1) / ps.factor;
-            for (int p = 0; p < ps.count; ++p, at += static_cast<size_t>(kTile) * ow) {
-                for (int x0 = 0; x0 < ow; x0 += kTile) {
-                    TransposeBlock(&sc.line[at + x0], ow,
-                                   &sc.across[start[set][p] + static_cast<size_t>(x0) * h + y0], h, count,
-                                   std::min(kTile, ow - x0));
+            const int factor = ps.factor == 2 ? 2 : 1;
+            const int ow = (w + factor - 1) / factor;
+            for (int p = 0; p < ps.count; ++p, at += static_cast<size_t>(kGroup) * ow) {
+                for (int x0 = 0; x0 < ow; x0 += 16) {
+                    for (int r0 = 0; r0 < count; r0 += 16) {
+                        TransposeBlock(&sc.line[at + static_cast<size_t>(r0) * ow + x0], ow,
+                                       &sc.across[start[set][p] + static_cast<size_t>(x0) * h + y0 + r0], h,
+                                       std::min(16, count - r0), std::min(16, ow - x0), nullptr);
+                    }
                 }
             }
         }
     }
 
-    // Down, sixteen columns at a time: each column's plan for its set, the
-    // columns into a tile, the tile transposed into the output (dissolved
-    // into it with `blend`).
+    // Down, a group of columns at a time: each column's plan for its set,
+    // the columns into a tile, the tile transposed into the output
+    // (dissolved into it with `blend`).
     sc.half_source.resize(static_cast<size_t>(my));
     sc.half_target.resize(static_cast<size_t>(my));
-    uint8_t block[kTile * kTile];
     for (int set = 0; set < set_count; ++set) {
         const PlaneSet& ps = sets[set];
         const int factor = ps.factor == 2 ? 2 : 1;
         const int ow = (w + factor - 1) / factor, oh = (h + factor - 1) / factor;
-        for (int x0 = 0; x0 < ow; x0 += kTile) {
-            const int count = std::min(kTile, ow - x0);
+        for (int x0 = 0; x0 < ow; x0 += kGroup) {
+            const int count = std::min(kGroup, ow - x0);
             for (int c = 0; c < count; ++c) {
                 const int x = x0 + c;
                 const float* s = row_s + static_cast<size_t>(x) * my;
@@ -761,21 +824,25 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
                 PlanLine(h, 1, s, t, my, sc.plan);
                 for (int p = 0; p < ps.count; ++p) {
                     Apply(sc.plan, factor, &sc.across[start[set][p] + static_cast<size_t>(x) * h],
-                          &sc.line[static_cast<size_t>(p) * kTile * h + static_cast<size_t>(c) * oh]);
+                          &sc.line[static_cast<size_t>(p) * kGroup * oh + static_cast<size_t>(c) * oh]);
                 }
             }
             for (int p = 0; p < ps.count; ++p) {
-                const uint8_t* from = &sc.line[static_cast<size_t>(p) * kTile * h];
-                for (int y0 = 0; y0 < oh; y0 += kTile) {
-                    const int lines = std::min(kTile, oh - y0);
-                    uint8_t* to = ps.out[p] + y0 * ps.out_stride + x0;
-                    if (blend == nullptr) {
-                        TransposeBlock(from + y0, oh, to, ps.out_stride, count, lines);
-                        continue;
+                const uint8_t* from = &sc.line[static_cast<size_t>(p) * kGroup * oh];
+                for (int y0 = 0; y0 < oh; y0 += 16) {
+#if defined(__SSE2__)
+                    // The next rows' lines of the output asked for early:
+                    // a dissolve reads them, and every store fills them.
+                    for (int y = y0 + 16; y < std::min(y0 + 32, oh); ++y) {
+                        _mm_prefetch(reinterpret_cast<const char*>(ps.out[p] + y * ps.out_stride + x0),
+                                     _MM_HINT_T0);
                     }
-                    TransposeBlock(from + y0, oh, block, kTile, count, lines);
-                    for (int r = 0; r < lines; ++r)
-                        DissolveRun(to + r * ps.out_stride, block + r * kTile, count, *blend);
+#endif
+                    for (int c0 = 0; c0 < count; c0 += 16) {
+                        TransposeBlock(from + static_cast<size_t>(c0) * oh + y0, oh,
+                                       ps.out[p] + y0 * ps.out_stride + x0 + c0, ps.out_stride,
+                                       std::min(16, count - c0), std::min(16, oh - y0), blend);
+                    }
                 }
             }
         }
