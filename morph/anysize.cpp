@@ -277,11 +277,19 @@ void PolylineCrossings(const float* along, const float* across, int count, int l
                        int stride) {
     double slope[kMaxLines + 1];
     MonotoneSlopes(along, across, count, slope);
+    // The last segment holding each line, found segment by segment over
+    // the lines between its ends.
+    thread_local std::vector<uint8_t> holders;
+    holders.assign(static_cast<size_t>(length), 0);
+    for (int k = 1; k < count; ++k) {
+        if (!(along[k] <= along[k + 1])) continue;
+        const double from = std::max(std::ceil(static_cast<double>(along[k])), 0.0);
+        const double to = std::min(std::floor(static_cast<double>(along[k + 1])), length - 1.0);
+        if (from > to) continue;
+        for (int a = static_cast<int>(from); a <= to; ++a) holders[a] = static_cast<uint8_t>(k);
+    }
     for (int a = 0; a < length; ++a) {
-        int holder = 0;
-        for (int k = 1; k < count; ++k) {
-            if (along[k] <= a && a <= along[k + 1]) holder = k;
-        }
+        const int holder = holders[a];
         float value = 0;
         if (holder > 0) {
             const int k = holder;
