@@ -101,6 +101,14 @@ AVX512_KERNEL int FillAvx512(int e0, int e1, const FixedLine& l, int32_t* out) {
             _mm512_min_pd(_mm512_max_pd(_mm512_add_pd(zero, _mm512_mul_pd(e, step)), low), high);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_cvttpd_epi32(v));
     }
+    if (i < e1) {
+        // The rest through a mask: the same values, only the lanes kept.
+        const __m512d v =
+            _mm512_min_pd(_mm512_max_pd(_mm512_add_pd(zero, _mm512_mul_pd(e, step)), low), high);
+        _mm256_mask_storeu_epi32(out + i, static_cast<__mmask8>((1u << (e1 - i)) - 1),
+                                 _mm512_cvttpd_epi32(v));
+        i = e1;
+    }
     return i;
 }
 #endif
@@ -119,24 +127,31 @@ void Fill(int e0, int e1, const FixedLine& l, int32_t* out) {
 
 // M at every pixel edge i - 0.5 (i = 0..n) and centre i (i = 0..n-1), as
 // ResampleFilteredLine finds it at the half pixels h = 0..2n, h / 2 - 0.5,
-// in fixed point.
-void MapFixed(int n, const float* s, const float* t, int k, int32_t* edge, int32_t* centre) {
-    const int halves = 2 * n + 1;
+// in fixed point; only the edges t0..t1 and centres t0..t1-1.
+void MapFixed(int n, const float* s, const float* t, int k, int t0, int t1, int32_t* edge, int32_t* centre) {
+    const int halves = 2 * n + 1, first = 2 * t0, end = 2 * t1 + 1;
     const double top = n;
     const auto before = [halves](float c) {
         return static_cast<int>(std::ceil(std::clamp(2.0 * c + 1.0, 0.0, static_cast<double>(halves))));
     };
     // Half pixels h0..h1-1 on the line from + (x - at) * slope.
     const auto fill = [&](int h0, int h1, double from, double at, double slope) {
+        h0 = std::max(h0, first);
+        h1 = std::min(h1, end);
+        if (h0 >= h1) return;
         Fill((h0 + 1) / 2, (h1 + 1) / 2, LineOf(0.5, from, at, slope, top), edge);
         Fill(h0 / 2, h1 / 2, LineOf(0.0, from, at, slope, top), centre);
     };
     int h = before(t[0]);
     fill(0, h, s[0], t[0], 1.0);
-    for (int j = 0; j + 1 < k; ++j) {
+    for (int j = 0; j + 1 < k && h < end; ++j) {
         if (!(t[j + 1] > t[j])) continue;
-        const double slope = (static_cast<double>(s[j + 1]) - s[j]) / (static_cast<double>(t[j + 1]) - t[j]);
         const int stop = std::max(h, before(t[j + 1]));
+        if (stop <= first) {
+            h = stop;
+            continue;
+        }
+        const double slope = (static_cast<double>(s[j + 1]) - s[j]) / (static_cast<double>(t[j + 1]) - t[j]);
         fill(h, stop, s[j], t[j], slope);
         h = stop;
     }
@@ -263,8 +278,8 @@ namespace {
 
 // PlanTarget for eight targets at a time from i, lane by lane the same
 // operations; a wide target is left to PlanTarget. Returns the targets done.
-AVX2_KERNEL int PlanAvx2(int n, const int32_t* edge, const int32_t* centre, LinePlan& plan) {
-    if (n < kTaps) return 0;
+AVX2_KERNEL int PlanAvx2(int n, int t0, int t1, const int32_t* edge, const int32_t* centre, LinePlan& plan) {
+    if (n < kTaps) return t0;
     const __m256i low = _mm256_set1_epi32(kUnit * (2 * kLead - 1) / 2);
     const __m256i high = _mm256_set1_epi32(kUnit * (2 * (n + kLead) - 1) / 2);
     const __m256i centre_low = _mm256_set1_epi32(kLead * kUnit),
@@ -278,8 +293,8 @@ AVX2_KERNEL int PlanAvx2(int n, const int32_t* edge, const int32_t* centre, Line
                   zero = _mm256_setzero_si256();
     const __m256 stretch_inv = _mm256_set1_ps(1.0f / kUnit), scale = _mm256_set1_ps(static_cast<float>(kOne));
     const __m256 ones = _mm256_set1_ps(1.0f);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
+    int i = t0;
+    for (; i + 8 <= t1; i += 8) {
         const __m256i a =
             _mm256_max_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(edge + i)), low);
         const __m256i b =
@@ -392,21 +407,22 @@ AVX512_KERNEL inline __mmask16 PlanChunk512(int n, const int32_t* edge, const in
     return wide;
 }
 
-AVX512_KERNEL int PlanAvx512(int n, const int32_t* edge, const int32_t* centre, LinePlan& plan) {
-    if (n < 16) return 0;
+AVX512_KERNEL int PlanAvx512(int n, int t0, int t1, const int32_t* edge, const int32_t* centre,
+                             LinePlan& plan) {
+    if (t1 - t0 < 16) return t0;
     int32_t* bases = plan.base.data();
     int16_t* weights = plan.weight.data();
-    int i = 0;
-    for (; i + 16 <= n; i += 16) {
+    int i = t0;
+    for (; i + 16 <= t1; i += 16) {
         const unsigned wide = PlanChunk512(n, edge, centre, i, bases, weights);
         for (int lane = 0; lane < 16; ++lane) {
             if (wide & (1u << lane)) PlanTarget(n, edge, centre, i + lane, plan);
         }
     }
-    if (i < n) {
+    if (i < t1) {
         // The last sixteen again: the lanes done before are worked to the
         // same taps, but a wide one is cleared again by hand.
-        const int from = n - 16;
+        const int from = t1 - 16;
         const unsigned wide = PlanChunk512(n, edge, centre, from, bases, weights);
         for (int lane = 0; lane < 16; ++lane) {
             if (!(wide & (1u << lane))) continue;
@@ -418,7 +434,7 @@ AVX512_KERNEL int PlanAvx512(int n, const int32_t* edge, const int32_t* centre, 
             }
         }
     }
-    return n;
+    return t1;
 }
 #endif
 
@@ -443,22 +459,23 @@ inline uint8_t Rounded(int32_t sum, int targets) {
     return static_cast<uint8_t>(std::min((sum + (1 << (shift - 1))) >> shift, 255));
 }
 
-// Outputs from..outputs-1 worked one at a time, then every output with a
-// wide target worked again whole.
-void ApplyRest(const LinePlan& plan, int factor, const uint8_t* in, uint8_t* out, int from) {
-    const int n = plan.n, outputs = (n + factor - 1) / factor;
-    for (int j = from; j < outputs; ++j) {
-        const int i0 = j * factor, i1 = std::min(i0 + factor, n);
+// The outputs of the plan's targets from `done` on worked one at a time,
+// then every output with a wide target worked again whole; out holds the
+// output of the plan's first target.
+void ApplyRest(const LinePlan& plan, int factor, const uint8_t* in, uint8_t* out, int done) {
+    const int first = plan.from / factor, end = (plan.to + factor - 1) / factor;
+    for (int j = done / factor; j < end; ++j) {
+        const int i0 = j * factor, i1 = std::min(i0 + factor, plan.to);
         int32_t sum = 0;
         for (int i = i0; i < i1; ++i) sum += NarrowSum(plan, in, i);
-        out[j] = Rounded(sum, i1 - i0);
+        out[j - first] = Rounded(sum, i1 - i0);
     }
     for (size_t e = 0; e < plan.wide.size();) {
-        const int j = plan.wide[e] / factor, i0 = j * factor, i1 = std::min(i0 + factor, n);
+        const int j = plan.wide[e] / factor, i0 = j * factor, i1 = std::min(i0 + factor, plan.to);
         int32_t sum = 0;
         for (int i = i0; i < i1; ++i) sum += NarrowSum(plan, in, i);
         for (; e < plan.wide.size() && plan.wide[e] / factor == j; e += 4) sum += WideSum(plan, in, e);
-        out[j] = Rounded(sum, i1 - i0);
+        out[j - first] = Rounded(sum, i1 - i0);
     }
 }
 
@@ -478,11 +495,11 @@ AVX2_KERNEL inline __m256i Sums8(const int32_t* bases, const int16_t* weights, c
 // Sixteen targets at a time; a half-size line sums the targets in pairs
 // before the one rounding. Returns the outputs done.
 AVX2_KERNEL int ApplyAvx2(const LinePlan& plan, int factor, const uint8_t* in, uint8_t* out) {
-    const int n = plan.n;
-    if (n < kTaps) return 0;
+    const int from = plan.from, n = factor == 1 ? plan.to : from + ((plan.to - from) & ~1);
+    if (plan.n < kTaps) return from;
     const int32_t* bases = plan.base.data();
     const int16_t* weights = plan.weight.data();
-    int i = 0;
+    int i = from;
     if (factor == 1) {
         const __m256i half = _mm256_set1_epi32(kOne / 2), order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
         for (; i + 16 <= n; i += 16) {
@@ -493,7 +510,7 @@ AVX2_KERNEL int ApplyAvx2(const LinePlan& plan, int factor, const uint8_t* in, u
             const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
             const __m128i bytes =
                 _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (i - from)), bytes);
         }
         return i;
     }
@@ -505,9 +522,9 @@ AVX2_KERNEL int ApplyAvx2(const LinePlan& plan, int factor, const uint8_t* in, u
         const __m256i v =
             _mm256_permutevar8x32_epi32(_mm256_srai_epi32(_mm256_add_epi32(pairs, half), kShift + 1), order);
         const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i / 2), _mm_packus_epi16(words, words));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (i - from) / 2), _mm_packus_epi16(words, words));
     }
-    return i / 2;
+    return i;
 }
 
 #endif
@@ -552,8 +569,8 @@ AVX512_KERNEL inline __m512i Sums16(const int32_t* bases, const int16_t* weights
 // not divide; a half-size line sums the targets in pairs (all but an odd
 // last one) before the one rounding. Returns the outputs done.
 AVX512_KERNEL int ApplyAvx512(const LinePlan& plan, int factor, const uint8_t* in, uint8_t* out) {
-    const int targets = factor == 1 ? plan.n : plan.n & ~1;
-    if (targets < 16) return 0;
+    const int from = plan.from, end = factor == 1 ? plan.to : from + ((plan.to - from) & ~1);
+    if (end - from < 16) return from;
     const int32_t* bases = plan.base.data();
     const int16_t* weights = plan.weight.data();
     if (factor == 1) {
@@ -561,24 +578,24 @@ AVX512_KERNEL int ApplyAvx512(const LinePlan& plan, int factor, const uint8_t* i
         const auto chunk = [&](int i) AVX512_KERNEL {
             const __m512i v =
                 _mm512_srai_epi32(_mm512_add_epi32(Sums16(bases, weights, in, plan.n, i), half), kShift);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm512_cvtusepi32_epi8(v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (i - from)), _mm512_cvtusepi32_epi8(v));
         };
-        int i = 0;
-        for (; i + 16 <= targets; i += 16) chunk(i);
-        if (i < targets) chunk(targets - 16);
-        return targets;
+        int i = from;
+        for (; i + 16 <= end; i += 16) chunk(i);
+        if (i < end) chunk(end - 16);
+        return end;
     }
     const __m512i half = _mm512_set1_epi32(kOne);
     const auto chunk = [&](int i) AVX512_KERNEL {
         const __m512i sums = Sums16(bases, weights, in, plan.n, i);
         const __m512i pairs = _mm512_srai_epi32(
             _mm512_add_epi32(_mm512_add_epi32(sums, _mm512_srli_epi64(sums, 32)), half), kShift + 1);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i / 2), _mm512_cvtepi64_epi8(pairs));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (i - from) / 2), _mm512_cvtepi64_epi8(pairs));
     };
-    int i = 0;
-    for (; i + 16 <= targets; i += 16) chunk(i);
-    if (i < targets) chunk(targets - 16);
-    return targets / 2;
+    int i = from;
+    for (; i + 16 <= end; i += 16) chunk(i);
+    if (i < end) chunk(end - 16);
+    return end;
 }
 #endif
 
@@ -590,7 +607,7 @@ void Apply(const LinePlan& plan, int factor, const uint8_t* in, uint8_t* out) {
         std::memcpy(pad, in, static_cast<size_t>(plan.n));
         in = pad;
     }
-    int done = 0;
+    int done = plan.from;
 #if defined(__x86_64__)
     if (HasAvx512()) {
         done = ApplyAvx512(plan, factor, in, out);
@@ -605,41 +622,50 @@ void Apply(const LinePlan& plan, int factor, const uint8_t* in, uint8_t* out) {
 
 namespace {
 
-void PlanWith(bool vector, int n, int factor, const float* s_in, const float* t_in, int k, LinePlan& plan) {
+// Plans the targets t0..t1-1 of a line of n; the weights of the others are
+// left as they were.
+void PlanRange(bool vector, int n, int factor, const float* s_in, const float* t_in, int k, int t0, int t1,
+               LinePlan& plan) {
     n = std::max(n, 1);
+    t0 = std::clamp(t0, 0, n);
+    t1 = std::clamp(t1, t0, n);
     plan.n = n;
     plan.factor = factor == 2 ? 2 : 1;
     plan.outputs = (n + plan.factor - 1) / plan.factor;
+    plan.from = t0;
+    plan.to = t1;
     float s[kMaxLines], t[kMaxLines];
     k = std::clamp(k, 1, kMaxLines);
     Normalise(s_in, k, s);
     Normalise(t_in, k, t);
-    plan.edge.resize(static_cast<size_t>(n) + 1);
-    plan.centre.resize(static_cast<size_t>(n));
-    MapFixed(n, s, t, k, plan.edge.data(), plan.centre.data());
-    plan.base.resize(static_cast<size_t>(n));
-    plan.weight.resize(static_cast<size_t>(n) * kTaps);
+    if (plan.edge.size() < static_cast<size_t>(n) + 1) {
+        plan.edge.resize(static_cast<size_t>(n) + 1);
+        plan.centre.resize(static_cast<size_t>(n));
+        plan.base.resize(static_cast<size_t>(n));
+        plan.weight.resize(static_cast<size_t>(n) * kTaps);
+    }
+    MapFixed(n, s, t, k, t0, t1, plan.edge.data(), plan.centre.data());
     plan.wide.clear();
     plan.wide_weight.clear();
-    int i = 0;
+    int i = t0;
 #if defined(__x86_64__)
     if (vector && HasAvx512()) {
-        i = PlanAvx512(n, plan.edge.data(), plan.centre.data(), plan);
+        i = PlanAvx512(n, t0, t1, plan.edge.data(), plan.centre.data(), plan);
     } else if (vector && HasAvx2()) {
-        i = PlanAvx2(n, plan.edge.data(), plan.centre.data(), plan);
+        i = PlanAvx2(n, t0, t1, plan.edge.data(), plan.centre.data(), plan);
     }
 #endif
-    for (; i < n; ++i) PlanTarget(n, plan.edge.data(), plan.centre.data(), i, plan);
+    for (; i < t1; ++i) PlanTarget(n, plan.edge.data(), plan.centre.data(), i, plan);
 }
 
 }  // namespace
 
 void PlanLine(int n, int factor, const float* s, const float* t, int k, LinePlan& plan) {
-    PlanWith(true, n, factor, s, t, k, plan);
+    PlanRange(true, n, factor, s, t, k, 0, n, plan);
 }
 
 void PlanLinePlain(int n, int factor, const float* s, const float* t, int k, LinePlan& plan) {
-    PlanWith(false, n, factor, s, t, k, plan);
+    PlanRange(false, n, factor, s, t, k, 0, n, plan);
 }
 
 int PlannedOutputs(const LinePlan& plan) { return plan.outputs; }
@@ -650,7 +676,7 @@ void ApplyLinePlanPlain(const LinePlan& plan, const uint8_t* in, uint8_t* out) {
         std::memcpy(pad, in, static_cast<size_t>(plan.n));
         in = pad;
     }
-    ApplyRest(plan, plan.factor, in, out, 0);
+    ApplyRest(plan, plan.factor, in, out, plan.from);
 }
 
 void ApplyLinePlan(const LinePlan& plan, const uint8_t* in, uint8_t* out) {
@@ -722,9 +748,9 @@ inline void TransposeBlock(const uint8_t* src, ptrdiff_t ss, uint8_t* dst, ptrdi
     TransposePart(src, ss, dst, ds, rows, cols, blend);
 }
 
-// Rows of the first pass and columns of the second worked together: each
-// transposed block then writes whole cache lines.
-constexpr int kGroup = 64;
+// The picture is worked in strips of this many target columns: the first
+// pass of a strip, transposed, stays in the cache for its second pass.
+constexpr int kStrip = 128;
 
 }  // namespace
 
@@ -742,73 +768,76 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
     const float* row_s = sc.source.data() + columns;
     const float* row_t = sc.target.data() + columns;
 
-    // Every plane's first pass kept transposed: its columns are the lines
-    // of the second pass, contiguous.
-    size_t total = 0, first_tiles = 0, second_tiles = 0;
-    std::vector<std::array<size_t, 3>> start(static_cast<size_t>(set_count));
-    for (int set = 0; set < set_count; ++set) {
-        const PlaneSet& ps = sets[set];
-        const int factor = ps.factor == 2 ? 2 : 1;
-        const int ow = (w + factor - 1) / factor, oh = (h + factor - 1) / factor;
-        for (int p = 0; p < ps.count; ++p) {
-            start[set][p] = total;
-            total += static_cast<size_t>(ow) * h;
-        }
-        first_tiles += static_cast<size_t>(ps.count) * kGroup * ow;
-        second_tiles = std::max(second_tiles, static_cast<size_t>(ps.count) * kGroup * oh);
-    }
-    sc.across.resize(total);
-    sc.line.resize(std::max(first_tiles, second_tiles));
+    // Per plane: a strip's first pass transposed (its columns, the lines of
+    // the second pass, contiguous), sixteen rows of it before they are
+    // transposed, and the strip's second pass before it is transposed into
+    // the output.
+    int planes = 0;
+    for (int set = 0; set < set_count; ++set) planes += sets[set].count;
+    const size_t strip = static_cast<size_t>(kStrip) * h, rows16 = static_cast<size_t>(16) * kStrip;
+    sc.across.resize(strip * planes);
+    sc.line.resize((rows16 + strip) * planes);
+    uint8_t* tiles = sc.line.data();
+    uint8_t* downs = tiles + rows16 * planes;
+    sc.half_source.resize(static_cast<size_t>(my));
+    sc.half_target.resize(static_cast<size_t>(my));
 
-    // Across, a group of rows at a time: one plan a row for every set, each
-    // plane's rows into a tile, the tile transposed.
-    for (int y0 = 0; y0 < h; y0 += kGroup) {
-        const int count = std::min(kGroup, h - y0);
-        for (int r = 0; r < count; ++r) {
-            const int y = y0 + r;
-            PlanLine(w, 1, &sc.source[static_cast<size_t>(y) * mx], &sc.target[static_cast<size_t>(y) * mx],
-                     mx, sc.plan);
-            size_t at = 0;
+    for (int x0 = 0; x0 < w; x0 += kStrip) {
+        const int x1 = std::min(x0 + kStrip, w);
+        // Across: sixteen rows at a time, one plan a row for every set.
+        for (int y0 = 0; y0 < h; y0 += 16) {
+            const int count = std::min(16, h - y0);
+            for (int r = 0; r < count; ++r) {
+                const int y = y0 + r;
+                PlanRange(true, w, 1, &sc.source[static_cast<size_t>(y) * mx],
+                          &sc.target[static_cast<size_t>(y) * mx], mx, x0, x1, sc.plan);
+                // The samples this strip reads some rows further down,
+                // asked for early: a strip reads a short run of each row.
+                const int ahead = y + 8, low = std::max(0, std::min(sc.plan.base[x0], w - 1));
+                const int high = std::min(w - 1, std::max(low, sc.plan.base[x1 - 1] + kTaps - 1));
+                int plane = 0;
+                for (int set = 0; set < set_count; ++set) {
+                    const PlaneSet& ps = sets[set];
+                    const int factor = ps.factor == 2 ? 2 : 1;
+                    for (int p = 0; p < ps.count; ++p, ++plane) {
+#if defined(__SSE2__)
+                        if (ahead < h) {
+                            const uint8_t* row = ps.in[p] + ahead * ps.in_stride;
+                            for (int a = low; a <= high + 63; a += 64) {
+                                _mm_prefetch(reinterpret_cast<const char*>(row + std::min(a, high)),
+                                             _MM_HINT_T0);
+                            }
+                        }
+#endif
+                        Apply(sc.plan, factor, ps.in[p] + y * ps.in_stride,
+                              tiles + plane * rows16 + static_cast<size_t>(r) * kStrip);
+                    }
+                }
+            }
+            int plane = 0;
             for (int set = 0; set < set_count; ++set) {
                 const PlaneSet& ps = sets[set];
                 const int factor = ps.factor == 2 ? 2 : 1;
-                const int ow = (w + factor - 1) / factor;
-                for (int p = 0; p < ps.count; ++p, at += static_cast<size_t>(kGroup) * ow) {
-                    Apply(sc.plan, factor, ps.in[p] + y * ps.in_stride,
-                          &sc.line[at + static_cast<size_t>(r) * ow]);
-                }
-            }
-        }
-        size_t at = 0;
-        for (int set = 0; set < set_count; ++set) {
-            const PlaneSet& ps = sets[set];
-            const int factor = ps.factor == 2 ? 2 : 1;
-            const int ow = (w + factor - 1) / factor;
-            for (int p = 0; p < ps.count; ++p, at += static_cast<size_t>(kGroup) * ow) {
-                for (int x0 = 0; x0 < ow; x0 += 16) {
-                    for (int r0 = 0; r0 < count; r0 += 16) {
-                        TransposeBlock(&sc.line[at + static_cast<size_t>(r0) * ow + x0], ow,
-                                       &sc.across[start[set][p] + static_cast<size_t>(x0) * h + y0 + r0], h,
-                                       std::min(16, count - r0), std::min(16, ow - x0), nullptr);
+                const int outputs = (x1 + factor - 1) / factor - x0 / factor;
+                for (int p = 0; p < ps.count; ++p, ++plane) {
+                    for (int c0 = 0; c0 < outputs; c0 += 16) {
+                        TransposeBlock(tiles + plane * rows16 + c0, kStrip,
+                                       &sc.across[plane * strip + static_cast<size_t>(c0) * h + y0], h, count,
+                                       std::min(16, outputs - c0), nullptr);
                     }
                 }
             }
         }
-    }
-
-    // Down, a group of columns at a time: each column's plan for its set,
-    // the columns into a tile, the tile transposed into the output
-    // (dissolved into it with `blend`).
-    sc.half_source.resize(static_cast<size_t>(my));
-    sc.half_target.resize(static_cast<size_t>(my));
-    for (int set = 0; set < set_count; ++set) {
-        const PlaneSet& ps = sets[set];
-        const int factor = ps.factor == 2 ? 2 : 1;
-        const int ow = (w + factor - 1) / factor, oh = (h + factor - 1) / factor;
-        for (int x0 = 0; x0 < ow; x0 += kGroup) {
-            const int count = std::min(kGroup, ow - x0);
-            for (int c = 0; c < count; ++c) {
-                const int x = x0 + c;
+        // Down: each column's plan for its set, the columns transposed into
+        // the output (dissolved into it with `blend`).
+        int plane = 0;
+        for (int set = 0; set < set_count; ++set) {
+            const PlaneSet& ps = sets[set];
+            const int factor = ps.factor == 2 ? 2 : 1;
+            const int oh = (h + factor - 1) / factor, o0 = x0 / factor;
+            const int outputs = (x1 + factor - 1) / factor - o0;
+            for (int c = 0; c < outputs; ++c) {
+                const int x = o0 + c;
                 const float* s = row_s + static_cast<size_t>(x) * my;
                 const float* t = row_t + static_cast<size_t>(x) * my;
                 if (factor == 2) {
@@ -821,27 +850,27 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
                     s = sc.half_source.data();
                     t = sc.half_target.data();
                 }
-                PlanLine(h, 1, s, t, my, sc.plan);
+                PlanRange(true, h, 1, s, t, my, 0, h, sc.plan);
                 for (int p = 0; p < ps.count; ++p) {
-                    Apply(sc.plan, factor, &sc.across[start[set][p] + static_cast<size_t>(x) * h],
-                          &sc.line[static_cast<size_t>(p) * kGroup * oh + static_cast<size_t>(c) * oh]);
+                    Apply(sc.plan, factor, &sc.across[(plane + p) * strip + static_cast<size_t>(c) * h],
+                          downs + (plane + p) * strip + static_cast<size_t>(c) * oh);
                 }
             }
-            for (int p = 0; p < ps.count; ++p) {
-                const uint8_t* from = &sc.line[static_cast<size_t>(p) * kGroup * oh];
+            for (int p = 0; p < ps.count; ++p, ++plane) {
+                const uint8_t* from = downs + plane * strip;
                 for (int y0 = 0; y0 < oh; y0 += 16) {
 #if defined(__SSE2__)
                     // The next rows' lines of the output asked for early:
                     // a dissolve reads them, and every store fills them.
-                    for (int y = y0 + 16; y < std::min(y0 + 32, oh); ++y) {
-                        _mm_prefetch(reinterpret_cast<const char*>(ps.out[p] + y * ps.out_stride + x0),
+                    for (int y = y0 + 48; y < std::min(y0 + 64, oh); ++y) {
+                        _mm_prefetch(reinterpret_cast<const char*>(ps.out[p] + y * ps.out_stride + o0),
                                      _MM_HINT_T0);
                     }
 #endif
-                    for (int c0 = 0; c0 < count; c0 += 16) {
+                    for (int c0 = 0; c0 < outputs; c0 += 16) {
                         TransposeBlock(from + static_cast<size_t>(c0) * oh + y0, oh,
-                                       ps.out[p] + y0 * ps.out_stride + x0 + c0, ps.out_stride,
-                                       std::min(16, count - c0), std::min(16, oh - y0), blend);
+                                       ps.out[p] + y0 * ps.out_stride + o0 + c0, ps.out_stride,
+                                       std::min(16, outputs - c0), std::min(16, oh - y0), blend);
                     }
                 }
             }
