@@ -341,9 +341,8 @@ AVX2_KERNEL int PlanAvx2(int n, int t0, int t1, const int32_t* edge, const int32
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), _mm256_permute2x128_si256(t0, t1, 0x20));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 16), _mm256_permute2x128_si256(t0, t1, 0x31));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(&plan.base[static_cast<size_t>(i)]), base);
-        for (int lane = 0; lane < 8; ++lane) {
-            if (wide & (1 << lane)) PlanTarget(n, edge, centre, i + lane, plan);
-        }
+        for (unsigned left = static_cast<unsigned>(wide); left != 0; left &= left - 1)
+            PlanTarget(n, edge, centre, i + __builtin_ctz(left), plan);
     }
     return i;
 }
@@ -414,18 +413,16 @@ AVX512_KERNEL int PlanAvx512(int n, int t0, int t1, const int32_t* edge, const i
     int16_t* weights = plan.weight.data();
     int i = t0;
     for (; i + 16 <= t1; i += 16) {
-        const unsigned wide = PlanChunk512(n, edge, centre, i, bases, weights);
-        for (int lane = 0; lane < 16; ++lane) {
-            if (wide & (1u << lane)) PlanTarget(n, edge, centre, i + lane, plan);
-        }
+        for (unsigned left = PlanChunk512(n, edge, centre, i, bases, weights); left != 0; left &= left - 1)
+            PlanTarget(n, edge, centre, i + __builtin_ctz(left), plan);
     }
     if (i < t1) {
         // The last sixteen again: the lanes done before are worked to the
         // same taps, but a wide one is cleared again by hand.
         const int from = t1 - 16;
-        const unsigned wide = PlanChunk512(n, edge, centre, from, bases, weights);
-        for (int lane = 0; lane < 16; ++lane) {
-            if (!(wide & (1u << lane))) continue;
+        for (unsigned left = PlanChunk512(n, edge, centre, from, bases, weights); left != 0;
+             left &= left - 1) {
+            const int lane = __builtin_ctz(left);
             if (from + lane >= i) {
                 PlanTarget(n, edge, centre, from + lane, plan);
             } else {
