@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
@@ -30,15 +31,21 @@ constexpr int kTaps = 4;
 #if defined(__x86_64__)
 #define AVX2_KERNEL __attribute__((target("avx2")))
 #define AVX512_KERNEL __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
+#endif
+
+// The widest kernels allowed: 2 AVX-512, 1 AVX2, 0 none.
+std::atomic<int> vector_limit{2};
+
+#if defined(__x86_64__)
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return has && vector_limit.load(std::memory_order_relaxed) >= 1;
 }
 bool HasAvx512() {
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                             __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
                             __builtin_cpu_supports("avx512vbmi");
-    return has;
+    return has && vector_limit.load(std::memory_order_relaxed) >= 2;
 }
 #endif
 constexpr int kShift = 14, kOne = 1 << kShift;
@@ -666,6 +673,15 @@ void PlanLinePlain(int n, int factor, const float* s, const float* t, int k, Lin
 }
 
 int PlannedOutputs(const LinePlan& plan) { return plan.outputs; }
+
+int LimitPlaneVectors(int level) {
+    vector_limit.store(std::clamp(level, 0, 2), std::memory_order_relaxed);
+    int widest = 0;
+#if defined(__x86_64__)
+    widest = HasAvx512() ? 2 : HasAvx2() ? 1 : 0;
+#endif
+    return widest;
+}
 
 void ApplyLinePlanPlain(const LinePlan& plan, const uint8_t* in, uint8_t* out) {
     uint8_t pad[kTaps] = {};

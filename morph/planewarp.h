@@ -71,6 +71,11 @@ void ApplyLinePlan(const LinePlan& plan, const uint8_t* in, uint8_t* out);
 // checked against, byte for byte.
 void ApplyLinePlanPlain(const LinePlan& plan, const uint8_t* in, uint8_t* out);
 
+// For the tests of each kernel: the widest vectors the kernels may use
+// from now on (2 AVX-512, 1 AVX2, 0 none), returning the widest they will
+// use with it on this machine.
+int LimitPlaneVectors(int level);
+
 // ---- A picture's planes ----
 // Planes of one picture that share its mesh. Sources are always the
 // picture's full w by h; outputs are w by h (factor 1) or
@@ -87,7 +92,7 @@ struct PlaneSet {
 // The working buffers of one renderer thread, kept from frame to frame.
 struct PlaneWarpScratch {
     std::vector<float> source, target, half_source, half_target;
-    std::vector<uint8_t> across, line, column;
+    std::vector<uint8_t> across, line;
     LinePlan plan;
 };
 
