@@ -300,7 +300,9 @@ AVX2_KERNEL int PlanAvx2(int n, int t0, int t1, const int32_t* edge, const int32
                   zero = _mm256_setzero_si256();
     const __m256 stretch_inv = _mm256_set1_ps(1.0f / kUnit), scale = _mm256_set1_ps(static_cast<float>(kOne));
     const __m256 ones = _mm256_set1_ps(1.0f);
-    int i = t0;
+    plan.lanes.resize(static_cast<size_t>(t1 - t0) / 8 + 1);
+    uint16_t* wide_lanes = plan.lanes.data();
+    int chunks = 0, i = t0;
     for (; i + 8 <= t1; i += 8) {
         const __m256i a =
             _mm256_max_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(edge + i)), low);
@@ -340,16 +342,21 @@ AVX2_KERNEL int PlanAvx2(int n, int t0, int t1, const int32_t* edge, const int32
         const __m256i shift = _mm256_slli_epi32(_mm256_sub_epi32(first, base), 4);
         // Targets 0 1 | 4 5 and 2 3 | 6 7 as four weights each, moved up
         // by their first sample's place among the taps.
-        const __m256i t0 =
+        const __m256i pair0 =
             _mm256_sllv_epi64(_mm256_unpacklo_epi32(lo, hi), _mm256_unpacklo_epi32(shift, zero));
-        const __m256i t1 =
+        const __m256i pair1 =
             _mm256_sllv_epi64(_mm256_unpackhi_epi32(lo, hi), _mm256_unpackhi_epi32(shift, zero));
         int16_t* w = &plan.weight[static_cast<size_t>(i) * kTaps];
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), _mm256_permute2x128_si256(t0, t1, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 16), _mm256_permute2x128_si256(t0, t1, 0x31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), _mm256_permute2x128_si256(pair0, pair1, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 16),
+                            _mm256_permute2x128_si256(pair0, pair1, 0x31));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(&plan.base[static_cast<size_t>(i)]), base);
-        for (unsigned left = static_cast<unsigned>(wide); left != 0; left &= left - 1)
-            PlanTarget(n, edge, centre, i + __builtin_ctz(left), plan);
+        wide_lanes[chunks++] = static_cast<uint16_t>(wide);
+    }
+    // The wide lanes afterwards, in order, as PlanAvx512 does.
+    for (int c = 0; c < chunks; ++c) {
+        for (unsigned left = wide_lanes[c]; left != 0; left &= left - 1)
+            PlanTarget(n, edge, centre, t0 + 8 * c + __builtin_ctz(left), plan);
     }
     return i;
 }
@@ -418,25 +425,23 @@ AVX512_KERNEL int PlanAvx512(int n, int t0, int t1, const int32_t* edge, const i
     if (t1 - t0 < 16) return t0;
     int32_t* bases = plan.base.data();
     int16_t* weights = plan.weight.data();
-    int i = t0;
-    for (; i + 16 <= t1; i += 16) {
-        for (unsigned left = PlanChunk512(n, edge, centre, i, bases, weights); left != 0; left &= left - 1)
-            PlanTarget(n, edge, centre, i + __builtin_ctz(left), plan);
+    // The wide lanes are planned after the vectors, in order: no call in
+    // the loop, whose registers then stay put. The last sixteen again where
+    // the line does not divide; a wide lane done before is planned (and so
+    // cleared) afterwards too.
+    plan.lanes.resize(static_cast<size_t>(t1 - t0) / 16 + 1);
+    uint16_t* wide = plan.lanes.data();
+    int chunks = 0, i = t0;
+    for (; i + 16 <= t1; i += 16) wide[chunks++] = PlanChunk512(n, edge, centre, i, bases, weights);
+    const int last = t1 - 16;
+    const unsigned tail = i < t1 ? PlanChunk512(n, edge, centre, last, bases, weights) : 0u;
+    for (int c = 0; c < chunks; ++c) {
+        for (unsigned left = wide[c]; left != 0; left &= left - 1)
+            PlanTarget(n, edge, centre, t0 + 16 * c + __builtin_ctz(left), plan);
     }
-    if (i < t1) {
-        // The last sixteen again: the lanes done before are worked to the
-        // same taps, but a wide one is cleared again by hand.
-        const int from = t1 - 16;
-        for (unsigned left = PlanChunk512(n, edge, centre, from, bases, weights); left != 0;
-             left &= left - 1) {
-            const int lane = __builtin_ctz(left);
-            if (from + lane >= i) {
-                PlanTarget(n, edge, centre, from + lane, plan);
-            } else {
-                bases[from + lane] = 0;
-                std::memset(weights + static_cast<size_t>(from + lane) * kTaps, 0, kTaps * sizeof(int16_t));
-            }
-        }
+    for (unsigned left = tail; left != 0; left &= left - 1) {
+        const int at = last + __builtin_ctz(left);
+        if (at >= i) PlanTarget(n, edge, centre, at, plan);
     }
     return t1;
 }
