@@ -163,6 +163,7 @@ FullSizeJob JobOf(const photo::Image& first, const photo::Image& second, const P
     job.place[1] = place[1];
     job.matrices = PlaceMatrices(matrices, place[0], place[1]);
     job.mode = mode;
+    job.planes = SplitFullSizePictures(job);
     return job;
 }
 

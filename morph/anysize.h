@@ -13,9 +13,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/matrix.h"
+#include "morph/planewarp.h"
 
 namespace morph {
 
@@ -73,6 +75,7 @@ FrameMatrices PlaceMatrices(const core::Matrices& m, const PicturePlace& first, 
 // What stays the same for every frame of a full-size run: both pictures
 // fitted to width by height (blue, green, red, top row first, bars
 // included), where each lies, the matrices in the frame and the mode.
+struct FullSizePlanes;
 struct FullSizeJob {
     int width = 0, height = 0;
     const uint8_t* first = nullptr;
@@ -80,14 +83,32 @@ struct FullSizeJob {
     PicturePlace place[2];
     FrameMatrices matrices;
     core::MorphMode mode = core::MorphMode::Morph;
+    // Both pictures' places split into planes once for every renderer of
+    // the run (SplitFullSizePictures); without them each renderer splits
+    // the pictures itself and checks them every frame.
+    std::shared_ptr<const FullSizePlanes> planes;
 };
 
-// The working pictures and crossing tables of one renderer, kept from frame
-// to frame.
+// Picture k's place (left, top, width, height as kept inside the frame)
+// as three planes, blue, green and red, each width by height.
+struct FullSizePlanes {
+    int left[2]{}, top[2]{}, width[2]{}, height[2]{};
+    std::vector<uint8_t> planes[2];
+};
+std::shared_ptr<const FullSizePlanes> SplitFullSizePictures(const FullSizeJob& job);
+
+// The working planes of one renderer, kept from frame to frame: each
+// picture's place split into planes (blue, green, red) once, and the
+// frame's planes.
 struct FullSizeScratch {
-    std::vector<uint8_t> first, second, transposed, block;
-    std::vector<float> source, target;
-    LineScratch line;
+    struct Split {
+        const uint8_t* from = nullptr;
+        int frame_width = 0, left = 0, top = 0, width = 0, height = 0;
+        std::vector<uint8_t> copy, planes;
+    };
+    Split split[2];
+    std::vector<uint8_t> planes;
+    PlaneWarpScratch warp;
 };
 
 // The weight of frame a of `total`: how far it lies from the first picture

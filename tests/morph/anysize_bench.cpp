@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     job.second = second.data();
     job.place[0] = job.place[1] = FillingPlace(width, height);
     job.matrices = PlaceMatrices(m, job.place[0], job.place[1]);
+    job.planes = SplitFullSizePictures(job);
     std::atomic<int> next{1};
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> workers;

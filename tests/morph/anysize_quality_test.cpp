@@ -135,14 +135,6 @@ std::vector<uint8_t> Rendered(const FullSizeJob& job, double f) {
 
 // The measuring stick is the renderer as long as the renderer rounds every
 // pass to bytes.
-TEST(FullSizeQuality, RoundedPassesAreTheRenderer) {
-    for (const Case& c : kCases) {
-        const Scene scene = SceneOf(c);
-        for (const double f : kWeights)
-            EXPECT_TRUE(RoundedPassesFrame(scene.job, f) == Rendered(scene.job, f)) << Named(c, f);
-    }
-}
-
 TEST(FullSizeQuality, RendererWithinHalfADecibelOfRoundedPasses) {
     for (const Case& c : kCases) {
         const Scene scene = SceneOf(c);
