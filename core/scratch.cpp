@@ -271,6 +271,7 @@ void SweepAbandoned(int folder) {
     pc::dos_each_name(folder, [&](std::string_view name) {
         if (ScratchName(name)) candidates.emplace_back(name);
     });
+    if (candidates.empty()) return;  // what this process is takes reading several files
     const OwnerRecord self = ThisProcess();
     for (const std::string& name : candidates) {
         const int fd = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
