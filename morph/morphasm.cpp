@@ -161,24 +161,9 @@ constexpr size_t kDissolveBlock = 64;
 inline void DissolveBlock(uint8_t* __restrict a, const uint8_t* __restrict b, uint16_t wa, uint16_t wb) {
     for (size_t i = 0; i < kDissolveBlock; ++i) a[i] = Mix(a[i], b[i], wa, wb);
 }
-inline void DissolveBlockTo(uint8_t* __restrict out, const uint8_t* __restrict a, const uint8_t* __restrict b,
-                            uint16_t wa, uint16_t wb) {
-    for (size_t i = 0; i < kDissolveBlock; ++i) out[i] = Mix(a[i], b[i], wa, wb);
-}
-
-// The dissolve of `a` and `b` into `out`, which overlaps neither: the frame
-// is made where it is kept, without a copy.
-void DissolveTo(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t count, int w) {
-    const uint16_t wa = static_cast<uint16_t>(256 - w), wb = static_cast<uint16_t>(w);
-    size_t i = 0;
-    for (; i + kDissolveBlock <= count; i += kDissolveBlock) DissolveBlockTo(out + i, a + i, b + i, wa, wb);
-    for (; i < count; ++i) out[i] = Mix(a[i], b[i], wa, wb);
-}
-
 }  // namespace
 
-Renderer::Renderer()
-    : first(kFrameBytes + 1), second(kFrameBytes + 1), transposed(kFrameBytes + 1), frame(kFrameBytes) {}
+Renderer::Renderer() : second(kFrameBytes + 1), transposed(kFrameBytes + 1), frame(kFrameBytes) {}
 
 void ResampleLine(const uint8_t* in, uint8_t* out, int n, const uint16_t* s, const uint16_t* t, int k,
                   RunView& view) {
@@ -199,23 +184,22 @@ void MORPHASM(Renderer& r, const RenderJob& job, const WarpTables& tables, const
     // Counts outside 2..32 match no table this program writes: no warp then.
     const int max_x = job.max_x, max_y = job.max_y;
     const bool warp = max_x >= 2 && max_x <= kMaxLines && max_y >= 2 && max_y <= kMaxLines;
-    // Each picture is warped from where the job keeps it, and the frame made
-    // in place: in Warp mode the first picture warped is the frame.
-    const bool morph = job.mode == MorphMode::Morph;
-    uint8_t* const first = morph ? r.first.data() : r.frame.data();
+    // Each picture is warped from where the job keeps it, the first into the
+    // frame, and the second dissolved into it there.
+    uint8_t* const frame = r.frame.data();
     if (warp)
-        WarpPicture(r, job.first.data(), first, tables.mtx[1], tables.mtx[3], tables.mtx[4], max_x, max_y,
+        WarpPicture(r, job.first.data(), frame, tables.mtx[1], tables.mtx[3], tables.mtx[4], max_x, max_y,
                     view);
     else
-        std::memcpy(first, job.first.data(), kFrameBytes);
-    if (morph) {
+        std::memcpy(frame, job.first.data(), kFrameBytes);
+    if (job.mode == MorphMode::Morph) {
         const uint8_t* second = job.second.data();
         if (warp) {
             WarpPicture(r, second, r.second.data(), tables.mtx[2], tables.mtx[5], tables.mtx[6], max_x, max_y,
                         view);
             second = r.second.data();
         }
-        DissolveTo(r.frame.data(), first, second, kFrameBytes, w);
+        Dissolve(frame, second, kFrameBytes, w);
     }
     if (job.format != OutputFormat::Tga) ADDHIST(hist, r.frame);
     if (job.format == OutputFormat::Tga) failures.note(WriteTga(fname, r.frame, job.scratch), view);
