@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/import.h"
@@ -168,13 +171,44 @@ FullSizeJob JobOf(const photo::Image& first, const photo::Image& second, const P
 }
 
 // Both pictures fitted to the run's size; kExitFailed, said, when one cannot be read.
+// Both pictures are decoded at once when the run may use two processors:
+// two large photos take a good part of a second each, all before the first
+// frame. A failure is told for the first picture before the second, as
+// when they are read in turn.
 int ReadPictures(const FullOptions& o, Pictures& pictures) {
     const photo::Target target{o.width, o.height, o.fit};
+    Result read[2] = {Result::Ok(), Result::Ok()};
+    const auto read_one = [&](int p) {
+        read[p] = ReadPictureFitted(o.pictures[p], target, pictures.image[p], pictures.shape[p]);
+    };
+    std::exception_ptr second_failed;
+    std::thread second;
+    if (o.workers > 1) {
+        try {
+            second = std::thread([&] {
+                try {
+                    read_one(1);
+                } catch (...) {
+                    second_failed = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the second is read after the first.
+        }
+    }
+    try {
+        read_one(0);
+    } catch (...) {
+        if (second.joinable()) second.join();
+        throw;
+    }
+    if (second.joinable())
+        second.join();
+    else if (read[0])
+        read_one(1);
+    if (second_failed) std::rethrow_exception(second_failed);
     for (int p = 0; p < 2; ++p) {
-        if (const Result read =
-                ReadPictureFitted(o.pictures[p], target, pictures.image[p], pictures.shape[p]);
-            !read)
-            return Fail(CannotRead(o.pictures[p], read.reason()));
+        if (!read[p]) return Fail(CannotRead(o.pictures[p], read[p].reason()));
     }
     return kExitDone;
 }

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/outfile.h"
@@ -249,11 +250,10 @@ bool OwnerGone(const OwnerRecord& owner, const OwnerRecord& self) {
 }
 
 // Our own name: the prefix and six letters or digits.
-bool ScratchName(const char* name) {
-    const size_t prefix = std::strlen(kNamePrefix);
-    if (std::strncmp(name, kNamePrefix, prefix) != 0 || std::strlen(name) != prefix + 6) return false;
-    for (const char* p = name + prefix; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
+bool ScratchName(std::string_view name) {
+    if (!name.starts_with(kNamePrefix) || name.size() != std::strlen(kNamePrefix) + 6) return false;
+    for (const char letter : name.substr(std::strlen(kNamePrefix))) {
+        const unsigned char c = static_cast<unsigned char>(letter);
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
     }
     return true;
@@ -265,19 +265,13 @@ bool ScratchName(const char* name) {
 // gone. Each is opened without following a link and removed through its
 // descriptor.
 void SweepAbandoned(int folder) {
-    // A descriptor of its own: reading the listing moves no other's place.
-    const int listed = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) return;
-    DIR* listing = fdopendir(listed);
-    if (listing == nullptr) {
-        close(listed);
-        return;
-    }
+    // The listing the run's case-blind search keeps, when it keeps one: in a
+    // folder of thousands the run then reads the folder once, not twice.
     std::vector<std::string> candidates;
-    while (const dirent* entry = readdir(listing)) {
-        if (ScratchName(entry->d_name)) candidates.emplace_back(entry->d_name);
-    }
-    closedir(listing);
+    pc::dos_each_name(folder, [&](std::string_view name) {
+        if (ScratchName(name)) candidates.emplace_back(name);
+    });
+    if (candidates.empty()) return;  // what this process is takes reading several files
     const OwnerRecord self = ThisProcess();
     for (const std::string& name : candidates) {
         const int fd = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

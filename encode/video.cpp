@@ -229,7 +229,13 @@ Result OpenVideo(std::FILE* file, const char* name, const VideoSettings& s, Vide
     c->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
     c->color_primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
     c->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
-    c->thread_count = 0;  // as many as the machine has
+    // libx264's own choice: one and a half frame threads a processor. On two
+    // processors, encoding 1080p from memory, one thread costs the least
+    // processor time (5 to 10% less) but leaves the encoder the slowest stage
+    // once the renderer is cheap (2.9 s at best for 100 frames, against 2.0 s
+    // with its own choice); one thread a processor lies between the two, and
+    // slices cost more than frame threads.
+    c->thread_count = 0;
     if (v->format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     av().av_dict_set_int(&options, "crf", s.quality, 0);

@@ -175,7 +175,10 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
 
     RunBlock block;
     try {
-        block.resize(kRunBlockBytes);
+        // Taken now, so that a run without the memory fails before its first
+        // frame; filled only by the FLI conversion that uses it, so that
+        // every other run leaves its pages untouched.
+        block.reserve(kRunBlockBytes);
     } catch (const std::bad_alloc&) {
         result.no_memory = true;
         return result;
@@ -197,14 +200,16 @@ RunResult RunMorph(const Matrices& matrices, const RunSettings& settings, const 
         a = f.start + run.told;
         getout = run.aborted;
     }
-    Renderer renderer;
+    // Only for the frames the workers left: their pictures are not touched otherwise.
+    std::optional<Renderer> renderer;
+    if (a <= f.end && !getout) renderer.emplace();
     for (; a <= f.end && !getout; ++a) {
         if (settings.format == OutputFormat::Gif) CLEARHIST(hist);
         const int w = FrameWeight(a, f.total);
         view.frame_started(a);
         const std::string fname = FrameName(a, settings.format);
         WarpMatrix(m, w, warp_tables, view);
-        MORPHASM(renderer, job, warp_tables, fname.c_str(), w, hist, view, frames);
+        MORPHASM(*renderer, job, warp_tables, fname.c_str(), w, hist, view, frames);
         ++result.frames;
         if (view.esc_waiting()) getout = true;
     }

@@ -103,37 +103,41 @@ void Resample(const uint8_t* in, uint8_t* out, int n, const uint16_t* s, const u
 
 constexpr int kLineBytes = kFrameHeight * 3;  // a transposed line: 200 pixels
 
-// Warps `picture` with source tables `a`, horizontal target `b` and vertical
-// target `c`. A table that is missing or short ends the warp: before the
-// horizontal pass the picture stays as it is, before the vertical pass it
-// is left warped across only. The horizontal pass writes its scanlines as
-// the columns of the transposed picture, 320 lines of 200 pixels, and the
-// vertical pass resamples those lines into the columns of the picture: each
-// pass reads its lines in order and spreads its output over the lines of
-// the other layout.
-void WarpPicture(Renderer& scratch, std::vector<uint8_t>& picture, const std::vector<uint16_t>& a,
+// Warps the picture `in` into `out` with source tables `a`, horizontal
+// target `b` and vertical target `c`, each kPictureBytes. A table that is
+// missing or short ends the warp: before the horizontal pass `out` is `in`
+// as it is, before the vertical pass it is `in` warped across only. The
+// horizontal pass writes its scanlines as the columns of the transposed
+// picture, 320 lines of 200 pixels, and the vertical pass resamples those
+// lines into the columns of `out`: each pass reads its lines in order and
+// spreads its output over the lines of the other layout. Reading `in` where
+// it is kept saves copying it for every frame.
+void WarpPicture(Renderer& scratch, const uint8_t* in, uint8_t* out, const std::vector<uint16_t>& a,
                  const std::vector<uint16_t>& b, const std::vector<uint16_t>& c, int max_x, int max_y,
                  RunView& view) {
     const size_t columns = 200u * max_x, rows = 320u * max_y;
     const uint16_t* s = a.data();
     const uint16_t* t = b.data();
     const size_t got = a.size();
-    if (got < columns || b.size() < columns) return;
+    if (got < columns || b.size() < columns) {
+        std::memcpy(out, in, kFrameBytes);
+        return;
+    }
     uint8_t* const transposed = scratch.transposed.data();
     // The fourth byte of each move lands on the next pixel of the output
     // line, which is written later, except on the last line: its next pixel
-    // starts the first line, already written.
+    // starts the first line, already written. Read four bytes at a time, a
+    // line ends within the next one, but the last line of `in` has none after it.
     for (int y = 0; y < kFrameHeight; ++y) {
         auto resample = y + 1 < kFrameHeight ? Resample<3, kLineBytes, 4> : Resample<3, kLineBytes, 3>;
-        resample(&picture[y * kRowBytes], transposed + y * 3, kFrameWidth, s + y * max_x, t + y * max_x,
-                 max_x);
+        resample(in + y * kRowBytes, transposed + y * 3, kFrameWidth, s + y * max_x, t + y * max_x, max_x);
         view.pixels_done(kFrameWidth);
     }
     if (got < columns + rows || c.size() < rows) {
         // Warped across only: the transposed picture back as it is.
         for (int x = 0; x < kFrameWidth; ++x) {
             for (int y = 0; y < kFrameHeight; ++y) {
-                CopyPixel<3>(&picture[y * kRowBytes + x * 3], transposed + x * kLineBytes + y * 3);
+                CopyPixel<3>(out + y * kRowBytes + x * 3, transposed + x * kLineBytes + y * 3);
             }
         }
         return;
@@ -142,8 +146,7 @@ void WarpPicture(Renderer& scratch, std::vector<uint8_t>& picture, const std::ve
     t = c.data();
     for (int x = 0; x < kFrameWidth; ++x) {
         auto resample = x + 1 < kFrameWidth ? Resample<3, kRowBytes, 4> : Resample<3, kRowBytes, 3>;
-        resample(transposed + x * kLineBytes, &picture[x * 3], kFrameHeight, s + x * max_y, t + x * max_y,
-                 max_y);
+        resample(transposed + x * kLineBytes, out + x * 3, kFrameHeight, s + x * max_y, t + x * max_y, max_y);
         view.pixels_done(kFrameHeight);
     }
 }
@@ -158,11 +161,9 @@ constexpr size_t kDissolveBlock = 64;
 inline void DissolveBlock(uint8_t* __restrict a, const uint8_t* __restrict b, uint16_t wa, uint16_t wb) {
     for (size_t i = 0; i < kDissolveBlock; ++i) a[i] = Mix(a[i], b[i], wa, wb);
 }
-
 }  // namespace
 
-Renderer::Renderer()
-    : first(kFrameBytes + 1), second(kFrameBytes + 1), transposed(kFrameBytes + 1), frame(kFrameBytes) {}
+Renderer::Renderer() : second(kFrameBytes + 1), transposed(kFrameBytes + 1), frame(kFrameBytes) {}
 
 void ResampleLine(const uint8_t* in, uint8_t* out, int n, const uint16_t* s, const uint16_t* t, int k,
                   RunView& view) {
@@ -180,20 +181,26 @@ void Dissolve(uint8_t* a, const uint8_t* b, size_t count, int w) {
 
 void MORPHASM(Renderer& r, const RenderJob& job, const WarpTables& tables, const char* fname, int w,
               Histogram& hist, RunView& view, FailureTally& failures) {
-    std::vector<uint8_t>& first = r.first;
-    std::vector<uint8_t>& second = r.second;
-    std::memcpy(first.data(), job.first.data(), kFrameBytes);
-
     // Counts outside 2..32 match no table this program writes: no warp then.
     const int max_x = job.max_x, max_y = job.max_y;
     const bool warp = max_x >= 2 && max_x <= kMaxLines && max_y >= 2 && max_y <= kMaxLines;
-    if (warp) WarpPicture(r, first, tables.mtx[1], tables.mtx[3], tables.mtx[4], max_x, max_y, view);
+    // Each picture is warped from where the job keeps it, the first into the
+    // frame, and the second dissolved into it there.
+    uint8_t* const frame = r.frame.data();
+    if (warp)
+        WarpPicture(r, job.first.data(), frame, tables.mtx[1], tables.mtx[3], tables.mtx[4], max_x, max_y,
+                    view);
+    else
+        std::memcpy(frame, job.first.data(), kFrameBytes);
     if (job.mode == MorphMode::Morph) {
-        std::memcpy(second.data(), job.second.data(), kFrameBytes);
-        if (warp) WarpPicture(r, second, tables.mtx[2], tables.mtx[5], tables.mtx[6], max_x, max_y, view);
-        Dissolve(first.data(), second.data(), kFrameBytes, w);
+        const uint8_t* second = job.second.data();
+        if (warp) {
+            WarpPicture(r, second, r.second.data(), tables.mtx[2], tables.mtx[5], tables.mtx[6], max_x, max_y,
+                        view);
+            second = r.second.data();
+        }
+        Dissolve(frame, second, kFrameBytes, w);
     }
-    std::memcpy(r.frame.data(), first.data(), kFrameBytes);
     if (job.format != OutputFormat::Tga) ADDHIST(hist, r.frame);
     if (job.format == OutputFormat::Tga) failures.note(WriteTga(fname, r.frame, job.scratch), view);
     if (IsAnimation(job.format)) {

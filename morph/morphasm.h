@@ -29,9 +29,9 @@ struct RenderJob {
 // The working pictures of one renderer, kept from frame to frame so that a
 // run does not take and give back fresh pages for every frame. Each working
 // picture has one byte to spare at its end for the four-byte move of its
-// last pixel.
+// last pixel. The first picture is warped into the frame itself.
 struct Renderer {
-    std::vector<uint8_t> first, second, transposed;
+    std::vector<uint8_t> second, transposed;
     core::Picture frame;  // the finished frame
     Renderer();
 };

@@ -88,7 +88,11 @@ PoolRun RunInOrder(size_t count, const PoolSettings& settings, Start start, Take
     if (count == 0) return run;
 
     std::mutex mutex;
-    std::condition_variable changed;
+    // Each side is woken only for what it waits for: the taker when the item
+    // it takes next is made, a worker when the window has room again. Waking
+    // every thread for every item costs a switch of processor each, which
+    // at a few hundred microseconds an item is a good part of the work.
+    std::condition_variable made, room;
     std::vector<std::optional<Item>> ring(window);  // item i waits in ring[i % window]
     size_t next_to_make = 0, next_to_take = 0;
     bool stop = false;
@@ -98,7 +102,8 @@ PoolRun RunInOrder(size_t count, const PoolSettings& settings, Start start, Take
         std::lock_guard lock(mutex);
         if (!failure) failure = e;
         stop = true;
-        changed.notify_all();
+        made.notify_all();
+        room.notify_all();
     };
     auto work = [&](int k) {
         try {
@@ -107,7 +112,7 @@ PoolRun RunInOrder(size_t count, const PoolSettings& settings, Start start, Take
                 size_t i;
                 {
                     std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] {
+                    room.wait(lock, [&] {
                         return stop || next_to_make >= count || next_to_make < next_to_take + window;
                     });
                     if (stop || next_to_make >= count) return;
@@ -116,7 +121,7 @@ PoolRun RunInOrder(size_t count, const PoolSettings& settings, Start start, Take
                 Item item = make(i);
                 std::lock_guard lock(mutex);
                 ring[i % window].emplace(std::move(item));
-                changed.notify_all();
+                if (i == next_to_take) made.notify_one();
             }
         } catch (...) {
             fail(std::current_exception());
@@ -128,19 +133,19 @@ PoolRun RunInOrder(size_t count, const PoolSettings& settings, Start start, Take
     struct Joiner {
         std::vector<std::thread>& threads;
         std::mutex& mutex;
-        std::condition_variable& changed;
+        std::condition_variable& room;
         bool& stop;
         ~Joiner() {
             {
                 std::lock_guard lock(mutex);
                 stop = true;
             }
-            changed.notify_all();
+            room.notify_all();
             for (std::thread& t : threads) t.join();
         }
     };
     {
-        Joiner joiner{threads, mutex, changed, stop};
+        Joiner joiner{threads, mutex, room, stop};
         for (int k = 0; k < run.asked; ++k) {
             try {
                 std::function<void()> body = [&work, k] { work(k); };
@@ -170,7 +175,7 @@ PoolRun RunInOrder(size_t count, const PoolSettings& settings, Start start, Take
                 std::optional<Item> item;
                 {
                     std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return ring[i % window].has_value() || failure; });
+                    made.wait(lock, [&] { return ring[i % window].has_value() || failure; });
                     if (failure) break;
                     item = std::move(ring[i % window]);
                     ring[i % window].reset();
@@ -190,7 +195,7 @@ PoolRun RunInOrder(size_t count, const PoolSettings& settings, Start start, Take
                     std::lock_guard lock(mutex);
                     next_to_take = i + 1;
                 }
-                changed.notify_all();
+                room.notify_all();
                 if (!go_on) {
                     run.stopped = true;
                     break;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -105,11 +106,18 @@ std::mutex kept_lock;
 int keepers = 0;
 std::map<FileIdentity, Listing> kept;
 
-Listing make_listing(const std::string& dir) {
+// Lists the directory open as `dir_fd`, through a descriptor of its own so
+// that no other reader's place moves.
+Listing make_listing(int dir_fd) {
     ++listings;
     Listing l;
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return l;
+    const int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return l;
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        close(fd);
+        return l;
+    }
     while (const dirent* e = readdir(d)) {
         const std::string_view n = e->d_name;
         if (n == "." || n == ".." || l.names.size() > UINT32_MAX - n.size() - 1) continue;
@@ -131,7 +139,11 @@ std::vector<std::string> blind_matches(const std::string& dir, std::string_view 
             const uint64_t h = blind_hash(leaf);
             for (int round = 0; round < 2; ++round) {
                 auto at = kept.find(*key);
-                if (at == kept.end()) at = kept.emplace(*key, make_listing(dir)).first;
+                if (at == kept.end()) {
+                    const int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                    at = kept.emplace(*key, fd < 0 ? Listing{} : make_listing(fd)).first;
+                    if (fd >= 0) close(fd);
+                }
                 const Listing& l = at->second;
                 std::vector<std::string> out;
                 for (auto i =
@@ -220,6 +232,23 @@ CaseBlindListings::~CaseBlindListings() {
 }
 
 long dos_directory_listings() { return listings.load(); }
+
+void dos_each_name(int dir_fd, const std::function<void(std::string_view)>& each) {
+    auto visit = [&](const Listing& l) {
+        for (const auto& [hash, offset] : l.index) each(l.names.data() + offset);
+    };
+    std::lock_guard lock(kept_lock);
+    struct stat st;
+    if (keepers == 0 || fstat(dir_fd, &st) != 0) {
+        visit(make_listing(dir_fd));
+        return;
+    }
+    const FileIdentity key{.device = static_cast<uint64_t>(st.st_dev),
+                           .inode = static_cast<uint64_t>(st.st_ino)};
+    auto at = kept.find(key);
+    if (at == kept.end()) at = kept.emplace(key, make_listing(dir_fd)).first;
+    visit(at->second);
+}
 
 bool dos_resolve(std::string_view name, std::string& host, bool for_create) {
     host.clear();

@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,14 @@ class CaseBlindListings {
 // How often a directory has been listed by these services in this process:
 // what CaseBlindListings saves can be counted.
 long dos_directory_listings();
+// Calls `each` with every name in the directory open as `dir_fd` but "."
+// and "..", in no set order. While a CaseBlindListings lives the names
+// come from the listing the case-blind search keeps (made now when there is
+// none), so a run that looks through its folder and then makes new names
+// in it reads the folder once: in a folder of thousands that reading is
+// most of what the folder costs the run. `each` must not call back into
+// these services.
+void dos_each_name(int dir_fd, const std::function<void(std::string_view)>& each);
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }

@@ -160,6 +160,12 @@ TEST_F(FullSize, UnreadablePicturesAreNamedAndNothingIsWritten) {
             EXPECT_EQ(Names(), before) << c.picture;
         }
     }
+    // Both unreadable, read at once: the first is the one named, as when read in turn.
+    for (const char* jobs : {"1", "2"}) {
+        const RunEnd run = Render({"--size", "64x48", "--jobs", jobs, "missing.tga", "short.tga"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.find("ZENTX: Cannot read missing.tga: "), 0u) << run.err;
+    }
 }
 
 // The first bytes tell a picture's kind, whatever its name says: an empty

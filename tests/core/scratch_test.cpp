@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/dosfs.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 
@@ -173,6 +174,26 @@ TEST_F(Scratch, TheNextRunSweepsOnlyDirectoriesWhoseOwnerIsGone) {
     waitpid(alive, nullptr, 0);
     const ScratchDir next(".");
     EXPECT_FALSE(fs::exists("ZENTX-Alive1"));
+}
+
+// A run keeps the case-blind listing of its folder: the sweep reads the
+// folder through it, so the sweep and the case-blind search of a new name
+// list the folder once between them, and each does its work as before.
+TEST_F(Scratch, TheSweepSharesTheKeptListing) {
+    const std::string abandoned = MadeByChild(".");
+    ASSERT_FALSE(abandoned.empty());
+    support::WriteFile("morph001.tga", {1});
+    const pc::CaseBlindListings listings;
+    const long before = pc::dos_directory_listings();
+    const ScratchDir run(".");
+    ASSERT_TRUE(run.made().ok());
+    EXPECT_FALSE(fs::exists(abandoned)) << "swept";
+    std::string host;
+    ASSERT_TRUE(pc::dos_resolve("MORPH001.TGA", host, true));
+    EXPECT_EQ(host, "morph001.tga") << "the clash in another case";
+    ASSERT_TRUE(pc::dos_resolve("MORPH002.TGA", host, true));
+    EXPECT_EQ(host, "MORPH002.TGA");
+    EXPECT_EQ(pc::dos_directory_listings() - before, 1);
 }
 
 // Another user of a folder anyone may write to renames the run's directory
