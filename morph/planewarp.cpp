@@ -69,67 +69,114 @@ constexpr int32_t kUnit = 1 << kFrac;
 constexpr int kLead = 2;
 
 // out[e] for e in [e0, e1): the line from + (x - at) * slope at
-// x = e - offset, kept inside [-1, top], in fixed point. The value at e is
-// one product and one sum from e, the same in every lane and in the tail.
+// x = e - offset, kept inside [-1, top], in fixed point. Where the line
+// runs inside (a pixel of margin each side, found in doubles) it is summed
+// in 64-bit integers with 32 more bits of fraction, so that each value is
+// one addition from the last, the same in every lane and in the tail; its
+// error is far below the 1/65536 kept.
 struct FixedLine {
-    double zero, step, low, high;
+    double zero, step;  // in units at e = 0, and a step
+    int32_t low, high;  // the values kept to
 };
 inline FixedLine LineOf(double offset, double from, double at, double slope, double top) {
-    return {(from - (offset + at) * slope + kLead) * kUnit + 0.5, slope * kUnit, (kLead - 1) * kUnit + 0.5,
-            (top + kLead) * kUnit + 0.5};
+    return {(from - (offset + at) * slope + kLead) * kUnit + 0.5, slope * kUnit, (kLead - 1) * kUnit,
+            static_cast<int32_t>((top + kLead) * kUnit)};
 }
-inline int32_t FixedAt(const FixedLine& l, int e) {
-    return static_cast<int32_t>(std::min(std::max(l.zero + e * l.step, l.low), l.high));
+
+// The part [inside, outside) of [e0, e1) where the line runs inside its
+// margin, and the line there in 32.32 fixed point from `inside`; before it
+// every value is low, from `outside` on high (the line never falls).
+struct FixedRun {
+    int inside, outside;
+    int64_t start, step;
+};
+inline FixedRun RunOf(int e0, int e1, const FixedLine& l) {
+    const double below = l.low - kUnit, above = static_cast<double>(l.high) + kUnit;
+    int inside = e0, outside = e1;
+    if (l.zero + e0 * l.step < below || l.zero + (e1 - 1) * l.step > above) {
+        if (!(l.step > 0)) {
+            if (l.zero < below) inside = e1;
+            if (l.zero > above) outside = e0;
+        } else {
+            // The first e on or above `below`, the first above `above`.
+            const double in = std::clamp((below - l.zero) / l.step, double(e0), double(e1));
+            const double out = std::clamp((above - l.zero) / l.step, double(e0), double(e1));
+            inside = static_cast<int>(in);
+            inside += inside < in;
+            outside = std::min(static_cast<int>(out) + 1, e1);
+        }
+        outside = std::max(inside, outside);
+        if (inside == outside) return {inside, outside, 0, 0};
+    }
+    // Inside the run no step is wider than the margin's span.
+    constexpr double kScale = 4294967296.0;
+    return {inside, outside, static_cast<int64_t>((l.zero + inside * l.step) * kScale),
+            static_cast<int64_t>(std::min(l.step, above) * kScale)};
+}
+inline int32_t FixedOf(const FixedLine& l, int64_t v) {
+    return std::clamp(static_cast<int32_t>(v >> 32), l.low, l.high);
 }
 
 #if defined(__x86_64__)
-AVX2_KERNEL int FillAvx2(int e0, int e1, const FixedLine& l, int32_t* out) {
-    const __m256d zero = _mm256_set1_pd(l.zero), step = _mm256_set1_pd(l.step);
-    const __m256d low = _mm256_set1_pd(l.low), high = _mm256_set1_pd(l.high), four = _mm256_set1_pd(4);
-    __m256d e = _mm256_setr_pd(e0, e0 + 1, e0 + 2, e0 + 3);
+AVX2_KERNEL int FillAvx2(int e0, int e1, const FixedLine& l, const FixedRun& r, int32_t* out) {
+    const __m256i step8 = _mm256_set1_epi64x(8 * r.step), low = _mm256_set1_epi32(l.low),
+                  high = _mm256_set1_epi32(l.high);
+    __m256i v0 = _mm256_setr_epi64x(r.start, r.start + r.step, r.start + 2 * r.step, r.start + 3 * r.step);
+    __m256i v1 = _mm256_add_epi64(v0, _mm256_set1_epi64x(4 * r.step));
     int i = e0;
-    for (; i + 4 <= e1; i += 4, e = _mm256_add_pd(e, four)) {
-        const __m256d v =
-            _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(zero, _mm256_mul_pd(e, step)), low), high);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_cvttpd_epi32(v));
+    for (; i + 8 <= e1; i += 8) {
+        // The high halves of the eight sums, in order.
+        const __m256 odd = _mm256_shuffle_ps(_mm256_castsi256_ps(v0), _mm256_castsi256_ps(v1), 0xDD);
+        const __m256i v = _mm256_permute4x64_epi64(_mm256_castps_si256(odd), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_min_epi32(_mm256_max_epi32(v, low), high));
+        v0 = _mm256_add_epi64(v0, step8);
+        v1 = _mm256_add_epi64(v1, step8);
     }
     return i;
 }
-#endif
 
-#if defined(__x86_64__)
-AVX512_KERNEL int FillAvx512(int e0, int e1, const FixedLine& l, int32_t* out) {
-    const __m512d zero = _mm512_set1_pd(l.zero), step = _mm512_set1_pd(l.step);
-    const __m512d low = _mm512_set1_pd(l.low), high = _mm512_set1_pd(l.high), eight = _mm512_set1_pd(8);
-    __m512d e = _mm512_setr_pd(e0, e0 + 1, e0 + 2, e0 + 3, e0 + 4, e0 + 5, e0 + 6, e0 + 7);
-    int i = e0;
-    for (; i + 8 <= e1; i += 8, e = _mm512_add_pd(e, eight)) {
-        const __m512d v =
-            _mm512_min_pd(_mm512_max_pd(_mm512_add_pd(zero, _mm512_mul_pd(e, step)), low), high);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_cvttpd_epi32(v));
-    }
-    if (i < e1) {
+AVX512_KERNEL int FillAvx512(int e0, int e1, const FixedLine& l, const FixedRun& r, int32_t* out) {
+    const __m512i step16 = _mm512_set1_epi64(16 * r.step), low = _mm512_set1_epi32(l.low),
+                  high = _mm512_set1_epi32(l.high);
+    const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    __m512i v0 = _mm512_add_epi64(
+        _mm512_set1_epi64(r.start),
+        _mm512_mullo_epi64(_mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7), _mm512_set1_epi64(r.step)));
+    __m512i v1 = _mm512_add_epi64(v0, _mm512_set1_epi64(8 * r.step));
+    for (int i = e0; i < e1; i += 16) {
+        const __m512i v =
+            _mm512_min_epi32(_mm512_max_epi32(_mm512_permutex2var_epi32(v0, odd, v1), low), high);
         // The rest through a mask: the same values, only the lanes kept.
-        const __m512d v =
-            _mm512_min_pd(_mm512_max_pd(_mm512_add_pd(zero, _mm512_mul_pd(e, step)), low), high);
-        _mm256_mask_storeu_epi32(out + i, static_cast<__mmask8>((1u << (e1 - i)) - 1),
-                                 _mm512_cvttpd_epi32(v));
-        i = e1;
+        const __mmask16 keep =
+            e1 - i >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (e1 - i)) - 1);
+        _mm512_mask_storeu_epi32(out + i, keep, v);
+        v0 = _mm512_add_epi64(v0, step16);
+        v1 = _mm512_add_epi64(v1, step16);
     }
-    return i;
+    return e1;
 }
 #endif
 
 void Fill(int e0, int e1, const FixedLine& l, int32_t* out) {
-    int e = e0;
+    if (e0 >= e1) return;
+    const FixedRun r = RunOf(e0, e1, l);
+    for (int e = e0; e < r.inside; ++e) out[e] = l.low;
+    for (int e = r.outside; e < e1; ++e) out[e] = l.high;
+    int e = r.inside;
 #if defined(__x86_64__)
     if (HasAvx512()) {
-        e = FillAvx512(e0, e1, l, out);
+        e = FillAvx512(r.inside, r.outside, l, r, out);
     } else if (HasAvx2()) {
-        e = FillAvx2(e0, e1, l, out);
+        e = FillAvx2(r.inside, r.outside, l, r, out);
     }
 #endif
-    for (; e < e1; ++e) out[e] = FixedAt(l, e);
+    // Unsigned sums: past the run a vector's lanes may wrap; here they stay
+    // inside it.
+    for (; e < r.outside; ++e)
+        out[e] = FixedOf(
+            l, static_cast<int64_t>(static_cast<uint64_t>(r.start) +
+                                    static_cast<uint64_t>(e - r.inside) * static_cast<uint64_t>(r.step)));
 }
 
 // M at every pixel edge i - 0.5 (i = 0..n) and centre i (i = 0..n-1), as
