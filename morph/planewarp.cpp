@@ -113,70 +113,127 @@ inline FixedRun RunOf(int e0, int e1, const FixedLine& l) {
     return {inside, outside, static_cast<int64_t>((l.zero + inside * l.step) * kScale),
             static_cast<int64_t>(std::min(l.step, above) * kScale)};
 }
-inline int32_t FixedOf(const FixedLine& l, int64_t v) {
-    return std::clamp(static_cast<int32_t>(v >> 32), l.low, l.high);
+
+// A line's values as pieces that follow each other: piece p holds
+// e in [begin, next piece's begin), each value the high half of
+// at + (e - begin) * step worked modulo 2^64 (so that a vector's lanes
+// before or past their piece may wrap harmlessly), kept to [low, high].
+struct Piece {
+    int begin;
+    uint64_t at, step;
+};
+struct Pieces {
+    static constexpr int kMost = 3 * (kMaxLines + 2);
+    Piece piece[kMost];
+    int count = 0, end = 0;
+    int32_t low = 0, high = 0;
+    void Add(int begin, int stop, uint64_t at, uint64_t step) {
+        if (begin >= stop) return;
+        piece[count++] = {begin, at, step};
+        end = stop;
+    }
+    int Stop(int p) const { return p + 1 < count ? piece[p + 1].begin : end; }
+};
+inline int32_t FixedOf(const Pieces& l, uint64_t v) {
+    return std::clamp(static_cast<int32_t>(static_cast<int64_t>(v) >> 32), l.low, l.high);
+}
+
+// The line's values for e in [e0, e1): low before its run, high after it.
+void AddLine(int e0, int e1, const FixedLine& l, Pieces& out) {
+    if (e0 >= e1) return;
+    out.low = l.low;
+    out.high = l.high;
+    const FixedRun r = RunOf(e0, e1, l);
+    out.Add(e0, r.inside, static_cast<uint64_t>(l.low) << 32, 0);
+    out.Add(r.inside, r.outside, static_cast<uint64_t>(r.start), static_cast<uint64_t>(r.step));
+    out.Add(r.outside, e1, static_cast<uint64_t>(l.high) << 32, 0);
 }
 
 #if defined(__x86_64__)
-AVX2_KERNEL int FillAvx2(int e0, int e1, const FixedLine& l, const FixedRun& r, int32_t* out) {
-    const __m256i step8 = _mm256_set1_epi64x(8 * r.step), low = _mm256_set1_epi32(l.low),
-                  high = _mm256_set1_epi32(l.high);
-    __m256i v0 = _mm256_setr_epi64x(r.start, r.start + r.step, r.start + 2 * r.step, r.start + 3 * r.step);
-    __m256i v1 = _mm256_add_epi64(v0, _mm256_set1_epi64x(4 * r.step));
-    int i = e0;
-    for (; i + 8 <= e1; i += 8) {
-        // The high halves of the eight sums, in order.
-        const __m256 odd = _mm256_shuffle_ps(_mm256_castsi256_ps(v0), _mm256_castsi256_ps(v1), 0xDD);
-        const __m256i v = _mm256_permute4x64_epi64(_mm256_castps_si256(odd), 0xD8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                            _mm256_min_epi32(_mm256_max_epi32(v, low), high));
-        v0 = _mm256_add_epi64(v0, step8);
-        v1 = _mm256_add_epi64(v1, step8);
-    }
-    return i;
-}
-
-AVX512_KERNEL int FillAvx512(int e0, int e1, const FixedLine& l, const FixedRun& r, int32_t* out) {
-    const __m512i step16 = _mm512_set1_epi64(16 * r.step), low = _mm512_set1_epi32(l.low),
-                  high = _mm512_set1_epi32(l.high);
+// Sixteen values at a time; where a piece ends inside a vector, the next
+// piece's lanes are worked from it and blended in.
+AVX512_KERNEL void FillAvx512(const Pieces& l, int32_t* out) {
+    const __m512i low = _mm512_set1_epi32(l.low), high = _mm512_set1_epi32(l.high);
     const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
-    __m512i v0 = _mm512_add_epi64(
-        _mm512_set1_epi64(r.start),
-        _mm512_mullo_epi64(_mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7), _mm512_set1_epi64(r.step)));
-    __m512i v1 = _mm512_add_epi64(v0, _mm512_set1_epi64(8 * r.step));
-    for (int i = e0; i < e1; i += 16) {
-        const __m512i v =
-            _mm512_min_epi32(_mm512_max_epi32(_mm512_permutex2var_epi32(v0, odd, v1), low), high);
-        // The rest through a mask: the same values, only the lanes kept.
+    const __m512i lanes = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m512i lane32 = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m512i v0, v1, step16;
+    // The sums of piece p at e = i .. i + 15.
+    const auto start = [&](int p, int i) AVX512_KERNEL {
+        const Piece& q = l.piece[p];
+        const __m512i step = _mm512_set1_epi64(static_cast<int64_t>(q.step));
+        v0 = _mm512_add_epi64(_mm512_set1_epi64(static_cast<int64_t>(
+                                  q.at + static_cast<uint64_t>(static_cast<int64_t>(i - q.begin)) * q.step)),
+                              _mm512_mullo_epi64(lanes, step));
+        v1 = _mm512_add_epi64(v0, _mm512_set1_epi64(static_cast<int64_t>(8 * q.step)));
+        step16 = _mm512_set1_epi64(static_cast<int64_t>(16 * q.step));
+    };
+    const auto values = [&]() AVX512_KERNEL {
+        return _mm512_min_epi32(_mm512_max_epi32(_mm512_permutex2var_epi32(v0, odd, v1), low), high);
+    };
+    int p = 0, i = l.piece[0].begin, stop = l.Stop(0);
+    start(0, i);
+    for (; i < l.end; i += 16) {
+        __m512i v = values();
+        while (stop <= i + 16 && p + 1 < l.count) {
+            start(++p, i);
+            v = _mm512_mask_mov_epi32(
+                v, _mm512_cmpge_epi32_mask(lane32, _mm512_set1_epi32(l.piece[p].begin - i)), values());
+            stop = l.Stop(p);
+        }
+        // The last values through a mask: the same values, only the lanes kept.
         const __mmask16 keep =
-            e1 - i >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (e1 - i)) - 1);
+            l.end - i >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (l.end - i)) - 1);
         _mm512_mask_storeu_epi32(out + i, keep, v);
         v0 = _mm512_add_epi64(v0, step16);
         v1 = _mm512_add_epi64(v1, step16);
     }
-    return e1;
+}
+
+// Eight values at a time, one piece at a time.
+AVX2_KERNEL void FillAvx2(const Pieces& l, int32_t* out) {
+    const __m256i low = _mm256_set1_epi32(l.low), high = _mm256_set1_epi32(l.high);
+    for (int p = 0; p < l.count; ++p) {
+        const Piece& q = l.piece[p];
+        const int stop = l.Stop(p);
+        const uint64_t s = q.step;
+        __m256i v0 =
+            _mm256_setr_epi64x(static_cast<int64_t>(q.at), static_cast<int64_t>(q.at + s),
+                               static_cast<int64_t>(q.at + 2 * s), static_cast<int64_t>(q.at + 3 * s));
+        __m256i v1 = _mm256_add_epi64(v0, _mm256_set1_epi64x(static_cast<int64_t>(4 * s)));
+        const __m256i step8 = _mm256_set1_epi64x(static_cast<int64_t>(8 * s));
+        int e = q.begin;
+        for (; e + 8 <= stop; e += 8) {
+            // The high halves of the eight sums, in order.
+            const __m256 odd = _mm256_shuffle_ps(_mm256_castsi256_ps(v0), _mm256_castsi256_ps(v1), 0xDD);
+            const __m256i v = _mm256_permute4x64_epi64(_mm256_castps_si256(odd), 0xD8);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + e),
+                                _mm256_min_epi32(_mm256_max_epi32(v, low), high));
+            v0 = _mm256_add_epi64(v0, step8);
+            v1 = _mm256_add_epi64(v1, step8);
+        }
+        for (; e < stop; ++e) out[e] = FixedOf(l, q.at + static_cast<uint64_t>(e - q.begin) * s);
+    }
 }
 #endif
 
-void Fill(int e0, int e1, const FixedLine& l, int32_t* out) {
-    if (e0 >= e1) return;
-    const FixedRun r = RunOf(e0, e1, l);
-    for (int e = e0; e < r.inside; ++e) out[e] = l.low;
-    for (int e = r.outside; e < e1; ++e) out[e] = l.high;
-    int e = r.inside;
+void Fill(const Pieces& l, int32_t* out) {
+    if (l.count == 0) return;
 #if defined(__x86_64__)
     if (HasAvx512()) {
-        e = FillAvx512(r.inside, r.outside, l, r, out);
-    } else if (HasAvx2()) {
-        e = FillAvx2(r.inside, r.outside, l, r, out);
+        FillAvx512(l, out);
+        return;
+    }
+    if (HasAvx2()) {
+        FillAvx2(l, out);
+        return;
     }
 #endif
-    // Unsigned sums: past the run a vector's lanes may wrap; here they stay
-    // inside it.
-    for (; e < r.outside; ++e)
-        out[e] = FixedOf(
-            l, static_cast<int64_t>(static_cast<uint64_t>(r.start) +
-                                    static_cast<uint64_t>(e - r.inside) * static_cast<uint64_t>(r.step)));
+    for (int p = 0; p < l.count; ++p) {
+        const Piece& q = l.piece[p];
+        for (int e = q.begin, stop = l.Stop(p); e < stop; ++e)
+            out[e] = FixedOf(l, q.at + static_cast<uint64_t>(e - q.begin) * q.step);
+    }
 }
 
 // M at every pixel edge i - 0.5 (i = 0..n) and centre i (i = 0..n-1), as
@@ -186,15 +243,18 @@ void MapFixed(int n, const float* s, const float* t, int k, int t0, int t1, int3
     const int halves = 2 * n + 1, first = 2 * t0, end = 2 * t1 + 1;
     const double top = n;
     const auto before = [halves](float c) {
-        return static_cast<int>(std::ceil(std::clamp(2.0 * c + 1.0, 0.0, static_cast<double>(halves))));
+        const double x = std::clamp(2.0 * c + 1.0, 0.0, static_cast<double>(halves));
+        const int up = static_cast<int>(x);
+        return up + (up < x);
     };
+    Pieces edges, centres;
     // Half pixels h0..h1-1 on the line from + (x - at) * slope.
     const auto fill = [&](int h0, int h1, double from, double at, double slope) {
         h0 = std::max(h0, first);
         h1 = std::min(h1, end);
         if (h0 >= h1) return;
-        Fill((h0 + 1) / 2, (h1 + 1) / 2, LineOf(0.5, from, at, slope, top), edge);
-        Fill(h0 / 2, h1 / 2, LineOf(0.0, from, at, slope, top), centre);
+        AddLine((h0 + 1) / 2, (h1 + 1) / 2, LineOf(0.5, from, at, slope, top), edges);
+        AddLine(h0 / 2, h1 / 2, LineOf(0.0, from, at, slope, top), centres);
     };
     int h = before(t[0]);
     fill(0, h, s[0], t[0], 1.0);
@@ -210,6 +270,8 @@ void MapFixed(int n, const float* s, const float* t, int k, int t0, int t1, int3
         h = stop;
     }
     fill(h, halves, s[k - 1], t[k - 1], 1.0);
+    Fill(edges, edge);
+    Fill(centres, centre);
 }
 
 // The taps of target i from the fixed-point map. A stretch reads the two
