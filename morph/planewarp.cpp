@@ -277,10 +277,11 @@ void MapFixed(int n, const float* s, const float* t, int k, int t0, int t1, int3
 // The taps of target i from the fixed-point map. A stretch reads the two
 // nearest centres, a shrink the samples its span overlaps; both are a
 // first sample, a count of running sums below one, and the running sum
-// through sample first + q, ((first + q + 1) - u0) * inv, q < limit. Each
-// weight is the difference of two rounded running sums, so the four sum
-// to exactly one and each is off by less than 1/16384. The vector planner
-// works the same operations in the same order.
+// through sample first + q, ((first + q + 1) - u0) * inv in 1/16384ths
+// (inv is 16384 / width: a power of two apart from 1 / width, so it rounds
+// alike), q < limit. Each weight is the difference of two rounded running
+// sums, so the four sum to exactly one and each is off by less than
+// 1/16384. The vector planner works the same operations in the same order.
 void PlanTarget(int n, const int32_t* edge, const int32_t* centre, int i, LinePlan& plan) {
     const int32_t low = kUnit * (2 * kLead - 1) / 2, high = kUnit * (2 * (n + kLead) - 1) / 2;
     const int32_t a = std::max(edge[i], low), b = std::min(edge[i + 1], high), width = b - a;
@@ -291,7 +292,7 @@ void PlanTarget(int n, const int32_t* edge, const int32_t* centre, int i, LinePl
         const int32_t c = std::clamp(centre[i], kLead * kUnit, (n - 1 + kLead) * kUnit);
         first = std::max(0, std::min((c >> kFrac) - kLead, n - 2));
         u0 = c;
-        inv = 1.0f / kUnit;
+        inv = static_cast<float>(kOne) / kUnit;
         limit = n > 1 ? 1 : 0;
     } else {
         u0 = a + kUnit / 2;
@@ -299,7 +300,7 @@ void PlanTarget(int n, const int32_t* edge, const int32_t* centre, int i, LinePl
         first = std::min((u0 >> kFrac) - kLead, n - 1);
         const int to = std::min((u1 >> kFrac) - kLead, n - 1);
         limit = to - first;
-        inv = 1.0f / static_cast<float>(width);
+        inv = static_cast<float>(kOne) / static_cast<float>(width);
         if (limit >= kTaps) {
             // Wide: every overlap apart, in 2^-30ths.
             plan.base[i] = 0;
@@ -320,10 +321,11 @@ void PlanTarget(int n, const int32_t* edge, const int32_t* centre, int i, LinePl
     }
     const int base = std::max(0, std::min(first, n - kTaps));
     int32_t cum[kTaps] = {kOne, kOne, kOne, kOne};
-    for (int q = 0; q < limit; ++q) {
-        const float num = static_cast<float>(((first + q + 1 + kLead) << kFrac) - u0);
-        cum[q] = static_cast<int32_t>(std::nearbyint(num * inv * static_cast<float>(kOne)));
-    }
+    // The distances to the sample edges are whole numbers of units far
+    // below 2^24: exact in floats, each the last plus one pixel.
+    const float num0 = static_cast<float>(((first + 1 + kLead) << kFrac) - u0);
+    for (int q = 0; q < limit; ++q)
+        cum[q] = static_cast<int32_t>(std::nearbyint((num0 + static_cast<float>(q << kFrac)) * inv));
     int16_t* w = &plan.weight[static_cast<size_t>(i) * kTaps];
     w[0] = w[1] = w[2] = w[3] = 0;
     int32_t prev = 0;
@@ -407,8 +409,8 @@ AVX2_KERNEL int PlanAvx2(int n, int t0, int t1, const int32_t* edge, const int32
                   three = _mm256_set1_epi32(3);
     const __m256i q_one = _mm256_set1_epi32(kOne), low16 = _mm256_set1_epi32(0xFFFF),
                   zero = _mm256_setzero_si256();
-    const __m256 stretch_inv = _mm256_set1_ps(1.0f / kUnit), scale = _mm256_set1_ps(static_cast<float>(kOne));
-    const __m256 ones = _mm256_set1_ps(1.0f);
+    const __m256 stretch_inv = _mm256_set1_ps(static_cast<float>(kOne) / kUnit);
+    const __m256 scale = _mm256_set1_ps(static_cast<float>(kOne));
     plan.lanes.resize(static_cast<size_t>(t1 - t0) / 8 + 1);
     uint16_t* wide_lanes = plan.lanes.data();
     int chunks = 0, i = t0;
@@ -431,17 +433,17 @@ AVX2_KERNEL int PlanAvx2(int n, int t0, int t1, const int32_t* edge, const int32
         const __m256i first = _mm256_blendv_epi8(s_first, h_first, shrink);
         const __m256i from = _mm256_blendv_epi8(c, u0, shrink);
         const __m256i limit = _mm256_blendv_epi8(one, h_limit, shrink);
-        const __m256 inv = _mm256_blendv_ps(stretch_inv, _mm256_div_ps(ones, _mm256_cvtepi32_ps(width)),
+        const __m256 inv = _mm256_blendv_ps(stretch_inv, _mm256_div_ps(scale, _mm256_cvtepi32_ps(width)),
                                             _mm256_castsi256_ps(shrink));
         const int wide = _mm256_movemask_ps(
             _mm256_castsi256_ps(_mm256_and_si256(shrink, _mm256_cmpgt_epi32(h_limit, three))));
         const __m256i base = _mm256_min_epi32(first, top_base);
         __m256i cum[3];
+        const __m256 num0 = _mm256_cvtepi32_ps(_mm256_sub_epi32(
+            _mm256_slli_epi32(_mm256_add_epi32(first, _mm256_set1_epi32(1 + kLead)), kFrac), from));
         for (int q = 0; q < 3; ++q) {
-            const __m256i num = _mm256_sub_epi32(
-                _mm256_slli_epi32(_mm256_add_epi32(first, _mm256_set1_epi32(q + 1 + kLead)), kFrac), from);
-            const __m256i v =
-                _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(num), inv), scale));
+            const __m256 num = _mm256_add_ps(num0, _mm256_set1_ps(static_cast<float>(q << kFrac)));
+            const __m256i v = _mm256_cvtps_epi32(_mm256_mul_ps(num, inv));
             cum[q] = _mm256_blendv_epi8(q_one, v, _mm256_cmpgt_epi32(limit, _mm256_set1_epi32(q)));
         }
         const __m256i w0 = cum[0], w1 = _mm256_sub_epi32(cum[1], cum[0]);
@@ -484,8 +486,8 @@ AVX512_KERNEL inline __mmask16 PlanChunk512(int n, const int32_t* edge, const in
     const __m512i last_left = _mm512_set1_epi32(n - 2), top_base = _mm512_set1_epi32(n - kTaps);
     const __m512i one = _mm512_set1_epi32(1), three = _mm512_set1_epi32(3), q_one = _mm512_set1_epi32(kOne);
     const __m512i low16 = _mm512_set1_epi32(0xFFFF), zero = _mm512_setzero_si512();
-    const __m512 stretch_inv = _mm512_set1_ps(1.0f / kUnit), scale = _mm512_set1_ps(static_cast<float>(kOne));
-    const __m512 ones = _mm512_set1_ps(1.0f);
+    const __m512 stretch_inv = _mm512_set1_ps(static_cast<float>(kOne) / kUnit);
+    const __m512 scale = _mm512_set1_ps(static_cast<float>(kOne));
 
     const __m512i a = _mm512_max_epi32(_mm512_loadu_si512(edge + i), low);
     const __m512i b = _mm512_min_epi32(_mm512_loadu_si512(edge + i + 1), high);
@@ -501,15 +503,15 @@ AVX512_KERNEL inline __mmask16 PlanChunk512(int n, const int32_t* edge, const in
     const __m512i first = _mm512_mask_blend_epi32(shrink, s_first, h_first);
     const __m512i from = _mm512_mask_blend_epi32(shrink, c, u0);
     const __m512i limit = _mm512_mask_blend_epi32(shrink, one, h_limit);
-    const __m512 inv = _mm512_mask_div_ps(stretch_inv, shrink, ones, _mm512_cvtepi32_ps(width));
+    const __m512 inv = _mm512_mask_div_ps(stretch_inv, shrink, scale, _mm512_cvtepi32_ps(width));
     const __mmask16 wide = shrink & _mm512_cmpgt_epi32_mask(h_limit, three);
     const __m512i base = _mm512_min_epi32(first, top_base);
     __m512i cum[3];
+    const __m512 num0 = _mm512_cvtepi32_ps(_mm512_sub_epi32(
+        _mm512_slli_epi32(_mm512_add_epi32(first, _mm512_set1_epi32(1 + kLead)), kFrac), from));
     for (int q = 0; q < 3; ++q) {
-        const __m512i num = _mm512_sub_epi32(
-            _mm512_slli_epi32(_mm512_add_epi32(first, _mm512_set1_epi32(q + 1 + kLead)), kFrac), from);
-        const __m512i v =
-            _mm512_cvtps_epi32(_mm512_mul_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(num), inv), scale));
+        const __m512 num = _mm512_add_ps(num0, _mm512_set1_ps(static_cast<float>(q << kFrac)));
+        const __m512i v = _mm512_cvtps_epi32(_mm512_mul_ps(num, inv));
         cum[q] = _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(limit, _mm512_set1_epi32(q)), q_one, v);
     }
     const __m512i w0 = cum[0], w1 = _mm512_sub_epi32(cum[1], cum[0]);
