@@ -162,16 +162,21 @@ inline int PieceAt(const PieceView& l, int e) {
 AVX512_KERNEL void FillAvx512(const PieceView& l, int e0, int e1, int32_t* out) {
     const __m512i low = _mm512_set1_epi32(l.low), high = _mm512_set1_epi32(l.high);
     const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
-    const __m512i lanes = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
     const __m512i lane32 = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     __m512i v0, v1, step16;
     // The sums of piece p at e = i .. i + 15.
     const auto start = [&](int p, int i) AVX512_KERNEL {
         const Piece& q = l.piece[p];
+        // Lane j's multiple of the step from its bits: a short chain, where
+        // a multiplication would hold up the values that follow.
         const __m512i step = _mm512_set1_epi64(static_cast<int64_t>(q.step));
+        const __m512i step2 = _mm512_add_epi64(step, step), step4 = _mm512_add_epi64(step2, step2);
+        const __m512i times = _mm512_add_epi64(
+            _mm512_add_epi64(_mm512_maskz_mov_epi64(0xAA, step), _mm512_maskz_mov_epi64(0xCC, step2)),
+            _mm512_maskz_mov_epi64(0xF0, step4));
         v0 = _mm512_add_epi64(_mm512_set1_epi64(static_cast<int64_t>(
                                   q.at + static_cast<uint64_t>(static_cast<int64_t>(i - q.begin)) * q.step)),
-                              _mm512_mullo_epi64(lanes, step));
+                              times);
         v1 = _mm512_add_epi64(v0, _mm512_set1_epi64(static_cast<int64_t>(8 * q.step)));
         step16 = _mm512_set1_epi64(static_cast<int64_t>(16 * q.step));
     };
@@ -897,6 +902,35 @@ inline void TransposeBlock(const uint8_t* src, ptrdiff_t ss, uint8_t* dst, ptrdi
     TransposePart(src, ss, dst, ds, rows, cols, blend);
 }
 
+#if defined(__x86_64__)
+// Four blocks of sixteen by sixteen side by side transposed at once, as
+// Transpose16 does one: each 128-bit lane of a row is one block's row.
+// Block k lands at dst + 16 k ds.
+AVX512_KERNEL void Transpose16x64(const uint8_t* src, ptrdiff_t ss, uint8_t* dst, ptrdiff_t ds,
+                                  const DissolveWeights* blend) {
+    __m512i x[16], y[16];
+    for (int r = 0; r < 16; ++r) x[r] = _mm512_loadu_si512(src + r * ss);
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 8; ++i) {
+            y[2 * i] = _mm512_unpacklo_epi8(x[i], x[i + 8]);
+            y[2 * i + 1] = _mm512_unpackhi_epi8(x[i], x[i + 8]);
+        }
+        std::memcpy(x, y, sizeof x);
+    }
+    const bool mix = blend != nullptr && blend->a != 0;
+    if (mix && blend->b == 0) return;
+    for (int c = 0; c < 16; ++c) {
+        const __m128i lane[4] = {
+            _mm512_maskz_extracti32x4_epi32(0xF, x[c], 0), _mm512_maskz_extracti32x4_epi32(0xF, x[c], 1),
+            _mm512_maskz_extracti32x4_epi32(0xF, x[c], 2), _mm512_maskz_extracti32x4_epi32(0xF, x[c], 3)};
+        for (int k = 0; k < 4; ++k) {
+            __m128i* at = reinterpret_cast<__m128i*>(dst + (16 * k + c) * ds);
+            _mm_storeu_si128(at, mix ? Blend16(_mm_loadu_si128(at), lane[k], *blend) : lane[k]);
+        }
+    }
+}
+#endif
+
 // The picture is worked in strips of this many target columns: the first
 // pass of a strip, transposed, stays in the cache for its second pass.
 constexpr int kStrip = 256;
@@ -988,7 +1022,17 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
                 const int factor = ps.factor == 2 ? 2 : 1;
                 const int outputs = (x1 + factor - 1) / factor - x0 / factor;
                 for (int p = 0; p < ps.count; ++p, ++plane) {
-                    for (int c0 = 0; c0 < outputs; c0 += 16) {
+                    int c0 = 0;
+#if defined(__x86_64__)
+                    if (count == 16 && HasAvx512()) {
+                        for (; c0 + 64 <= outputs; c0 += 64) {
+                            Transpose16x64(tiles + plane * rows16 + c0, kStrip,
+                                           &sc.across[plane * strip + static_cast<size_t>(c0) * h + y0], h,
+                                           nullptr);
+                        }
+                    }
+#endif
+                    for (; c0 < outputs; c0 += 16) {
                         TransposeBlock(tiles + plane * rows16 + c0, kStrip,
                                        &sc.across[plane * strip + static_cast<size_t>(c0) * h + y0], h, count,
                                        std::min(16, outputs - c0), nullptr);
@@ -1030,7 +1074,20 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
                 }
                 for (int p = 0; p < ps.count; ++p) {
                     uint8_t* to = ps.out[p] + o0 + c0;
-                    for (int y0 = 0; y0 < oh; y0 += 16) {
+                    int y0 = 0;
+#if defined(__x86_64__)
+                    if (group == 16 && HasAvx512()) {
+                        for (; y0 + 64 <= oh; y0 += 64) {
+                            for (int y = y0 + 64; y < std::min(y0 + 128, oh); ++y) {
+                                _mm_prefetch(reinterpret_cast<const char*>(to + y * ps.out_stride),
+                                             _MM_HINT_T0);
+                            }
+                            Transpose16x64(downs + p * down + y0, oh, to + y0 * ps.out_stride, ps.out_stride,
+                                           blend);
+                        }
+                    }
+#endif
+                    for (; y0 < oh; y0 += 16) {
 #if defined(__SSE2__)
                         // The output's rows a few blocks down asked for
                         // early: a dissolve reads them, and every store

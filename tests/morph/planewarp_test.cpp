@@ -332,7 +332,8 @@ TEST_P(PlaneWarpKernels, BothSizesMatchThePlainTwoPasses) {
 
 TEST(PlaneWarp, BlendIsTheDissolveOfTheWarp) {
     std::mt19937 rng(8);
-    const int w = 50, h = 34, mx = 5, my = 4;
+    // Tall enough that columns are dissolved in blocks of 64 rows as well.
+    const int w = 50, h = 150, mx = 5, my = 4;
     Plane own_x{}, own_y{}, to_x{}, to_y{};
     MakeMesh(rng, w, h, mx, my, 2.0, own_x, own_y);
     MakeMesh(rng, w, h, mx, my, 4.0, to_x, to_y);
