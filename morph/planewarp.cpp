@@ -979,10 +979,15 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
         sc.pieces.insert(sc.pieces.end(), centres.piece, centres.piece + centres.count);
     }
     sc.row_pieces[2 * h] = static_cast<int32_t>(sc.pieces.size());
-    const auto row_map = [&](int y, int part) {
-        const int32_t from = sc.row_pieces[2 * y + part], to = sc.row_pieces[2 * y + part + 1];
+    // Strips go left to right: each row's map is read on from the piece
+    // that held the last strip's start.
+    sc.row_cursor.assign(sc.row_pieces.begin(), sc.row_pieces.end() - 1);
+    const auto row_map = [&](int y, int part, int from) {
+        int32_t& at = sc.row_cursor[2 * y + part];
+        const int32_t to = sc.row_pieces[2 * y + part + 1];
+        while (at + 1 < to && sc.pieces[at + 1].begin <= from) ++at;
         // Edges run to w, centres to w - 1.
-        return ViewOf(sc.pieces.data() + from, to - from, w + 1 - part, w);
+        return ViewOf(sc.pieces.data() + at, to - at, w + 1 - part, w);
     };
 
     for (int x0 = 0; x0 < w; x0 += kStrip) {
@@ -992,7 +997,7 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
             const int count = std::min(16, h - y0);
             for (int r = 0; r < count; ++r) {
                 const int y = y0 + r;
-                PlanMapped(true, w, 1, row_map(y, 0), row_map(y, 1), x0, x1, sc.plan);
+                PlanMapped(true, w, 1, row_map(y, 0, x0), row_map(y, 1, x0), x0, x1, sc.plan);
                 // The samples this strip reads some rows further down,
                 // asked for early: a strip reads a short run of each row.
                 const int ahead = y + 8, low = std::max(0, std::min(sc.plan.base[x0], w - 1));

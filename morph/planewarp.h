@@ -106,7 +106,7 @@ struct PlaneWarpScratch {
     LinePlan plan;
     // Every row's map, edges then centres; row y's from row_pieces[2y].
     std::vector<MapPiece> pieces;
-    std::vector<int32_t> row_pieces;
+    std::vector<int32_t> row_pieces, row_cursor;
 };
 
 // Warps the sets of planes of one w by h picture from its own matrix
