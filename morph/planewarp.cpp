@@ -931,9 +931,12 @@ AVX512_KERNEL void Transpose16x64(const uint8_t* src, ptrdiff_t ss, uint8_t* dst
 }
 #endif
 
-// The picture is worked in strips of this many target columns: the first
-// pass of a strip, transposed, stays in the cache for its second pass.
-constexpr int kStrip = 256;
+// The picture is worked in strips of target columns: the first pass of a
+// strip, transposed, stays in the cache for its second pass. A strip is as
+// wide as keeps that under this many bytes, within these widths (wider
+// strips read longer runs of each source row).
+constexpr size_t kStripBytes = size_t{1} << 21;
+constexpr int kNarrowestStrip = 128, kWidestStrip = 512;
 
 }  // namespace
 
@@ -956,8 +959,15 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
     // transposed, and sixteen columns of its second pass before they are
     // transposed into the output.
     int planes = 0;
-    for (int set = 0; set < set_count; ++set) planes += sets[set].count;
-    const size_t strip = static_cast<size_t>(kStrip) * h, rows16 = static_cast<size_t>(16) * kStrip;
+    size_t column_bytes = 0;  // of a strip's first pass, a target column
+    for (int set = 0; set < set_count; ++set) {
+        planes += sets[set].count;
+        column_bytes += static_cast<size_t>(sets[set].count) * h / (sets[set].factor == 2 ? 2 : 1);
+    }
+    const int strip_width =
+        std::clamp(static_cast<int>(kStripBytes / std::max<size_t>(column_bytes, 1)) / 64 * 64,
+                   kNarrowestStrip, kWidestStrip);
+    const size_t strip = static_cast<size_t>(strip_width) * h, rows16 = static_cast<size_t>(16) * strip_width;
     const size_t down = static_cast<size_t>(16) * h;
     sc.across.resize(strip * planes);
     sc.line.resize((rows16 + down) * planes);
@@ -990,8 +1000,8 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
         return ViewOf(sc.pieces.data() + at, to - at, w + 1 - part, w);
     };
 
-    for (int x0 = 0; x0 < w; x0 += kStrip) {
-        const int x1 = std::min(x0 + kStrip, w);
+    for (int x0 = 0; x0 < w; x0 += strip_width) {
+        const int x1 = std::min(x0 + strip_width, w);
         // Across: sixteen rows at a time, one plan a row for every set.
         for (int y0 = 0; y0 < h; y0 += 16) {
             const int count = std::min(16, h - y0);
@@ -1017,7 +1027,7 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
                         }
 #endif
                         Apply(sc.plan, factor, ps.in[p] + y * ps.in_stride,
-                              tiles + plane * rows16 + static_cast<size_t>(r) * kStrip);
+                              tiles + plane * rows16 + static_cast<size_t>(r) * strip_width);
                     }
                 }
             }
@@ -1031,14 +1041,14 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
 #if defined(__x86_64__)
                     if (count == 16 && HasAvx512()) {
                         for (; c0 + 64 <= outputs; c0 += 64) {
-                            Transpose16x64(tiles + plane * rows16 + c0, kStrip,
+                            Transpose16x64(tiles + plane * rows16 + c0, strip_width,
                                            &sc.across[plane * strip + static_cast<size_t>(c0) * h + y0], h,
                                            nullptr);
                         }
                     }
 #endif
                     for (; c0 < outputs; c0 += 16) {
-                        TransposeBlock(tiles + plane * rows16 + c0, kStrip,
+                        TransposeBlock(tiles + plane * rows16 + c0, strip_width,
                                        &sc.across[plane * strip + static_cast<size_t>(c0) * h + y0], h, count,
                                        std::min(16, outputs - c0), nullptr);
                     }
