@@ -528,11 +528,15 @@ AVX512_KERNEL inline __mmask16 PlanChunk512(int n, const int32_t* edge, const in
     const __m512i w2 = _mm512_sub_epi32(cum[2], cum[1]), w3 = _mm512_sub_epi32(q_one, cum[2]);
     const __m512i lo = _mm512_or_si512(_mm512_and_si512(w0, low16), _mm512_slli_epi32(w1, 16));
     const __m512i hi = _mm512_or_si512(_mm512_and_si512(w2, low16), _mm512_slli_epi32(w3, 16));
-    const __m512i shift = _mm512_slli_epi32(_mm512_sub_epi32(first, base), 4);
     // Targets 0 1 4 5 8 9 12 13 and 2 3 6 7 10 11 14 15 as four weights
-    // each, moved up by their first sample's place among the taps.
-    const __m512i t0 = _mm512_sllv_epi64(_mm512_unpacklo_epi32(lo, hi), _mm512_unpacklo_epi32(shift, zero));
-    const __m512i t1 = _mm512_sllv_epi64(_mm512_unpackhi_epi32(lo, hi), _mm512_unpackhi_epi32(shift, zero));
+    // each, moved up by their first sample's place among the taps (only
+    // near the line's end is that not the first).
+    __m512i t0 = _mm512_unpacklo_epi32(lo, hi), t1 = _mm512_unpackhi_epi32(lo, hi);
+    if (_mm512_cmpneq_epi32_mask(first, base) != 0) {
+        const __m512i shift = _mm512_slli_epi32(_mm512_sub_epi32(first, base), 4);
+        t0 = _mm512_sllv_epi64(t0, _mm512_unpacklo_epi32(shift, zero));
+        t1 = _mm512_sllv_epi64(t1, _mm512_unpackhi_epi32(shift, zero));
+    }
     int16_t* w = weights + static_cast<size_t>(i) * kTaps;
     _mm512_storeu_si512(w, _mm512_permutex2var_epi64(t0, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), t1));
     _mm512_storeu_si512(w + 32,
@@ -704,11 +708,16 @@ AVX512_KERNEL int ApplyAvx512(const LinePlan& plan, int factor, const uint8_t* i
     const int32_t* bases = plan.base.data();
     const int16_t* weights = plan.weight.data();
     if (factor == 1) {
-        const __m512i half = _mm512_set1_epi32(kOne / 2);
+        const __m512i half = _mm512_set1_epi32(kOne / 2), top = _mm512_set1_epi32(255);
+        // Each sum's low byte picked by one permutation: a narrowing with
+        // saturation takes two.
+        const __m512i low_bytes = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3C383430, 0x2C282420,
+                                                   0x1C181410, 0x0C080400);
         const auto chunk = [&](int i) AVX512_KERNEL {
-            const __m512i v =
-                _mm512_srai_epi32(_mm512_add_epi32(Sums16(bases, weights, in, plan.n, i), half), kShift);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (i - from)), _mm512_cvtusepi32_epi8(v));
+            const __m512i v = _mm512_min_epi32(
+                _mm512_srai_epi32(_mm512_add_epi32(Sums16(bases, weights, in, plan.n, i), half), kShift),
+                top);
+            _mm512_mask_storeu_epi8(out + (i - from), 0xFFFF, _mm512_permutexvar_epi8(low_bytes, v));
         };
         int i = from;
         for (; i + 16 <= end; i += 16) chunk(i);
@@ -716,11 +725,13 @@ AVX512_KERNEL int ApplyAvx512(const LinePlan& plan, int factor, const uint8_t* i
         return end;
     }
     const __m512i half = _mm512_set1_epi32(kOne);
+    const __m512i pair_bytes =
+        _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x38302820, 0x18100800);
     const auto chunk = [&](int i) AVX512_KERNEL {
         const __m512i sums = Sums16(bases, weights, in, plan.n, i);
         const __m512i pairs = _mm512_srai_epi32(
             _mm512_add_epi32(_mm512_add_epi32(sums, _mm512_srli_epi64(sums, 32)), half), kShift + 1);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (i - from) / 2), _mm512_cvtepi64_epi8(pairs));
+        _mm512_mask_storeu_epi8(out + (i - from) / 2, 0xFF, _mm512_permutexvar_epi8(pair_bytes, pairs));
     };
     int i = from;
     for (; i + 16 <= end; i += 16) chunk(i);
