@@ -54,8 +54,17 @@ bool ResampleRising(const uint8_t* in, uint8_t* out, int n, const uint16_t* s, c
         uint8_t* to = out + t[j] * kTo;
         uint8_t* const end = to + lt * kTo;  // a target segment of length 0 gives no pixel
         const uint64_t step = ls * divide::Reciprocal(lt);
-        for (uint64_t at = 0; to != end; to += kTo, at += step) {
+        uint64_t at = 0;
+        // The pixels go two at a time, the odd one first, still in the
+        // order of the line.
+        if (lt & 1) {
+            CopyPixel<kCopy>(to, from);
+            to += kTo;
+            at = step;
+        }
+        for (; to != end; to += 2 * kTo, at += 2 * step) {
             CopyPixel<kCopy>(to, from + static_cast<uint32_t>(at >> divide::kShift) * kFrom);
+            CopyPixel<kCopy>(to + kTo, from + static_cast<uint32_t>((at + step) >> divide::kShift) * kFrom);
         }
     }
     const uint8_t* final_pixel = in + s[k - 1] * kFrom;
