@@ -326,7 +326,7 @@ int FullSizeRun(const RenderOptions& options) {
 
     if (started.started < started.asked && !o.quiet)
         std::fprintf(stderr, "ZENTX: %d of %d workers could be started; the run went on with %s\n",
-                     started.started, started.asked, started.started > 0 ? "them" : "one");
+                     started.started, started.asked, started.started > 1 ? "them" : "one");
     if (!result) {
         std::string reason = result.reason();
         if (!reason.empty() && reason.back() == '.') reason.pop_back();

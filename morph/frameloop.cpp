@@ -63,8 +63,9 @@ struct ParallelRun {
     bool aborted = false;  // Esc was read between frames
 };
 
-// Renders start..end on `workers` threads, each frame with the same pieces
-// as the loop of one (each thread with tables of its own beside the
+// Renders start..end on `workers` threads, this one among them between the
+// frames it tells, each frame with the same pieces as the loop of one
+// (each thread with tables of its own beside the
 // pictures' tables of the run), and tells the view each frame in order once
 // it and the frames before it are done. The colours of an animation go
 // into one histogram per worker, summed into `hist`.

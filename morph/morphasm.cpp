@@ -54,8 +54,17 @@ bool ResampleRising(const uint8_t* in, uint8_t* out, int n, const uint16_t* s, c
         uint8_t* to = out + t[j] * kTo;
         uint8_t* const end = to + lt * kTo;  // a target segment of length 0 gives no pixel
         const uint64_t step = ls * divide::Reciprocal(lt);
-        for (uint64_t at = 0; to != end; to += kTo, at += step) {
+        uint64_t at = 0;
+        // The pixels go two at a time, the odd one first, still in the
+        // order of the line.
+        if (lt & 1) {
+            CopyPixel<kCopy>(to, from);
+            to += kTo;
+            at = step;
+        }
+        for (; to != end; to += 2 * kTo, at += 2 * step) {
             CopyPixel<kCopy>(to, from + static_cast<uint32_t>(at >> divide::kShift) * kFrom);
+            CopyPixel<kCopy>(to + kTo, from + static_cast<uint32_t>((at + step) >> divide::kShift) * kFrom);
         }
     }
     const uint8_t* final_pixel = in + s[k - 1] * kFrom;
@@ -101,7 +110,11 @@ void Resample(const uint8_t* in, uint8_t* out, int n, const uint16_t* s, const u
         ResampleAny<kFrom, kTo, kCopy>(in, out, n, s, t, k);
 }
 
-constexpr int kLineBytes = kFrameHeight * 3;  // a transposed line: 200 pixels
+// The transposed picture keeps a pixel in four bytes, the last unused: the
+// vertical pass then finds a source pixel at four times its number, which
+// the load does itself, with no multiplication by three a pixel.
+constexpr int kTransposedPixel = 4;
+constexpr int kLineBytes = kFrameHeight * kTransposedPixel;  // a transposed line: 200 pixels
 
 // Warps the picture `in` into `out` with source tables `a`, horizontal
 // target `b` and vertical target `c`, each kPictureBytes. A table that is
@@ -124,28 +137,32 @@ void WarpPicture(Renderer& scratch, const uint8_t* in, uint8_t* out, const std::
         return;
     }
     uint8_t* const transposed = scratch.transposed.data();
-    // The fourth byte of each move lands on the next pixel of the output
-    // line, which is written later, except on the last line: its next pixel
-    // starts the first line, already written. Read four bytes at a time, a
-    // line ends within the next one, but the last line of `in` has none after it.
+    // The fourth byte of each move lands in the unused byte of the
+    // transposed pixel. Read four bytes at a time, a line of `in` ends
+    // within the next one, but the last line has none after it.
     for (int y = 0; y < kFrameHeight; ++y) {
         auto resample = y + 1 < kFrameHeight ? Resample<3, kLineBytes, 4> : Resample<3, kLineBytes, 3>;
-        resample(in + y * kRowBytes, transposed + y * 3, kFrameWidth, s + y * max_x, t + y * max_x, max_x);
+        resample(in + y * kRowBytes, transposed + y * kTransposedPixel, kFrameWidth, s + y * max_x,
+                 t + y * max_x, max_x);
         view.pixels_done(kFrameWidth);
     }
     if (got < columns + rows || c.size() < rows) {
         // Warped across only: the transposed picture back as it is.
         for (int x = 0; x < kFrameWidth; ++x) {
             for (int y = 0; y < kFrameHeight; ++y) {
-                CopyPixel<3>(out + y * kRowBytes + x * 3, transposed + x * kLineBytes + y * 3);
+                CopyPixel<3>(out + y * kRowBytes + x * 3, transposed + x * kLineBytes + y * kTransposedPixel);
             }
         }
         return;
     }
     s += columns;  // the row crossings follow the column crossings
     t = c.data();
+    // The fourth byte of each move lands on the next pixel of the output
+    // line, which is written later, except on the last line: its next pixel
+    // starts the first line, already written.
     for (int x = 0; x < kFrameWidth; ++x) {
-        auto resample = x + 1 < kFrameWidth ? Resample<3, kRowBytes, 4> : Resample<3, kRowBytes, 3>;
+        auto resample = x + 1 < kFrameWidth ? Resample<kTransposedPixel, kRowBytes, 4>
+                                            : Resample<kTransposedPixel, kRowBytes, 3>;
         resample(transposed + x * kLineBytes, out + x * 3, kFrameHeight, s + x * max_y, t + x * max_y, max_y);
         view.pixels_done(kFrameHeight);
     }
@@ -163,7 +180,8 @@ inline void DissolveBlock(uint8_t* __restrict a, const uint8_t* __restrict b, ui
 }
 }  // namespace
 
-Renderer::Renderer() : second(kFrameBytes + 1), transposed(kFrameBytes + 1), frame(kFrameBytes) {}
+Renderer::Renderer()
+    : second(kFrameBytes + 1), transposed(size_t{kFrameWidth} * kLineBytes), frame(kFrameBytes) {}
 
 void ResampleLine(const uint8_t* in, uint8_t* out, int n, const uint16_t* s, const uint16_t* t, int k,
                   RunView& view) {

@@ -27,9 +27,10 @@ struct RenderJob {
 };
 
 // The working pictures of one renderer, kept from frame to frame so that a
-// run does not take and give back fresh pages for every frame. Each working
-// picture has one byte to spare at its end for the four-byte move of its
-// last pixel. The first picture is warped into the frame itself.
+// run does not take and give back fresh pages for every frame. The second
+// warped picture has one byte to spare at its end for the four-byte move
+// of its last pixel; the transposed one keeps four bytes a pixel. The first
+// picture is warped into the frame itself.
 struct Renderer {
     std::vector<uint8_t> second, transposed;
     core::Picture frame;  // the finished frame

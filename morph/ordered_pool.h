@@ -41,7 +41,7 @@ struct PoolSettings {
 
 struct PoolRun {
     int asked = 0;         // workers the run would have used
-    int workers = 0;       // threads that ran; 0 when the calling thread made every item
+    int workers = 0;       // makers that ran: the threads started and the calling thread
     size_t taken = 0;      // items handed to the taker
     bool stopped = false;  // the taker asked to stop
 };
@@ -74,8 +74,11 @@ inline PoolPlan PlanPool(const PoolSettings& s) {
 // called once on worker k's own thread and gives that worker's maker,
 // `make(i)`, which keeps the worker's working state from item to item.
 // `take(i, item)` (the item as an lvalue, its to keep or move from)
-// returns false to stop the run. When no thread at all can
-// be made, the calling thread makes the items itself, one at a time.
+// returns false to stop the run. The calling thread is one of the makers:
+// while the item it takes next is not made yet, it makes the next one due
+// (as maker asked - 1) rather than wait, so only asked - 1 threads are
+// started; when fewer can be made, it works beside those there are, or
+// alone.
 template <typename Start, typename Take>
 PoolRun RunInOrder(size_t count, const PoolSettings& settings, Start start, Take take) {
     using Make = std::invoke_result_t<Start&, int>;
@@ -146,7 +149,7 @@ PoolRun RunInOrder(size_t count, const PoolSettings& settings, Start start, Take
     };
     {
         Joiner joiner{threads, mutex, room, stop};
-        for (int k = 0; k < run.asked; ++k) {
+        for (int k = 0; k + 1 < run.asked; ++k) {
             try {
                 std::function<void()> body = [&work, k] { work(k); };
                 threads.push_back(settings.start_thread ? settings.start_thread(std::move(body))
@@ -155,51 +158,54 @@ PoolRun RunInOrder(size_t count, const PoolSettings& settings, Start start, Take
                 break;  // fewer threads than asked for: those there are do the work
             }
         }
-        run.workers = static_cast<int>(threads.size());
-        if (threads.empty()) {
-            try {
-                Make make = start(0);
-                for (size_t i = 0; i < count; ++i) {
-                    Item item = make(i);
-                    ++run.taken;
-                    if (!take(i, item)) {
-                        run.stopped = true;
-                        break;
+        run.workers = static_cast<int>(threads.size()) + 1;
+        // The calling thread's own maker, kept from item to item like a
+        // worker's; made only when first needed. Gone before the pool returns.
+        std::optional<Make> own;
+        for (size_t i = 0; i < count; ++i) {
+            std::optional<Item> item;
+            {
+                std::unique_lock lock(mutex);
+                while (!ring[i % window].has_value() && !failure) {
+                    if (next_to_make >= count || next_to_make >= next_to_take + window) {
+                        made.wait(lock);
+                        continue;
+                    }
+                    const size_t j = next_to_make++;
+                    lock.unlock();
+                    try {
+                        if (!own) own.emplace(start(run.asked - 1));
+                        Item mine = (*own)(j);
+                        lock.lock();
+                        ring[j % window].emplace(std::move(mine));
+                    } catch (...) {
+                        fail(std::current_exception());
+                        lock.lock();
                     }
                 }
-            } catch (...) {
-                failure = std::current_exception();
+                if (failure) break;
+                item = std::move(ring[i % window]);
+                ring[i % window].reset();
             }
-        } else {
-            for (size_t i = 0; i < count; ++i) {
-                std::optional<Item> item;
-                {
-                    std::unique_lock lock(mutex);
-                    made.wait(lock, [&] { return ring[i % window].has_value() || failure; });
-                    if (failure) break;
-                    item = std::move(ring[i % window]);
-                    ring[i % window].reset();
-                }
-                ++run.taken;
-                bool go_on = false;
-                try {
-                    go_on = take(i, *item);
-                } catch (...) {
-                    fail(std::current_exception());
-                    break;
-                }
-                // Only now is the item out of hand: the one being taken
-                // counts against the window too.
-                item.reset();
-                {
-                    std::lock_guard lock(mutex);
-                    next_to_take = i + 1;
-                }
-                room.notify_all();
-                if (!go_on) {
-                    run.stopped = true;
-                    break;
-                }
+            ++run.taken;
+            bool go_on = false;
+            try {
+                go_on = take(i, *item);
+            } catch (...) {
+                fail(std::current_exception());
+                break;
+            }
+            // Only now is the item out of hand: the one being taken
+            // counts against the window too.
+            item.reset();
+            {
+                std::lock_guard lock(mutex);
+                next_to_take = i + 1;
+            }
+            room.notify_all();
+            if (!go_on) {
+                run.stopped = true;
+                break;
             }
         }
     }

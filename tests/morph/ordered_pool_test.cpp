@@ -137,7 +137,8 @@ TEST(OrderedPool, GoesOnWithTheThreadsThatCouldBeMade) {
             return true;
         });
         EXPECT_EQ(run.asked, 6);
-        EXPECT_EQ(run.workers, can_make);
+        // The calling thread makes items beside the threads there are.
+        EXPECT_EQ(run.workers, can_make + 1);
         ASSERT_EQ(seen.size(), 30u) << can_make;
         for (int i = 0; i < 30; ++i) EXPECT_EQ(seen[i], i);
         // With no thread at all, the caller made every item itself.
