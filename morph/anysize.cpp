@@ -8,6 +8,7 @@
 #endif
 
 #include "core/picture.h"
+#include "morph/planewarp.h"
 
 using namespace base;
 using namespace core;
@@ -208,8 +209,6 @@ double FullSizeWeight(int a, int total) { return static_cast<double>(a) / (total
 
 namespace {
 
-using Plane = float[kMaxLines + 1][kMaxLines + 1];
-
 // The slopes of the monotone cubic through the points (along[k],
 // across[k]), k = 1..count, at each point (Fritsch and Carlson's
 // conditions, with Brodlie's weighted harmonic mean inside and the
@@ -316,51 +315,6 @@ struct WarpTarget {
 // back row by row: the rows of a block are short runs of whole cache lines.
 constexpr int kColumnBlock = 64;
 
-// The 16-bit weights of a dissolve of weight f: their sum is exactly one.
-struct DissolveWeights {
-    uint32_t a, b;
-};
-DissolveWeights WeightsOf(double f) {
-    const uint32_t b = static_cast<uint32_t>(std::lround(std::clamp(f, 0.0, 1.0) * 65536));
-    return {65536 - b, b};
-}
-inline uint8_t Dissolved(uint8_t a, uint8_t b, DissolveWeights w) {
-    return static_cast<uint8_t>((a * w.a + b * w.b + 32768) >> 16);
-}
-
-// Dissolved over a run of bytes: a[i] becomes Dissolved(a[i], b[i], w).
-void DissolveRun(uint8_t* a, const uint8_t* b, size_t count, DissolveWeights w) {
-    size_t i = 0;
-#if defined(__SSE2__)
-    // A weight of one is a copy; below one both weights fit 16 bits, and
-    // each byte's product is found whole in 32 bits from its low and high
-    // halves, sixteen bytes at once.
-    if (w.b == 0) return;
-    if (w.a == 0) {
-        std::memcpy(a, b, count);
-        return;
-    }
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(32768);
-    const __m128i wa = _mm_set1_epi16(static_cast<short>(w.a)), wb = _mm_set1_epi16(static_cast<short>(w.b));
-    const auto blend = [&](__m128i x, __m128i y) {
-        const __m128i xl = _mm_mullo_epi16(x, wa), xh = _mm_mulhi_epu16(x, wa);
-        const __m128i yl = _mm_mullo_epi16(y, wb), yh = _mm_mulhi_epu16(y, wb);
-        const __m128i low = _mm_add_epi32(_mm_unpacklo_epi16(xl, xh), _mm_unpacklo_epi16(yl, yh));
-        const __m128i high = _mm_add_epi32(_mm_unpackhi_epi16(xl, xh), _mm_unpackhi_epi16(yl, yh));
-        return _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(low, half), 16),
-                               _mm_srli_epi32(_mm_add_epi32(high, half), 16));
-    };
-    for (; i + 16 <= count; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        const __m128i lo = blend(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero));
-        const __m128i hi = blend(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + i), _mm_packus_epi16(lo, hi));
-    }
-#endif
-    for (; i < count; ++i) a[i] = Dissolved(a[i], b[i], w);
-}
-
 // Warps a picture of w by h pixels from its own matrix (own_x, own_y) to
 // the in-between one (between_x, between_y) in two passes: across, from
 // its own columns to the in-between x at its own y; then down, from the
@@ -440,8 +394,7 @@ void FullRowCrossings(const Plane& xs, const Plane& ys, int max_x, int max_y, in
 }
 
 void FullDissolve(uint8_t* a, const uint8_t* b, size_t count, double f) {
-    const DissolveWeights w = WeightsOf(f);
-    for (size_t i = 0; i < count; ++i) a[i] = Dissolved(a[i], b[i], w);
+    DissolveRun(a, b, count, WeightsOf(f));
 }
 
 namespace {
