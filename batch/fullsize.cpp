@@ -319,12 +319,15 @@ int FullSizeRun(const RenderOptions& options) {
     if (result && row.samples_colours)
         result = SampleColours(row, *out, pictures, place, set.matrices, o, items, total, started);
     if (result) {
-        const FullSizeJob job = JobOf(pictures.image[0], pictures.image[1], place, set.matrices, o.mode);
-        // A video is rendered in the planes its encoder takes.
+        FullSizeJob job = JobOf(pictures.image[0], pictures.image[1], place, set.matrices, o.mode);
+        // A video is rendered in the planes its encoder takes, from the
+        // pictures' own planes: the blue, green, red pictures are done with.
         std::unique_ptr<VideoPlanes> video;
         if (row.add_planes) {
             video = std::make_unique<VideoPlanes>();
             MakeVideoPlanes(job, row.plane_colours(*out), *video);
+            job.first = job.second = nullptr;
+            for (photo::Image& image : pictures.image) image.bgr = std::vector<uint8_t>();
         }
         const int w = job.width, cw = ChromaSide(w);
         const size_t luma = static_cast<size_t>(w) * job.height,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "morph/anysize.h"
+#include "morph/planewarp.h"
 
 namespace morph {
 
@@ -41,16 +42,21 @@ size_t YuvFrameBytes(int width, int height);
 
 // The working buffers of one renderer, kept from frame to frame.
 struct FullSizeYuvScratch {
-    FullSizeScratch bgr;
-    std::vector<uint8_t> frame;
+    PlaneWarpScratch warp;
+    // Where a place does not fill the frame: the frame's chroma at full
+    // size, and the second picture's planes before they are dissolved.
+    std::vector<uint8_t> chroma[2], second[3];
 };
 
 // RenderFullSizeFrame's frame of weight f as 4:2:0 planes in `frame`
 // (YuvFrameBytes): the same warp of the same pictures, black outside a
 // picture's place (Y' 16, Cb and Cr 128), the same dissolve, made from
-// `planes` (MakeFullSizePlanes of the same job). Each sample lies within a
-// few levels of the blue, green, red frame converted (the bound the tests
-// state).
+// `planes` (MakeFullSizePlanes of the same job; the job's blue, green, red
+// pictures are not read). Where both places fill the frame (one, in Warp
+// mode), the chroma is warped straight to half size; otherwise at full
+// size, with the black around the places, and halved after. Each sample
+// lies within a few levels of the blue, green, red frame converted (the
+// bound the tests state).
 void RenderFullSizeFrameYuv(const FullSizeJob& job, const FullSizePlanes& planes, double f,
                             FullSizeYuvScratch& scratch, std::vector<uint8_t>& frame);
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -47,17 +48,18 @@ std::vector<uint8_t> Photo(int width, int height, int seed) {
     return p;
 }
 
-// A 16 by 16 matrix pair over both pictures, every inner point moved a
-// few editor pixels, differently in each matrix.
-Matrices MovedMesh() {
+// A 16 by 16 matrix pair over both pictures, every inner point moved up
+// to `reach` editor pixels (the points lie 13 to 21 apart), differently in
+// each matrix.
+Matrices MovedMesh(int reach) {
     Matrices m = StartingMatrixSet();
     m.max_x = m.max_y = 16;
     for (int k = 1; k <= 2; ++k) {
         for (int c = 1; c <= 16; ++c) {
             for (int r = 1; r <= 16; ++r) {
                 int x = (c - 1) * 319 / 15, y = (r - 1) * 199 / 15;
-                if (c > 1 && c < 16) x += (c * 7 + r * 3 * k) % 9 - 4;
-                if (r > 1 && r < 16) y += (c * 3 * k + r * 5) % 7 - 3;
+                if (c > 1 && c < 16) x += ((c * 7 + r * 3 * k) % 9 - 4) * reach / 4;
+                if (r > 1 && r < 16) y += ((c * 3 * k + r * 5) % 7 - 3) * reach / 3;
                 m.x[k][c][r] = static_cast<int16_t>(x + 320 * (k - 1));
                 m.y[k][c][r] = static_cast<int16_t>(y);
             }
@@ -97,16 +99,18 @@ TEST(FullSizeYuvFrame, IsTheConvertedFrameWithinTheBound) {
         encode::VideoColours colours;
         bool inset_first, inset_second;
         MorphMode mode;
+        int reach = 4;
     };
     const std::vector<Case> cases = {
         {"98x62, BT.601", 98, 62, encode::VideoColours::Bt601, false, false, MorphMode::Morph},
         {"98x62, BT.709", 98, 62, encode::VideoColours::Bt709, false, false, MorphMode::Morph},
         {"322x182, BT.709", 322, 182, encode::VideoColours::Bt709, false, false, MorphMode::Morph},
         {"322x182, warp", 322, 182, encode::VideoColours::Bt601, false, false, MorphMode::Warp},
+        {"322x182, points moved far", 322, 182, encode::VideoColours::Bt709, false, false, MorphMode::Morph,
+         12},
         {"first padded at odd places", 202, 122, encode::VideoColours::Bt601, true, false, MorphMode::Morph},
         {"second padded at odd places", 202, 122, encode::VideoColours::Bt709, false, true, MorphMode::Morph},
     };
-    const Matrices m = MovedMesh();
     for (const Case& c : cases) {
         const int w = c.width, h = c.height, cw = ChromaSide(w), ch = ChromaSide(h);
         const PicturePlace whole = FillingPlace(w, h);
@@ -125,7 +129,7 @@ TEST(FullSizeYuvFrame, IsTheConvertedFrameWithinTheBound) {
         job.second = second.data();
         job.place[0] = first_place;
         job.place[1] = second_place;
-        job.matrices = PlaceMatrices(m, first_place, second_place);
+        job.matrices = PlaceMatrices(MovedMesh(c.reach), first_place, second_place);
         job.mode = c.mode;
         FullSizePlanes planes;
         MakeFullSizePlanes(job, MatrixOf(c.colours), planes);
@@ -146,6 +150,7 @@ TEST(FullSizeYuvFrame, IsTheConvertedFrameWithinTheBound) {
             for (const auto& p : plane) {
                 const support::PlaneAgreement g =
                     ComparePlanes(yuv.data() + p.from, converted.data() + p.from, p.count);
+                // The margin the bound leaves, when asked: YUV_FIGURES=1.
                 if (std::getenv("YUV_FIGURES"))
                     std::printf("%s f %.2f %s: %.2f dB, %d\n", c.what, f, p.name, g.psnr, g.largest);
                 EXPECT_GE(g.psnr, kYuvMinPsnr) << c.what << ", f " << f << ", " << p.name;

@@ -14,9 +14,11 @@ namespace support {
 // Each plane of each frame (Y', Cb, Cr apart). The differences come from
 // rounding the pictures' planes, each pass of the warp and the dissolve in
 // Y'CbCr instead of in blue, green, red, and the chroma's second pass
-// taking one half column's crossings for both of its full columns.
-constexpr double kYuvMinPsnr = 45.0;  // dB
-constexpr int kYuvMaxDifference = 6;  // levels, any one sample
+// taking one half column's crossings for both of its full columns; on
+// the tests' noisy pictures and moved meshes they stay near 52 dB and 3
+// levels at worst.
+constexpr double kYuvMinPsnr = 48.0;  // dB
+constexpr int kYuvMaxDifference = 4;  // levels, any one sample
 
 struct PlaneAgreement {
     double psnr = 99;  // dB; 99 when the two are the same
