@@ -29,16 +29,18 @@ void DissolveRun(uint8_t* a, const uint8_t* b, size_t count, DissolveWeights w);
 // for the line and applied to every plane that shares its map.
 struct LinePlan {
     int n = 0, factor = 1, outputs = 0;
-    // Every output reads four bytes from base[j] with the weights
-    // weight[4j..4j+3], in 1/16384ths that sum to exactly 16384.
+    // Every target pixel i reads four bytes from base[i] with the weights
+    // weight[4i..4i+3], in 1/16384ths that sum to exactly 16384; an output
+    // sums its targets before it is rounded.
     std::vector<int32_t> base;
     std::vector<int16_t> weight;
-    // Outputs whose span is wider than four source samples: (output, first
-    // sample, count, first weight) by fours, their weights in 2^-30ths.
+    // Targets whose span is wider than four source samples (their four
+    // weights are zero): (target, first sample, count, first weight) by
+    // fours, their weights in 2^-30ths.
     std::vector<int32_t> wide;
     std::vector<int32_t> wide_weight;
-    // Working space of the planner.
-    std::vector<double> map, acc;
+    // The map at every pixel edge and centre, in fixed point.
+    std::vector<int32_t> edge, centre;
 };
 
 // Plans a line of n source samples (n >= 1) warped by the crossings s, t
@@ -48,6 +50,9 @@ struct LinePlan {
 // target pixels factor*j .. factor*j + factor - 1 that are below n, rounded
 // once. factor is 1 (full size) or 2 (half: 4:2:0 chroma).
 void PlanLine(int n, int factor, const float* s, const float* t, int k, LinePlan& plan);
+// The same plan found one target at a time: the twin the vector planner
+// is checked against, weight for weight.
+void PlanLinePlain(int n, int factor, const float* s, const float* t, int k, LinePlan& plan);
 int PlannedOutputs(const LinePlan& plan);
 // in: n bytes, contiguous; out: PlannedOutputs(plan) bytes, contiguous.
 // Within +-1 of the exact value rounded: the weights are the exact ones

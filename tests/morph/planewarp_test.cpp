@@ -86,24 +86,33 @@ std::vector<double> ExactOutputs(const std::vector<uint8_t>& plane, int factor, 
 
 TEST(PlaneLine, FastAndPlainKernelsStayWithinTheBoundOfTheExactValue) {
     std::mt19937 rng(5);
+    int wide = 0;
     for (const Shape shape :
          {Shape::Identity, Shape::Shift, Shape::Rising, Shape::Folded, Shape::Shrink, Shape::Stretch}) {
         for (const int factor : {1, 2}) {
-            LinePlan plan;
+            LinePlan plan, plain_plan;
             for (int round = 0; round < 150; ++round) {
                 // Short lines all through, then long ones.
                 const int n = round < 40 ? 1 + round % 9 : std::uniform_int_distribution<int>(10, 700)(rng);
                 std::vector<uint8_t> in(static_cast<size_t>(n));
                 for (uint8_t& v : in) v = static_cast<uint8_t>(rng());
                 const Crossings c = MakeCrossings(rng, shape, n);
+                // The vector planner gives the plain planner's plan, and
+                // the fast kernel the plain kernel's bytes.
                 PlanLine(n, factor, c.s.data(), c.t.data(), static_cast<int>(c.s.size()), plan);
+                PlanLinePlain(n, factor, c.s.data(), c.t.data(), static_cast<int>(c.s.size()), plain_plan);
                 const std::vector<double> exact = ExactOutputs(in, factor, c);
                 ASSERT_EQ(PlannedOutputs(plan), static_cast<int>(exact.size()));
                 std::vector<uint8_t> fast(exact.size() + 1, 0xEE), plain(exact.size() + 1, 0xEE);
                 ApplyLinePlan(plan, in.data(), fast.data());
-                ApplyLinePlanPlain(plan, in.data(), plain.data());
+                ApplyLinePlanPlain(plain_plan, in.data(), plain.data());
                 ASSERT_EQ(fast, plain)
                     << "shape " << static_cast<int>(shape) << " factor " << factor << " n " << n;
+                ASSERT_EQ(plan.base, plain_plan.base);
+                ASSERT_EQ(plan.weight, plain_plan.weight);
+                ASSERT_EQ(plan.wide, plain_plan.wide);
+                ASSERT_EQ(plan.wide_weight, plain_plan.wide_weight);
+                wide += !plan.wide.empty();
                 for (size_t j = 0; j < exact.size(); ++j) {
                     ASSERT_LE(std::abs(fast[j] - exact[j]), kLineBound)
                         << "shape " << static_cast<int>(shape) << " factor " << factor << " n " << n << " at "
@@ -112,6 +121,7 @@ TEST(PlaneLine, FastAndPlainKernelsStayWithinTheBoundOfTheExactValue) {
             }
         }
     }
+    EXPECT_GT(wide, 20);  // wide spans were met
 }
 
 TEST(PlaneLine, PlainMapsAreExact) {
