@@ -3,8 +3,9 @@
 # encoder_floor_bench.sh (two 4000x3000 JPEG photos, 16 by 16 matrix, 100
 # frames at 1920x1080 unless a size and count are given) sampled by
 # `perf record` with DWARF call stacks, each sample put in one stage by the
-# frames of its stack (the two passes told apart by the line of WarpFull
-# that calls the resampler). Prints each stage's share of the samples and
+# frames of its stack (an MP4's frames are rendered as 4:2:0 planes: the
+# plane warp's planning and applying; the blue, green, red renderer's two
+# passes told apart by the line of WarpFull that calls the resampler). Prints each stage's share of the samples and
 # its milliseconds a frame (from the processor time of a separate, unsampled
 # run), then each thread's run, preempted and sleeping time from
 # `perf sched`: what the workers and the encoder waited for each other.
@@ -53,7 +54,17 @@ def stage(stack):
         if 'BgrToYuv420' in sym: return 'colour conversion (BgrToYuv420)'
         if 'libjpeg' in dso or sym.startswith('photo::') or 'ReadPictureFitted' in sym:
             return 'picture decoding and fitting'
-        if 'FullDissolve' in sym: return 'dissolve'
+        if 'FullDissolve' in sym or 'DissolveRun' in sym: return 'dissolve'
+        # The 4:2:0 frames of a video: the plane warp's two stages, and what is around them.
+        if sym.startswith('morph::') and 'Plan' in sym and 'Apply' not in sym:
+            return 'plane warp: planning the lines'
+        if sym.startswith('morph::') and ('Apply' in sym or 'Transpose' in sym):
+            return 'plane warp: applying the plans'
+        if 'BgrToPlanes' in sym or 'MakeFullSizePlanes' in sym: return "the pictures' planes, once"
+        if 'HalvePlane' in sym: return 'chroma halved (places that do not fill the frame)'
+        if 'AddVideoPlanes' in sym: return "planes copied into the encoder's frame"
+        if 'WarpPicturePlanes' in sym: return 'plane warp, other'
+        if 'WarpPlanesPlaced' in sym or 'RenderFullSizeFrameYuv' in sym: return 'copies and set-up of a frame'
         if 'ResampleFilteredLine' in sym: continue  # its caller's line tells the pass
         if sym.endswith('WarpFull'):
             return ('horizontal pass (writes transposed)' if 'first' == pass_of(src)
