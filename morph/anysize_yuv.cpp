@@ -39,7 +39,6 @@ size_t YuvFrameBytes(int width, int height) {
 
 void MakeFullSizePlanes(const FullSizeJob& job, const YuvMatrix& m, FullSizePlanes& planes) {
     const size_t count = static_cast<size_t>(job.width) * job.height;
-    planes.matrix = m;
     for (int k = 0; k < 2; ++k) {
         std::vector<uint8_t>* p = planes.plane[k];
         for (int c = 0; c < 3; ++c) p[c].resize(count);

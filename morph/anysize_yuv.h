@@ -29,7 +29,6 @@ struct YuvMatrix {
 // (the chroma at full size too: it is halved after the warp). Made once
 // for a run.
 struct FullSizePlanes {
-    YuvMatrix matrix{};                // what they were made with
     std::vector<uint8_t> plane[2][3];  // picture 1 and 2; Y', Cb, Cr
 };
 void MakeFullSizePlanes(const FullSizeJob& job, const YuvMatrix& m, FullSizePlanes& planes);
