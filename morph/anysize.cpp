@@ -13,6 +13,14 @@
 using namespace base;
 using namespace core;
 
+// Three-byte pixels are interleaved with AVX2's shuffles where the machine
+// has them.
+#if defined(__x86_64__) && defined(__ELF__)
+#define WIDER_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDER_VECTORS
+#endif
+
 namespace morph {
 
 namespace {
@@ -269,11 +277,19 @@ void PolylineCrossings(const float* along, const float* across, int count, int l
                        int stride) {
     double slope[kMaxLines + 1];
     MonotoneSlopes(along, across, count, slope);
+    // The last segment holding each line, found segment by segment over
+    // the lines between its ends.
+    thread_local std::vector<uint8_t> holders;
+    holders.assign(static_cast<size_t>(length), 0);
+    for (int k = 1; k < count; ++k) {
+        if (!(along[k] <= along[k + 1])) continue;
+        const double from = std::max(std::ceil(static_cast<double>(along[k])), 0.0);
+        const double to = std::min(std::floor(static_cast<double>(along[k + 1])), length - 1.0);
+        if (from > to) continue;
+        for (int a = static_cast<int>(from); a <= to; ++a) holders[a] = static_cast<uint8_t>(k);
+    }
     for (int a = 0; a < length; ++a) {
-        int holder = 0;
-        for (int k = 1; k < count; ++k) {
-            if (along[k] <= a && a <= along[k + 1]) holder = k;
-        }
+        const int holder = holders[a];
         float value = 0;
         if (holder > 0) {
             const int k = holder;
@@ -300,72 +316,6 @@ void PolylineCrossings(const float* along, const float* across, int count, int l
             value = across[best];
         }
         out[static_cast<size_t>(a) * stride] = value;
-    }
-}
-
-// Where a warp reads and writes: `in` and `out` at the place's first
-// pixel, `row` bytes from one of their rows to the next.
-struct WarpTarget {
-    const uint8_t* in;
-    uint8_t* out;
-    size_t row;
-};
-
-// Columns of the second pass resampled together before they are written
-// back row by row: the rows of a block are short runs of whole cache lines.
-constexpr int kColumnBlock = 64;
-
-// Warps a picture of w by h pixels from its own matrix (own_x, own_y) to
-// the in-between one (between_x, between_y) in two passes: across, from
-// its own columns to the in-between x at its own y; then down, from the
-// rows of the mesh that pass left, (between_x, own_y), to the in-between
-// rows. Each point moves across along its own row and then down its new
-// column, so it lands where the in-between matrix puts it in whatever
-// direction it moved. The planes hold mx by my points in the picture's
-// pixels. With `blend`, each warped byte is dissolved into what `out`
-// holds, with the warped picture at weight b, instead of replacing it.
-void WarpFull(int w, int h, int mx, int my, const Plane& own_x, const Plane& own_y, const Plane& between_x,
-              const Plane& between_y, FullSizeScratch& sc, const WarpTarget& to,
-              const DissolveWeights* blend) {
-    const size_t columns = static_cast<size_t>(h) * mx, rows = static_cast<size_t>(w) * my;
-    sc.source.resize(columns + rows);
-    sc.target.resize(columns + rows);
-    FullColumnCrossings(own_x, own_y, mx, my, h, sc.source.data());
-    FullColumnCrossings(between_x, own_y, mx, my, h, sc.target.data());
-    FullRowCrossings(between_x, own_y, mx, my, w, sc.source.data() + columns);
-    FullRowCrossings(between_x, between_y, mx, my, w, sc.target.data() + columns);
-    const size_t line = static_cast<size_t>(h) * 3;
-    sc.transposed.resize(static_cast<size_t>(w) * line);
-    // Across, each scanline written as a column of the transposed picture.
-    for (int y = 0; y < h; ++y) {
-        ResampleFilteredLine(to.in + y * to.row, &sc.transposed[static_cast<size_t>(y) * 3],
-                             static_cast<ptrdiff_t>(line), w, &sc.source[static_cast<size_t>(y) * mx],
-                             &sc.target[static_cast<size_t>(y) * mx], mx, sc.line);
-    }
-    // Then down its lines, each written back as a column of the picture,
-    // or a block of them dissolved into it.
-    const float* s = sc.source.data() + columns;
-    const float* t = sc.target.data() + columns;
-    const auto down = [&](int x, uint8_t* out, ptrdiff_t step) {
-        ResampleFilteredLine(&sc.transposed[static_cast<size_t>(x) * line], out, step, h,
-                             s + static_cast<size_t>(x) * my, t + static_cast<size_t>(x) * my, my, sc.line);
-    };
-    if (blend == nullptr) {
-        for (int x = 0; x < w; ++x)
-            down(x, to.out + static_cast<size_t>(x) * 3, static_cast<ptrdiff_t>(to.row));
-        return;
-    }
-    sc.block.resize(line * kColumnBlock);
-    for (int x0 = 0; x0 < w; x0 += kColumnBlock) {
-        const int count = std::min(kColumnBlock, w - x0);
-        const size_t bytes = static_cast<size_t>(count) * 3;
-        for (int j = 0; j < count; ++j)
-            down(x0 + j, &sc.block[static_cast<size_t>(j) * 3], static_cast<ptrdiff_t>(bytes));
-        for (int y = 0; y < h; ++y) {
-            uint8_t* o = to.out + y * to.row + static_cast<size_t>(x0) * 3;
-            const uint8_t* b = &sc.block[y * bytes];
-            DissolveRun(o, b, bytes, *blend);
-        }
     }
 }
 
@@ -410,17 +360,55 @@ PlaceInFrame Inside(const FullSizeJob& job, int k) {
     return {left, top, std::clamp(p.width, 0, job.width - left), std::clamp(p.height, 0, job.height - top)};
 }
 
-// Picture k (1 or 2) of the job warped inside its place from its own
-// matrix to (between_x, between_y), into `out` (a whole frame): black
-// outside the place, so that bars stay bars whatever the points do; or,
-// with `blend`, dissolved into what `out` holds, for a place that fills the
-// frame.
-void WarpPlaced(const FullSizeJob& job, int k, const Plane& between_x, const Plane& between_y,
-                FullSizeScratch& sc, std::vector<uint8_t>& out, const DissolveWeights* blend) {
-    const int fw = job.width, fh = job.height;
-    const size_t bytes = static_cast<size_t>(fw) * fh * 3;
+// Picture k's place, split into its three planes once for this scratch:
+// kept while the same bytes come again (they are compared with a copy, so
+// a new picture at the same address is split anew).
+const uint8_t* SplitPlanes(const FullSizeJob& job, int k, const PlaceInFrame& at, FullSizeScratch& sc) {
+    FullSizeScratch::Split& split = sc.split[k - 1];
     const uint8_t* image = k == 1 ? job.first : job.second;
+    const size_t frame_row = static_cast<size_t>(job.width) * 3, row = static_cast<size_t>(at.width) * 3;
+    const uint8_t* first = image + static_cast<size_t>(at.top) * frame_row + static_cast<size_t>(at.left) * 3;
+    const size_t area = static_cast<size_t>(at.width) * at.height;
+    bool same = split.from == image && split.frame_width == job.width && split.left == at.left &&
+                split.top == at.top && split.width == at.width && split.height == at.height;
+    for (int y = 0; same && y < at.height; ++y)
+        same = std::memcmp(first + y * frame_row, &split.copy[y * row], row) == 0;
+    if (same) return split.planes.data();
+    split.from = image;
+    split.frame_width = job.width;
+    split.left = at.left;
+    split.top = at.top;
+    split.width = at.width;
+    split.height = at.height;
+    split.copy.resize(area * 3);
+    split.planes.resize(area * 3);
+    for (int y = 0; y < at.height; ++y) {
+        const uint8_t* in = first + y * frame_row;
+        std::memcpy(&split.copy[y * row], in, row);
+        uint8_t* b = &split.planes[static_cast<size_t>(y) * at.width];
+        uint8_t* g = b + area;
+        uint8_t* r = g + area;
+        for (int x = 0; x < at.width; ++x) {
+            b[x] = in[3 * x];
+            g[x] = in[3 * x + 1];
+            r[x] = in[3 * x + 2];
+        }
+    }
+    return split.planes.data();
+}
+
+// Picture k (1 or 2) of the job warped inside its place from its own
+// matrix to (between_x, between_y), into three frame-sized planes from
+// `out`: black outside the place, so that bars stay bars whatever the
+// points do; or, with `blend`, dissolved into what the planes hold, for a
+// place that fills the frame or the first picture's place.
+void WarpPlaced(const FullSizeJob& job, int k, const Plane& between_x, const Plane& between_y,
+                FullSizeScratch& sc, uint8_t* out, const DissolveWeights* blend) {
+    const int fw = job.width, fh = job.height;
+    const size_t area = static_cast<size_t>(fw) * fh;
     const PlaceInFrame at = Inside(job, k);
+    if (blend == nullptr && (at.width != fw || at.height != fh)) std::memset(out, 0, area * 3);
+    if (at.width == 0 || at.height == 0) return;
     const FrameMatrices& m = job.matrices;
     Plane own_x{}, own_y{}, to_x{}, to_y{};
     for (int c = 1; c <= m.max_x; ++c) {
@@ -431,25 +419,37 @@ void WarpPlaced(const FullSizeJob& job, int k, const Plane& between_x, const Pla
             to_y[c][r] = between_y[c][r] - static_cast<float>(at.top);
         }
     }
-    if (blend == nullptr) {
-        // Every byte is written when the place fills the frame.
-        if (at.width == fw && at.height == fh) {
-            out.resize(bytes);
-        } else {
-            out.assign(bytes, 0);
-        }
+    const uint8_t* planes = SplitPlanes(job, k, at, sc);
+    const size_t place_area = static_cast<size_t>(at.width) * at.height;
+    const size_t first = static_cast<size_t>(at.top) * fw + at.left;
+    PlaneSet set;
+    set.count = 3;
+    set.in_stride = at.width;
+    set.out_stride = fw;
+    for (int p = 0; p < 3; ++p) {
+        set.in[p] = planes + p * place_area;
+        set.out[p] = out + p * area + first;
     }
-    if (at.width == 0 || at.height == 0) return;
-    const size_t frame_row = static_cast<size_t>(fw) * 3;
-    const size_t first = static_cast<size_t>(at.top) * frame_row + static_cast<size_t>(at.left) * 3;
-    WarpFull(at.width, at.height, m.max_x, m.max_y, own_x, own_y, to_x, to_y, sc,
-             WarpTarget{image + first, out.data() + first, frame_row}, blend);
+    WarpPicturePlanes(at.width, at.height, m.max_x, m.max_y, own_x, own_y, to_x, to_y, &set, 1, sc.warp,
+                      blend);
+}
+
+// Three planes of `area` bytes into blue, green, red bytes.
+WIDER_VECTORS void Interleave(const uint8_t* planes, size_t area, uint8_t* out) {
+    const uint8_t* b = planes;
+    const uint8_t* g = planes + area;
+    const uint8_t* r = planes + 2 * area;
+    for (size_t i = 0; i < area; ++i) {
+        out[3 * i] = b[i];
+        out[3 * i + 1] = g[i];
+        out[3 * i + 2] = r[i];
+    }
 }
 
 }  // namespace
 
 void RenderFullSizeFrame(const FullSizeJob& job, double f, FullSizeScratch& sc, std::vector<uint8_t>& frame) {
-    const size_t bytes = static_cast<size_t>(job.width) * job.height * 3;
+    const size_t area = static_cast<size_t>(job.width) * job.height;
     const FrameMatrices& m = job.matrices;
     Plane between_x{}, between_y{};
     for (int c = 1; c <= m.max_x; ++c) {
@@ -458,22 +458,30 @@ void RenderFullSizeFrame(const FullSizeJob& job, double f, FullSizeScratch& sc, 
             between_y[c][r] = static_cast<float>(m.y[1][c][r] * (1 - f) + m.y[2][c][r] * f);
         }
     }
-    WarpPlaced(job, 1, between_x, between_y, sc, sc.first, nullptr);
+    const PlaceInFrame first = Inside(job, 1), second = Inside(job, 2);
+    const bool apart = job.mode == MorphMode::Morph &&
+                       !(second.width == job.width && second.height == job.height) &&
+                       !(second.left == first.left && second.top == first.top &&
+                         second.width == first.width && second.height == first.height);
+    sc.planes.resize(area * 3 * (apart ? 2 : 1));
+    WarpPlaced(job, 1, between_x, between_y, sc, sc.planes.data(), nullptr);
     if (job.mode == MorphMode::Morph) {
-        const PlaceInFrame second = Inside(job, 2);
         const DissolveWeights weights = WeightsOf(f);
-        if (second.width == job.width && second.height == job.height) {
+        if (!apart) {
             // The second picture dissolved into the first as it is warped:
-            // the same bytes as warping it whole and dissolving after.
-            WarpPlaced(job, 2, between_x, between_y, sc, sc.first, &weights);
+            // the same bytes as warping it whole and dissolving after
+            // (outside a shared place both are black).
+            WarpPlaced(job, 2, between_x, between_y, sc, sc.planes.data(), &weights);
         } else {
             // Outside its place the second picture is black, and the first
             // fades there too.
-            WarpPlaced(job, 2, between_x, between_y, sc, sc.second, nullptr);
-            FullDissolve(sc.first.data(), sc.second.data(), bytes, f);
+            uint8_t* other = sc.planes.data() + area * 3;
+            WarpPlaced(job, 2, between_x, between_y, sc, other, nullptr);
+            DissolveRun(sc.planes.data(), other, area * 3, weights);
         }
     }
-    frame.swap(sc.first);
+    frame.resize(area * 3);
+    Interleave(sc.planes.data(), area, frame.data());
 }
 
 }  // namespace morph

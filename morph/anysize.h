@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/matrix.h"
+#include "morph/planewarp.h"
 
 namespace morph {
 
@@ -82,12 +83,18 @@ struct FullSizeJob {
     core::MorphMode mode = core::MorphMode::Morph;
 };
 
-// The working pictures and crossing tables of one renderer, kept from frame
-// to frame.
+// The working planes of one renderer, kept from frame to frame: each
+// picture's place split into planes (blue, green, red) once, and the
+// frame's planes.
 struct FullSizeScratch {
-    std::vector<uint8_t> first, second, transposed, block;
-    std::vector<float> source, target;
-    LineScratch line;
+    struct Split {
+        const uint8_t* from = nullptr;
+        int frame_width = 0, left = 0, top = 0, width = 0, height = 0;
+        std::vector<uint8_t> copy, planes;
+    };
+    Split split[2];
+    std::vector<uint8_t> planes;
+    PlaneWarpScratch warp;
 };
 
 // The weight of frame a of `total`: how far it lies from the first picture

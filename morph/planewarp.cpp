@@ -1,5 +1,11 @@
 #include "morph/planewarp.h"
 
+// GCC 12's AVX-512 intrinsics start some results from a deliberately
+// undefined register, which -Wmaybe-uninitialized takes for a fault.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -23,8 +29,15 @@ constexpr int kTaps = 4;
 
 #if defined(__x86_64__)
 #define AVX2_KERNEL __attribute__((target("avx2")))
+#define AVX512_KERNEL __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+bool HasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+                            __builtin_cpu_supports("avx512vbmi");
     return has;
 }
 #endif
@@ -77,34 +90,68 @@ AVX2_KERNEL int FillAvx2(int e0, int e1, const FixedLine& l, int32_t* out) {
 }
 #endif
 
+#if defined(__x86_64__)
+AVX512_KERNEL int FillAvx512(int e0, int e1, const FixedLine& l, int32_t* out) {
+    const __m512d zero = _mm512_set1_pd(l.zero), step = _mm512_set1_pd(l.step);
+    const __m512d low = _mm512_set1_pd(l.low), high = _mm512_set1_pd(l.high), eight = _mm512_set1_pd(8);
+    __m512d e = _mm512_setr_pd(e0, e0 + 1, e0 + 2, e0 + 3, e0 + 4, e0 + 5, e0 + 6, e0 + 7);
+    int i = e0;
+    for (; i + 8 <= e1; i += 8, e = _mm512_add_pd(e, eight)) {
+        const __m512d v =
+            _mm512_min_pd(_mm512_max_pd(_mm512_add_pd(zero, _mm512_mul_pd(e, step)), low), high);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_cvttpd_epi32(v));
+    }
+    if (i < e1) {
+        // The rest through a mask: the same values, only the lanes kept.
+        const __m512d v =
+            _mm512_min_pd(_mm512_max_pd(_mm512_add_pd(zero, _mm512_mul_pd(e, step)), low), high);
+        _mm256_mask_storeu_epi32(out + i, static_cast<__mmask8>((1u << (e1 - i)) - 1),
+                                 _mm512_cvttpd_epi32(v));
+        i = e1;
+    }
+    return i;
+}
+#endif
+
 void Fill(int e0, int e1, const FixedLine& l, int32_t* out) {
     int e = e0;
 #if defined(__x86_64__)
-    if (HasAvx2()) e = FillAvx2(e0, e1, l, out);
+    if (HasAvx512()) {
+        e = FillAvx512(e0, e1, l, out);
+    } else if (HasAvx2()) {
+        e = FillAvx2(e0, e1, l, out);
+    }
 #endif
     for (; e < e1; ++e) out[e] = FixedAt(l, e);
 }
 
 // M at every pixel edge i - 0.5 (i = 0..n) and centre i (i = 0..n-1), as
 // ResampleFilteredLine finds it at the half pixels h = 0..2n, h / 2 - 0.5,
-// in fixed point.
-void MapFixed(int n, const float* s, const float* t, int k, int32_t* edge, int32_t* centre) {
-    const int halves = 2 * n + 1;
+// in fixed point; only the edges t0..t1 and centres t0..t1-1.
+void MapFixed(int n, const float* s, const float* t, int k, int t0, int t1, int32_t* edge, int32_t* centre) {
+    const int halves = 2 * n + 1, first = 2 * t0, end = 2 * t1 + 1;
     const double top = n;
     const auto before = [halves](float c) {
         return static_cast<int>(std::ceil(std::clamp(2.0 * c + 1.0, 0.0, static_cast<double>(halves))));
     };
     // Half pixels h0..h1-1 on the line from + (x - at) * slope.
     const auto fill = [&](int h0, int h1, double from, double at, double slope) {
+        h0 = std::max(h0, first);
+        h1 = std::min(h1, end);
+        if (h0 >= h1) return;
         Fill((h0 + 1) / 2, (h1 + 1) / 2, LineOf(0.5, from, at, slope, top), edge);
         Fill(h0 / 2, h1 / 2, LineOf(0.0, from, at, slope, top), centre);
     };
     int h = before(t[0]);
     fill(0, h, s[0], t[0], 1.0);
-    for (int j = 0; j + 1 < k; ++j) {
+    for (int j = 0; j + 1 < k && h < end; ++j) {
         if (!(t[j + 1] > t[j])) continue;
-        const double slope = (static_cast<double>(s[j + 1]) - s[j]) / (static_cast<double>(t[j + 1]) - t[j]);
         const int stop = std::max(h, before(t[j + 1]));
+        if (stop <= first) {
+            h = stop;
+            continue;
+        }
+        const double slope = (static_cast<double>(s[j + 1]) - s[j]) / (static_cast<double>(t[j + 1]) - t[j]);
         fill(h, stop, s[j], t[j], slope);
         h = stop;
     }
@@ -182,35 +229,43 @@ namespace {
 inline uint8_t Dissolved(uint8_t a, uint8_t b, DissolveWeights w) {
     return static_cast<uint8_t>((a * w.a + b * w.b + 32768) >> 16);
 }
+
+#if defined(__SSE2__)
+// Sixteen bytes of x dissolved with y, both weights below one: each fits
+// 16 bits, and each byte's product is found whole in 32 bits from its low
+// and high halves.
+inline __m128i Blend16(__m128i x, __m128i y, DissolveWeights w) {
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(32768);
+    const __m128i wa = _mm_set1_epi16(static_cast<short>(w.a)), wb = _mm_set1_epi16(static_cast<short>(w.b));
+    const auto blend = [&](__m128i p, __m128i q) {
+        const __m128i pl = _mm_mullo_epi16(p, wa), ph = _mm_mulhi_epu16(p, wa);
+        const __m128i ql = _mm_mullo_epi16(q, wb), qh = _mm_mulhi_epu16(q, wb);
+        const __m128i low = _mm_add_epi32(_mm_unpacklo_epi16(pl, ph), _mm_unpacklo_epi16(ql, qh));
+        const __m128i high = _mm_add_epi32(_mm_unpackhi_epi16(pl, ph), _mm_unpackhi_epi16(ql, qh));
+        return _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(low, half), 16),
+                               _mm_srli_epi32(_mm_add_epi32(high, half), 16));
+    };
+    const __m128i lo = blend(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero));
+    const __m128i hi = blend(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero));
+    return _mm_packus_epi16(lo, hi);
+}
+#endif
+
 }  // namespace
 
 void DissolveRun(uint8_t* a, const uint8_t* b, size_t count, DissolveWeights w) {
     size_t i = 0;
 #if defined(__SSE2__)
-    // A weight of one is a copy; below one both weights fit 16 bits, and
-    // each byte's product is found whole in 32 bits from its low and high
-    // halves, sixteen bytes at once.
+    // A weight of one is a copy; otherwise sixteen bytes at once.
     if (w.b == 0) return;
     if (w.a == 0) {
         std::memcpy(a, b, count);
         return;
     }
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(32768);
-    const __m128i wa = _mm_set1_epi16(static_cast<short>(w.a)), wb = _mm_set1_epi16(static_cast<short>(w.b));
-    const auto blend = [&](__m128i x, __m128i y) {
-        const __m128i xl = _mm_mullo_epi16(x, wa), xh = _mm_mulhi_epu16(x, wa);
-        const __m128i yl = _mm_mullo_epi16(y, wb), yh = _mm_mulhi_epu16(y, wb);
-        const __m128i low = _mm_add_epi32(_mm_unpacklo_epi16(xl, xh), _mm_unpacklo_epi16(yl, yh));
-        const __m128i high = _mm_add_epi32(_mm_unpackhi_epi16(xl, xh), _mm_unpackhi_epi16(yl, yh));
-        return _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(low, half), 16),
-                               _mm_srli_epi32(_mm_add_epi32(high, half), 16));
-    };
     for (; i + 16 <= count; i += 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
         const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        const __m128i lo = blend(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero));
-        const __m128i hi = blend(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + i), _mm_packus_epi16(lo, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + i), Blend16(x, y, w));
     }
 #endif
     for (; i < count; ++i) a[i] = Dissolved(a[i], b[i], w);
@@ -223,8 +278,8 @@ namespace {
 
 // PlanTarget for eight targets at a time from i, lane by lane the same
 // operations; a wide target is left to PlanTarget. Returns the targets done.
-AVX2_KERNEL int PlanAvx2(int n, const int32_t* edge, const int32_t* centre, LinePlan& plan) {
-    if (n < kTaps) return 0;
+AVX2_KERNEL int PlanAvx2(int n, int t0, int t1, const int32_t* edge, const int32_t* centre, LinePlan& plan) {
+    if (n < kTaps) return t0;
     const __m256i low = _mm256_set1_epi32(kUnit * (2 * kLead - 1) / 2);
     const __m256i high = _mm256_set1_epi32(kUnit * (2 * (n + kLead) - 1) / 2);
     const __m256i centre_low = _mm256_set1_epi32(kLead * kUnit),
@@ -238,8 +293,8 @@ AVX2_KERNEL int PlanAvx2(int n, const int32_t* edge, const int32_t* centre, Line
                   zero = _mm256_setzero_si256();
     const __m256 stretch_inv = _mm256_set1_ps(1.0f / kUnit), scale = _mm256_set1_ps(static_cast<float>(kOne));
     const __m256 ones = _mm256_set1_ps(1.0f);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
+    int i = t0;
+    for (; i + 8 <= t1; i += 8) {
         const __m256i a =
             _mm256_max_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(edge + i)), low);
         const __m256i b =
@@ -294,6 +349,95 @@ AVX2_KERNEL int PlanAvx2(int n, const int32_t* edge, const int32_t* centre, Line
 }
 #endif
 
+#if defined(__x86_64__)
+// PlanAvx2 sixteen targets at a time; returns the wide lanes.
+AVX512_KERNEL inline __mmask16 PlanChunk512(int n, const int32_t* edge, const int32_t* centre, int i,
+                                            int32_t* bases, int16_t* weights) {
+    const __m512i low = _mm512_set1_epi32(kUnit * (2 * kLead - 1) / 2);
+    const __m512i high = _mm512_set1_epi32(kUnit * (2 * (n + kLead) - 1) / 2);
+    const __m512i centre_low = _mm512_set1_epi32(kLead * kUnit);
+    const __m512i centre_high = _mm512_set1_epi32((n - 1 + kLead) * kUnit);
+    const __m512i unit_less = _mm512_set1_epi32(kUnit - 1), half = _mm512_set1_epi32(kUnit / 2);
+    const __m512i lead = _mm512_set1_epi32(kLead), last = _mm512_set1_epi32(n - 1);
+    const __m512i last_left = _mm512_set1_epi32(n - 2), top_base = _mm512_set1_epi32(n - kTaps);
+    const __m512i one = _mm512_set1_epi32(1), three = _mm512_set1_epi32(3), q_one = _mm512_set1_epi32(kOne);
+    const __m512i low16 = _mm512_set1_epi32(0xFFFF), zero = _mm512_setzero_si512();
+    const __m512 stretch_inv = _mm512_set1_ps(1.0f / kUnit), scale = _mm512_set1_ps(static_cast<float>(kOne));
+    const __m512 ones = _mm512_set1_ps(1.0f);
+
+    const __m512i a = _mm512_max_epi32(_mm512_loadu_si512(edge + i), low);
+    const __m512i b = _mm512_min_epi32(_mm512_loadu_si512(edge + i + 1), high);
+    const __m512i width = _mm512_sub_epi32(b, a);
+    const __mmask16 shrink = _mm512_cmpgt_epi32_mask(width, unit_less);
+    const __m512i c =
+        _mm512_min_epi32(_mm512_max_epi32(_mm512_loadu_si512(centre + i), centre_low), centre_high);
+    const __m512i s_first = _mm512_min_epi32(_mm512_sub_epi32(_mm512_srai_epi32(c, kFrac), lead), last_left);
+    const __m512i u0 = _mm512_add_epi32(a, half), u1 = _mm512_add_epi32(b, half);
+    const __m512i h_first = _mm512_min_epi32(_mm512_sub_epi32(_mm512_srai_epi32(u0, kFrac), lead), last);
+    const __m512i to = _mm512_min_epi32(_mm512_sub_epi32(_mm512_srai_epi32(u1, kFrac), lead), last);
+    const __m512i h_limit = _mm512_sub_epi32(to, h_first);
+    const __m512i first = _mm512_mask_blend_epi32(shrink, s_first, h_first);
+    const __m512i from = _mm512_mask_blend_epi32(shrink, c, u0);
+    const __m512i limit = _mm512_mask_blend_epi32(shrink, one, h_limit);
+    const __m512 inv = _mm512_mask_div_ps(stretch_inv, shrink, ones, _mm512_cvtepi32_ps(width));
+    const __mmask16 wide = shrink & _mm512_cmpgt_epi32_mask(h_limit, three);
+    const __m512i base = _mm512_min_epi32(first, top_base);
+    __m512i cum[3];
+    for (int q = 0; q < 3; ++q) {
+        const __m512i num = _mm512_sub_epi32(
+            _mm512_slli_epi32(_mm512_add_epi32(first, _mm512_set1_epi32(q + 1 + kLead)), kFrac), from);
+        const __m512i v =
+            _mm512_cvtps_epi32(_mm512_mul_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(num), inv), scale));
+        cum[q] = _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(limit, _mm512_set1_epi32(q)), q_one, v);
+    }
+    const __m512i w0 = cum[0], w1 = _mm512_sub_epi32(cum[1], cum[0]);
+    const __m512i w2 = _mm512_sub_epi32(cum[2], cum[1]), w3 = _mm512_sub_epi32(q_one, cum[2]);
+    const __m512i lo = _mm512_or_si512(_mm512_and_si512(w0, low16), _mm512_slli_epi32(w1, 16));
+    const __m512i hi = _mm512_or_si512(_mm512_and_si512(w2, low16), _mm512_slli_epi32(w3, 16));
+    const __m512i shift = _mm512_slli_epi32(_mm512_sub_epi32(first, base), 4);
+    // Targets 0 1 4 5 8 9 12 13 and 2 3 6 7 10 11 14 15 as four weights
+    // each, moved up by their first sample's place among the taps.
+    const __m512i t0 = _mm512_sllv_epi64(_mm512_unpacklo_epi32(lo, hi), _mm512_unpacklo_epi32(shift, zero));
+    const __m512i t1 = _mm512_sllv_epi64(_mm512_unpackhi_epi32(lo, hi), _mm512_unpackhi_epi32(shift, zero));
+    int16_t* w = weights + static_cast<size_t>(i) * kTaps;
+    _mm512_storeu_si512(w, _mm512_permutex2var_epi64(t0, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), t1));
+    _mm512_storeu_si512(w + 32,
+                        _mm512_permutex2var_epi64(t0, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), t1));
+    _mm512_storeu_si512(bases + i, base);
+    return wide;
+}
+
+AVX512_KERNEL int PlanAvx512(int n, int t0, int t1, const int32_t* edge, const int32_t* centre,
+                             LinePlan& plan) {
+    if (t1 - t0 < 16) return t0;
+    int32_t* bases = plan.base.data();
+    int16_t* weights = plan.weight.data();
+    int i = t0;
+    for (; i + 16 <= t1; i += 16) {
+        const unsigned wide = PlanChunk512(n, edge, centre, i, bases, weights);
+        for (int lane = 0; lane < 16; ++lane) {
+            if (wide & (1u << lane)) PlanTarget(n, edge, centre, i + lane, plan);
+        }
+    }
+    if (i < t1) {
+        // The last sixteen again: the lanes done before are worked to the
+        // same taps, but a wide one is cleared again by hand.
+        const int from = t1 - 16;
+        const unsigned wide = PlanChunk512(n, edge, centre, from, bases, weights);
+        for (int lane = 0; lane < 16; ++lane) {
+            if (!(wide & (1u << lane))) continue;
+            if (from + lane >= i) {
+                PlanTarget(n, edge, centre, from + lane, plan);
+            } else {
+                bases[from + lane] = 0;
+                std::memset(weights + static_cast<size_t>(from + lane) * kTaps, 0, kTaps * sizeof(int16_t));
+            }
+        }
+    }
+    return t1;
+}
+#endif
+
 // The sum of target i in 1/16384ths, for the plain paths and the wide
 // targets.
 inline int32_t NarrowSum(const LinePlan& plan, const uint8_t* in, int i) {
@@ -315,22 +459,23 @@ inline uint8_t Rounded(int32_t sum, int targets) {
     return static_cast<uint8_t>(std::min((sum + (1 << (shift - 1))) >> shift, 255));
 }
 
-// Outputs from..outputs-1 worked one at a time, then every output with a
-// wide target worked again whole.
-void ApplyRest(const LinePlan& plan, int factor, const uint8_t* in, uint8_t* out, int from) {
-    const int n = plan.n, outputs = (n + factor - 1) / factor;
-    for (int j = from; j < outputs; ++j) {
-        const int i0 = j * factor, i1 = std::min(i0 + factor, n);
+// The outputs of the plan's targets from `done` on worked one at a time,
+// then every output with a wide target worked again whole; out holds the
+// output of the plan's first target.
+void ApplyRest(const LinePlan& plan, int factor, const uint8_t* in, uint8_t* out, int done) {
+    const int first = plan.from / factor, end = (plan.to + factor - 1) / factor;
+    for (int j = done / factor; j < end; ++j) {
+        const int i0 = j * factor, i1 = std::min(i0 + factor, plan.to);
         int32_t sum = 0;
         for (int i = i0; i < i1; ++i) sum += NarrowSum(plan, in, i);
-        out[j] = Rounded(sum, i1 - i0);
+        out[j - first] = Rounded(sum, i1 - i0);
     }
     for (size_t e = 0; e < plan.wide.size();) {
-        const int j = plan.wide[e] / factor, i0 = j * factor, i1 = std::min(i0 + factor, n);
+        const int j = plan.wide[e] / factor, i0 = j * factor, i1 = std::min(i0 + factor, plan.to);
         int32_t sum = 0;
         for (int i = i0; i < i1; ++i) sum += NarrowSum(plan, in, i);
         for (; e < plan.wide.size() && plan.wide[e] / factor == j; e += 4) sum += WideSum(plan, in, e);
-        out[j] = Rounded(sum, i1 - i0);
+        out[j - first] = Rounded(sum, i1 - i0);
     }
 }
 
@@ -350,11 +495,11 @@ AVX2_KERNEL inline __m256i Sums8(const int32_t* bases, const int16_t* weights, c
 // Sixteen targets at a time; a half-size line sums the targets in pairs
 // before the one rounding. Returns the outputs done.
 AVX2_KERNEL int ApplyAvx2(const LinePlan& plan, int factor, const uint8_t* in, uint8_t* out) {
-    const int n = plan.n;
-    if (n < kTaps) return 0;
+    const int from = plan.from, n = factor == 1 ? plan.to : from + ((plan.to - from) & ~1);
+    if (plan.n < kTaps) return from;
     const int32_t* bases = plan.base.data();
     const int16_t* weights = plan.weight.data();
-    int i = 0;
+    int i = from;
     if (factor == 1) {
         const __m256i half = _mm256_set1_epi32(kOne / 2), order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
         for (; i + 16 <= n; i += 16) {
@@ -365,7 +510,7 @@ AVX2_KERNEL int ApplyAvx2(const LinePlan& plan, int factor, const uint8_t* in, u
             const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
             const __m128i bytes =
                 _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (i - from)), bytes);
         }
         return i;
     }
@@ -377,11 +522,81 @@ AVX2_KERNEL int ApplyAvx2(const LinePlan& plan, int factor, const uint8_t* in, u
         const __m256i v =
             _mm256_permutevar8x32_epi32(_mm256_srai_epi32(_mm256_add_epi32(pairs, half), kShift + 1), order);
         const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i / 2), _mm_packus_epi16(words, words));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (i - from) / 2), _mm_packus_epi16(words, words));
     }
-    return i / 2;
+    return i;
 }
 
+#endif
+
+#if defined(__x86_64__)
+// Sixteen targets from i: four bytes gathered from each one's base,
+// widened, multiplied by its weights and summed, in order.
+AVX512_KERNEL inline __m512i Sums16(const int32_t* bases, const int16_t* weights, const uint8_t* in, int n,
+                                    int i) {
+    const __m512i at = _mm512_loadu_si512(bases + i);
+    // Sixteen neighbouring targets mostly read within 64 bytes: those are
+    // loaded once (no further than the line's end) and each target's four
+    // picked by a byte permutation; wider ones are gathered.
+    const int from = bases[i];
+    const __m512i rel = _mm512_sub_epi32(at, _mm512_set1_epi32(from));
+    __m512i px;
+    if (_mm512_cmpgt_epu32_mask(rel, _mm512_set1_epi32(64 - kTaps)) == 0) {
+        const int left = n - from;
+        const __mmask64 keep = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+        const __m512i bytes = _mm512_maskz_loadu_epi8(keep, in + from);
+        const __m512i spread =
+            _mm512_broadcast_i32x4(_mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12));
+        const __m512i index =
+            _mm512_add_epi8(_mm512_shuffle_epi8(rel, spread), _mm512_set1_epi32(0x03020100));
+        px = _mm512_permutexvar_epi8(index, bytes);
+    } else {
+        px = _mm512_i32gather_epi32(at, in, 1);
+    }
+    const __m512i lo = _mm512_cvtepu8_epi16(_mm512_castsi512_si256(px));
+    const __m512i hi = _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(px, 1));
+    const __m512i s0 = _mm512_madd_epi16(lo, _mm512_loadu_si512(weights + static_cast<size_t>(i) * kTaps));
+    const __m512i s1 =
+        _mm512_madd_epi16(hi, _mm512_loadu_si512(weights + static_cast<size_t>(i) * kTaps + 32));
+    // Each target's two halves added into its even word.
+    const __m512i p0 = _mm512_add_epi32(s0, _mm512_srli_epi64(s0, 32));
+    const __m512i p1 = _mm512_add_epi32(s1, _mm512_srli_epi64(s1, 32));
+    return _mm512_permutex2var_epi32(
+        p0, _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30), p1);
+}
+
+// Sixteen targets at a time, the last sixteen again where the line does
+// not divide; a half-size line sums the targets in pairs (all but an odd
+// last one) before the one rounding. Returns the outputs done.
+AVX512_KERNEL int ApplyAvx512(const LinePlan& plan, int factor, const uint8_t* in, uint8_t* out) {
+    const int from = plan.from, end = factor == 1 ? plan.to : from + ((plan.to - from) & ~1);
+    if (end - from < 16) return from;
+    const int32_t* bases = plan.base.data();
+    const int16_t* weights = plan.weight.data();
+    if (factor == 1) {
+        const __m512i half = _mm512_set1_epi32(kOne / 2);
+        const auto chunk = [&](int i) AVX512_KERNEL {
+            const __m512i v =
+                _mm512_srai_epi32(_mm512_add_epi32(Sums16(bases, weights, in, plan.n, i), half), kShift);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (i - from)), _mm512_cvtusepi32_epi8(v));
+        };
+        int i = from;
+        for (; i + 16 <= end; i += 16) chunk(i);
+        if (i < end) chunk(end - 16);
+        return end;
+    }
+    const __m512i half = _mm512_set1_epi32(kOne);
+    const auto chunk = [&](int i) AVX512_KERNEL {
+        const __m512i sums = Sums16(bases, weights, in, plan.n, i);
+        const __m512i pairs = _mm512_srai_epi32(
+            _mm512_add_epi32(_mm512_add_epi32(sums, _mm512_srli_epi64(sums, 32)), half), kShift + 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (i - from) / 2), _mm512_cvtepi64_epi8(pairs));
+    };
+    int i = from;
+    for (; i + 16 <= end; i += 16) chunk(i);
+    if (i < end) chunk(end - 16);
+    return end;
+}
 #endif
 
 void Apply(const LinePlan& plan, int factor, const uint8_t* in, uint8_t* out) {
@@ -392,9 +607,13 @@ void Apply(const LinePlan& plan, int factor, const uint8_t* in, uint8_t* out) {
         std::memcpy(pad, in, static_cast<size_t>(plan.n));
         in = pad;
     }
-    int done = 0;
+    int done = plan.from;
 #if defined(__x86_64__)
-    if (HasAvx2()) done = ApplyAvx2(plan, factor, in, out);
+    if (HasAvx512()) {
+        done = ApplyAvx512(plan, factor, in, out);
+    } else if (HasAvx2()) {
+        done = ApplyAvx2(plan, factor, in, out);
+    }
 #endif
     ApplyRest(plan, factor, in, out, done);
 }
@@ -403,37 +622,50 @@ void Apply(const LinePlan& plan, int factor, const uint8_t* in, uint8_t* out) {
 
 namespace {
 
-void PlanWith(bool vector, int n, int factor, const float* s_in, const float* t_in, int k, LinePlan& plan) {
+// Plans the targets t0..t1-1 of a line of n; the weights of the others are
+// left as they were.
+void PlanRange(bool vector, int n, int factor, const float* s_in, const float* t_in, int k, int t0, int t1,
+               LinePlan& plan) {
     n = std::max(n, 1);
+    t0 = std::clamp(t0, 0, n);
+    t1 = std::clamp(t1, t0, n);
     plan.n = n;
     plan.factor = factor == 2 ? 2 : 1;
     plan.outputs = (n + plan.factor - 1) / plan.factor;
+    plan.from = t0;
+    plan.to = t1;
     float s[kMaxLines], t[kMaxLines];
     k = std::clamp(k, 1, kMaxLines);
     Normalise(s_in, k, s);
     Normalise(t_in, k, t);
-    plan.edge.resize(static_cast<size_t>(n) + 1);
-    plan.centre.resize(static_cast<size_t>(n));
-    MapFixed(n, s, t, k, plan.edge.data(), plan.centre.data());
-    plan.base.resize(static_cast<size_t>(n));
-    plan.weight.resize(static_cast<size_t>(n) * kTaps);
+    if (plan.edge.size() < static_cast<size_t>(n) + 1) {
+        plan.edge.resize(static_cast<size_t>(n) + 1);
+        plan.centre.resize(static_cast<size_t>(n));
+        plan.base.resize(static_cast<size_t>(n));
+        plan.weight.resize(static_cast<size_t>(n) * kTaps);
+    }
+    MapFixed(n, s, t, k, t0, t1, plan.edge.data(), plan.centre.data());
     plan.wide.clear();
     plan.wide_weight.clear();
-    int i = 0;
+    int i = t0;
 #if defined(__x86_64__)
-    if (vector && HasAvx2()) i = PlanAvx2(n, plan.edge.data(), plan.centre.data(), plan);
+    if (vector && HasAvx512()) {
+        i = PlanAvx512(n, t0, t1, plan.edge.data(), plan.centre.data(), plan);
+    } else if (vector && HasAvx2()) {
+        i = PlanAvx2(n, t0, t1, plan.edge.data(), plan.centre.data(), plan);
+    }
 #endif
-    for (; i < n; ++i) PlanTarget(n, plan.edge.data(), plan.centre.data(), i, plan);
+    for (; i < t1; ++i) PlanTarget(n, plan.edge.data(), plan.centre.data(), i, plan);
 }
 
 }  // namespace
 
 void PlanLine(int n, int factor, const float* s, const float* t, int k, LinePlan& plan) {
-    PlanWith(true, n, factor, s, t, k, plan);
+    PlanRange(true, n, factor, s, t, k, 0, n, plan);
 }
 
 void PlanLinePlain(int n, int factor, const float* s, const float* t, int k, LinePlan& plan) {
-    PlanWith(false, n, factor, s, t, k, plan);
+    PlanRange(false, n, factor, s, t, k, 0, n, plan);
 }
 
 int PlannedOutputs(const LinePlan& plan) { return plan.outputs; }
@@ -444,7 +676,7 @@ void ApplyLinePlanPlain(const LinePlan& plan, const uint8_t* in, uint8_t* out) {
         std::memcpy(pad, in, static_cast<size_t>(plan.n));
         in = pad;
     }
-    ApplyRest(plan, plan.factor, in, out, 0);
+    ApplyRest(plan, plan.factor, in, out, plan.from);
 }
 
 void ApplyLinePlan(const LinePlan& plan, const uint8_t* in, uint8_t* out) {
@@ -453,30 +685,72 @@ void ApplyLinePlan(const LinePlan& plan, const uint8_t* in, uint8_t* out) {
 
 namespace {
 
-// dst[c * ds + r] = src[r * ss + c] for r < rows, c < cols: sixteen by
-// sixteen in registers, by four rounds of interleaving rows i and i + 8.
-void TransposeBlock(const uint8_t* src, ptrdiff_t ss, uint8_t* dst, ptrdiff_t ds, int rows, int cols) {
 #if defined(__SSE2__)
-    if (rows == 16 && cols == 16) {
-        __m128i x[16], y[16];
-        for (int r = 0; r < 16; ++r) x[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + r * ss));
-        for (int round = 0; round < 4; ++round) {
-            for (int i = 0; i < 8; ++i) {
-                y[2 * i] = _mm_unpacklo_epi8(x[i], x[i + 8]);
-                y[2 * i + 1] = _mm_unpackhi_epi8(x[i], x[i + 8]);
-            }
-            std::memcpy(x, y, sizeof x);
+// dst[c * ds + r] = src[r * ss + c], sixteen by sixteen in registers, by
+// four rounds of interleaving rows i and i + 8. With `blend`, each byte is
+// dissolved into what dst holds, as DissolveRun does.
+inline void Transpose16(const uint8_t* src, ptrdiff_t ss, uint8_t* dst, ptrdiff_t ds,
+                        const DissolveWeights* blend) {
+    __m128i x[16], y[16];
+    for (int r = 0; r < 16; ++r) x[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + r * ss));
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 8; ++i) {
+            y[2 * i] = _mm_unpacklo_epi8(x[i], x[i + 8]);
+            y[2 * i + 1] = _mm_unpackhi_epi8(x[i], x[i + 8]);
         }
+        std::memcpy(x, y, sizeof x);
+    }
+    if (blend == nullptr || blend->a == 0) {
         for (int c = 0; c < 16; ++c) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + c * ds), x[c]);
         return;
     }
-#endif
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) dst[c * ds + r] = src[r * ss + c];
+    if (blend->b == 0) return;
+    for (int c = 0; c < 16; ++c) {
+        __m128i* at = reinterpret_cast<__m128i*>(dst + c * ds);
+        _mm_storeu_si128(at, Blend16(_mm_loadu_si128(at), x[c], *blend));
     }
 }
+#endif
 
-constexpr int kTile = 16;
+// The same for rows < 16 by cols < 16 (a part of a block at an edge),
+// through a padded copy.
+void TransposePart(const uint8_t* src, ptrdiff_t ss, uint8_t* dst, ptrdiff_t ds, int rows, int cols,
+                   const DissolveWeights* blend) {
+#if defined(__SSE2__)
+    uint8_t in[16 * 16] = {}, out[16 * 16];
+    for (int r = 0; r < rows; ++r) std::memcpy(in + r * 16, src + r * ss, static_cast<size_t>(cols));
+    Transpose16(in, 16, out, 16, nullptr);
+    for (int c = 0; c < cols; ++c) {
+        if (blend == nullptr) {
+            std::memcpy(dst + c * ds, out + c * 16, static_cast<size_t>(rows));
+        } else {
+            DissolveRun(dst + c * ds, out + c * 16, static_cast<size_t>(rows), *blend);
+        }
+    }
+#else
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            uint8_t& o = dst[c * ds + r];
+            o = blend == nullptr ? src[r * ss + c] : Dissolved(o, src[r * ss + c], *blend);
+        }
+    }
+#endif
+}
+
+inline void TransposeBlock(const uint8_t* src, ptrdiff_t ss, uint8_t* dst, ptrdiff_t ds, int rows, int cols,
+                           const DissolveWeights* blend) {
+#if defined(__SSE2__)
+    if (rows == 16 && cols == 16) {
+        Transpose16(src, ss, dst, ds, blend);
+        return;
+    }
+#endif
+    TransposePart(src, ss, dst, ds, rows, cols, blend);
+}
+
+// The picture is worked in strips of this many target columns: the first
+// pass of a strip, transposed, stays in the cache for its second pass.
+constexpr int kStrip = 128;
 
 }  // namespace
 
@@ -494,68 +768,76 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
     const float* row_s = sc.source.data() + columns;
     const float* row_t = sc.target.data() + columns;
 
-    // Every plane's first pass kept transposed: its columns are the lines
-    // of the second pass, contiguous.
-    size_t total = 0, tile = 0;
-    std::vector<std::array<size_t, 3>> start(static_cast<size_t>(set_count));
-    for (int set = 0; set < set_count; ++set) {
-        const PlaneSet& ps = sets[set];
-        const int ow = (w + ps.factor - 1) / ps.factor;
-        for (int p = 0; p < ps.count; ++p) {
-            start[set][p] = total;
-            total += static_cast<size_t>(ow) * h;
-        }
-        tile += static_cast<size_t>(ps.count) * kTile * std::max(ow, h);
-    }
-    sc.across.resize(total);
-    sc.line.resize(tile);
-
-    // Across, sixteen rows at a time: one plan a row for every set, each
-    // plane's rows into a tile, the tile transposed.
-    for (int y0 = 0; y0 < h; y0 += kTile) {
-        const int count = std::min(kTile, h - y0);
-        for (int r = 0; r < count; ++r) {
-            const int y = y0 + r;
-            PlanLine(w, 1, &sc.source[static_cast<size_t>(y) * mx], &sc.target[static_cast<size_t>(y) * mx],
-                     mx, sc.plan);
-            size_t at = 0;
-            for (int set = 0; set < set_count; ++set) {
-                const PlaneSet& ps = sets[set];
-                const int ow = (w + ps.factor - 1) / ps.factor;
-                for (int p = 0; p < ps.count; ++p, at += static_cast<size_t>(kTile) * ow) {
-                    Apply(sc.plan, ps.factor, ps.in[p] + y * ps.in_stride,
-                          &sc.line[at + static_cast<size_t>(r) * ow]);
-                }
-            }
-        }
-        size_t at = 0;
-        for (int set = 0; set < set_count; ++set) {
-            const PlaneSet& ps = sets[set];
-            const int ow = (w + ps.factor - 1) / ps.factor;
-            for (int p = 0; p < ps.count; ++p, at += static_cast<size_t>(kTile) * ow) {
-                for (int x0 = 0; x0 < ow; x0 += kTile) {
-                    TransposeBlock(&sc.line[at + x0], ow,
-                                   &sc.across[start[set][p] + static_cast<size_t>(x0) * h + y0], h, count,
-                                   std::min(kTile, ow - x0));
-                }
-            }
-        }
-    }
-
-    // Down, sixteen columns at a time: each column's plan for its set, the
-    // columns into a tile, the tile transposed into the output (dissolved
-    // into it with `blend`).
+    // Per plane: a strip's first pass transposed (its columns, the lines of
+    // the second pass, contiguous), sixteen rows of it before they are
+    // transposed, and the strip's second pass before it is transposed into
+    // the output.
+    int planes = 0;
+    for (int set = 0; set < set_count; ++set) planes += sets[set].count;
+    const size_t strip = static_cast<size_t>(kStrip) * h, rows16 = static_cast<size_t>(16) * kStrip;
+    sc.across.resize(strip * planes);
+    sc.line.resize((rows16 + strip) * planes);
+    uint8_t* tiles = sc.line.data();
+    uint8_t* downs = tiles + rows16 * planes;
     sc.half_source.resize(static_cast<size_t>(my));
     sc.half_target.resize(static_cast<size_t>(my));
-    uint8_t block[kTile * kTile];
-    for (int set = 0; set < set_count; ++set) {
-        const PlaneSet& ps = sets[set];
-        const int factor = ps.factor == 2 ? 2 : 1;
-        const int ow = (w + factor - 1) / factor, oh = (h + factor - 1) / factor;
-        for (int x0 = 0; x0 < ow; x0 += kTile) {
-            const int count = std::min(kTile, ow - x0);
-            for (int c = 0; c < count; ++c) {
-                const int x = x0 + c;
+
+    for (int x0 = 0; x0 < w; x0 += kStrip) {
+        const int x1 = std::min(x0 + kStrip, w);
+        // Across: sixteen rows at a time, one plan a row for every set.
+        for (int y0 = 0; y0 < h; y0 += 16) {
+            const int count = std::min(16, h - y0);
+            for (int r = 0; r < count; ++r) {
+                const int y = y0 + r;
+                PlanRange(true, w, 1, &sc.source[static_cast<size_t>(y) * mx],
+                          &sc.target[static_cast<size_t>(y) * mx], mx, x0, x1, sc.plan);
+                // The samples this strip reads some rows further down,
+                // asked for early: a strip reads a short run of each row.
+                const int ahead = y + 8, low = std::max(0, std::min(sc.plan.base[x0], w - 1));
+                const int high = std::min(w - 1, std::max(low, sc.plan.base[x1 - 1] + kTaps - 1));
+                int plane = 0;
+                for (int set = 0; set < set_count; ++set) {
+                    const PlaneSet& ps = sets[set];
+                    const int factor = ps.factor == 2 ? 2 : 1;
+                    for (int p = 0; p < ps.count; ++p, ++plane) {
+#if defined(__SSE2__)
+                        if (ahead < h) {
+                            const uint8_t* row = ps.in[p] + ahead * ps.in_stride;
+                            for (int a = low; a <= high + 63; a += 64) {
+                                _mm_prefetch(reinterpret_cast<const char*>(row + std::min(a, high)),
+                                             _MM_HINT_T0);
+                            }
+                        }
+#endif
+                        Apply(sc.plan, factor, ps.in[p] + y * ps.in_stride,
+                              tiles + plane * rows16 + static_cast<size_t>(r) * kStrip);
+                    }
+                }
+            }
+            int plane = 0;
+            for (int set = 0; set < set_count; ++set) {
+                const PlaneSet& ps = sets[set];
+                const int factor = ps.factor == 2 ? 2 : 1;
+                const int outputs = (x1 + factor - 1) / factor - x0 / factor;
+                for (int p = 0; p < ps.count; ++p, ++plane) {
+                    for (int c0 = 0; c0 < outputs; c0 += 16) {
+                        TransposeBlock(tiles + plane * rows16 + c0, kStrip,
+                                       &sc.across[plane * strip + static_cast<size_t>(c0) * h + y0], h, count,
+                                       std::min(16, outputs - c0), nullptr);
+                    }
+                }
+            }
+        }
+        // Down: each column's plan for its set, the columns transposed into
+        // the output (dissolved into it with `blend`).
+        int plane = 0;
+        for (int set = 0; set < set_count; ++set) {
+            const PlaneSet& ps = sets[set];
+            const int factor = ps.factor == 2 ? 2 : 1;
+            const int oh = (h + factor - 1) / factor, o0 = x0 / factor;
+            const int outputs = (x1 + factor - 1) / factor - o0;
+            for (int c = 0; c < outputs; ++c) {
+                const int x = o0 + c;
                 const float* s = row_s + static_cast<size_t>(x) * my;
                 const float* t = row_t + static_cast<size_t>(x) * my;
                 if (factor == 2) {
@@ -568,24 +850,28 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
                     s = sc.half_source.data();
                     t = sc.half_target.data();
                 }
-                PlanLine(h, 1, s, t, my, sc.plan);
+                PlanRange(true, h, 1, s, t, my, 0, h, sc.plan);
                 for (int p = 0; p < ps.count; ++p) {
-                    Apply(sc.plan, factor, &sc.across[start[set][p] + static_cast<size_t>(x) * h],
-                          &sc.line[static_cast<size_t>(p) * kTile * h + static_cast<size_t>(c) * oh]);
+                    Apply(sc.plan, factor, &sc.across[(plane + p) * strip + static_cast<size_t>(c) * h],
+                          downs + (plane + p) * strip + static_cast<size_t>(c) * oh);
                 }
             }
-            for (int p = 0; p < ps.count; ++p) {
-                const uint8_t* from = &sc.line[static_cast<size_t>(p) * kTile * h];
-                for (int y0 = 0; y0 < oh; y0 += kTile) {
-                    const int lines = std::min(kTile, oh - y0);
-                    uint8_t* to = ps.out[p] + y0 * ps.out_stride + x0;
-                    if (blend == nullptr) {
-                        TransposeBlock(from + y0, oh, to, ps.out_stride, count, lines);
-                        continue;
+            for (int p = 0; p < ps.count; ++p, ++plane) {
+                const uint8_t* from = downs + plane * strip;
+                for (int y0 = 0; y0 < oh; y0 += 16) {
+#if defined(__SSE2__)
+                    // The next rows' lines of the output asked for early:
+                    // a dissolve reads them, and every store fills them.
+                    for (int y = y0 + 48; y < std::min(y0 + 64, oh); ++y) {
+                        _mm_prefetch(reinterpret_cast<const char*>(ps.out[p] + y * ps.out_stride + o0),
+                                     _MM_HINT_T0);
                     }
-                    TransposeBlock(from + y0, oh, block, kTile, count, lines);
-                    for (int r = 0; r < lines; ++r)
-                        DissolveRun(to + r * ps.out_stride, block + r * kTile, count, *blend);
+#endif
+                    for (int c0 = 0; c0 < outputs; c0 += 16) {
+                        TransposeBlock(from + static_cast<size_t>(c0) * oh + y0, oh,
+                                       ps.out[p] + y0 * ps.out_stride + o0 + c0, ps.out_stride,
+                                       std::min(16, outputs - c0), std::min(16, oh - y0), blend);
+                    }
                 }
             }
         }

@@ -29,6 +29,8 @@ void DissolveRun(uint8_t* a, const uint8_t* b, size_t count, DissolveWeights w);
 // for the line and applied to every plane that shares its map.
 struct LinePlan {
     int n = 0, factor = 1, outputs = 0;
+    // The targets planned: the whole line, or a part of it inside the warp.
+    int from = 0, to = 0;
     // Every target pixel i reads four bytes from base[i] with the weights
     // weight[4i..4i+3], in 1/16384ths that sum to exactly 16384; an output
     // sums its targets before it is rounded.

@@ -177,50 +177,47 @@ std::vector<uint8_t> MakePlane(std::mt19937& rng, int w, int h) {
     return p;
 }
 
-TEST(PlaneWarp, ThreePlanesMatchTheColourRenderer) {
+// The colour renderer's two passes as they were before the plane warp:
+// three-byte pixels through ResampleFilteredLine, across into a transposed
+// picture, then down each of its lines.
+std::vector<uint8_t> ColourWarp(const std::vector<uint8_t>& in, int w, int h, int mx, int my,
+                                const Plane& own_x, const Plane& own_y, const Plane& to_x,
+                                const Plane& to_y) {
+    std::vector<float> cs(static_cast<size_t>(h) * mx), ct(cs.size()), rs(static_cast<size_t>(w) * my),
+        rt(rs.size());
+    FullColumnCrossings(own_x, own_y, mx, my, h, cs.data());
+    FullColumnCrossings(to_x, own_y, mx, my, h, ct.data());
+    FullRowCrossings(to_x, own_y, mx, my, w, rs.data());
+    FullRowCrossings(to_x, to_y, mx, my, w, rt.data());
+    const size_t line = static_cast<size_t>(h) * 3;
+    std::vector<uint8_t> across(static_cast<size_t>(w) * line), out(in.size());
+    LineScratch scratch;
+    for (int y = 0; y < h; ++y) {
+        ResampleFilteredLine(&in[static_cast<size_t>(y) * w * 3], &across[static_cast<size_t>(y) * 3],
+                             static_cast<ptrdiff_t>(line), w, &cs[static_cast<size_t>(y) * mx],
+                             &ct[static_cast<size_t>(y) * mx], mx, scratch);
+    }
+    for (int x = 0; x < w; ++x) {
+        ResampleFilteredLine(&across[x * line], &out[static_cast<size_t>(x) * 3],
+                             static_cast<ptrdiff_t>(w) * 3, h, &rs[static_cast<size_t>(x) * my],
+                             &rt[static_cast<size_t>(x) * my], my, scratch);
+    }
+    return out;
+}
+
+TEST(PlaneWarp, ThreePlanesMatchTheColourLineResampler) {
     std::mt19937 rng(3);
     for (const auto& [w, h] : {std::pair{96, 60}, std::pair{75, 41}}) {
-        Matrices m = StartingMatrixSet();
-        m.max_x = 9;
-        m.max_y = 7;
-        for (int k = 1; k <= 2; ++k) {
-            for (int c = 1; c <= m.max_x; ++c) {
-                for (int r = 1; r <= m.max_y; ++r) {
-                    int x = (c - 1) * 319 / (m.max_x - 1), y = (r - 1) * 199 / (m.max_y - 1);
-                    if (c > 1 && c < m.max_x) x += static_cast<int>(rng() % 31) - 15;
-                    if (r > 1 && r < m.max_y) y += static_cast<int>(rng() % 31) - 15;
-                    m.x[k][c][r] = static_cast<int16_t>(x + 320 * (k - 1));
-                    m.y[k][c][r] = static_cast<int16_t>(y);
-                }
-            }
-        }
+        const int mx = 9, my = 7;
+        Plane own_x{}, own_y{}, to_x{}, to_y{};
+        MakeMesh(rng, w, h, mx, my, 0.3 * std::min(w, h) / mx, own_x, own_y);
+        MakeMesh(rng, w, h, mx, my, 0.4 * std::min(w, h) / mx, to_x, to_y);
         std::vector<uint8_t> planes[3], colour(static_cast<size_t>(w) * h * 3);
         for (int p = 0; p < 3; ++p) {
             planes[p] = MakePlane(rng, w, h);
             for (size_t i = 0; i < planes[p].size(); ++i) colour[i * 3 + p] = planes[p][i];
         }
-        FullSizeJob job;
-        job.width = w;
-        job.height = h;
-        job.first = job.second = colour.data();
-        job.place[0] = job.place[1] = FillingPlace(w, h);
-        job.matrices = PlaceMatrices(m, job.place[0], job.place[1]);
-        job.mode = MorphMode::Warp;
-        const double f = 0.6;
-        FullSizeScratch fs;
-        std::vector<uint8_t> frame;
-        RenderFullSizeFrame(job, f, fs, frame);
-
-        const FrameMatrices& fm = job.matrices;
-        Plane own_x{}, own_y{}, to_x{}, to_y{};
-        for (int c = 1; c <= fm.max_x; ++c) {
-            for (int r = 1; r <= fm.max_y; ++r) {
-                own_x[c][r] = fm.x[1][c][r];
-                own_y[c][r] = fm.y[1][c][r];
-                to_x[c][r] = static_cast<float>(fm.x[1][c][r] * (1 - f) + fm.x[2][c][r] * f);
-                to_y[c][r] = static_cast<float>(fm.y[1][c][r] * (1 - f) + fm.y[2][c][r] * f);
-            }
-        }
+        const std::vector<uint8_t> expected = ColourWarp(colour, w, h, mx, my, own_x, own_y, to_x, to_y);
         std::vector<uint8_t> out[3];
         PlaneSet set;
         set.count = 3;
@@ -231,11 +228,11 @@ TEST(PlaneWarp, ThreePlanesMatchTheColourRenderer) {
             set.out[p] = out[p].data();
         }
         PlaneWarpScratch scratch;
-        WarpPicturePlanes(w, h, fm.max_x, fm.max_y, own_x, own_y, to_x, to_y, &set, 1, scratch, nullptr);
+        WarpPicturePlanes(w, h, mx, my, own_x, own_y, to_x, to_y, &set, 1, scratch, nullptr);
         int moved = 0;
         for (int p = 0; p < 3; ++p) {
             for (size_t i = 0; i < out[p].size(); ++i) {
-                ASSERT_LE(std::abs(out[p][i] - frame[i * 3 + p]), 1) << w << " plane " << p << " at " << i;
+                ASSERT_LE(std::abs(out[p][i] - expected[i * 3 + p]), 1) << w << " plane " << p << " at " << i;
                 moved += out[p][i] != planes[p][i];
             }
         }
