@@ -39,8 +39,8 @@ perf sched record -q -o sched.data -- "${run[@]}" >/dev/null 2>&1
 perf sched timehist -i sched.data --state 2>/dev/null >sched.txt
 
 echo "$size, $frames frames: ${wall} s wall, $(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }') s processor, peak ${peak} KB"
-# The lines of WarpFull's two loops over the resampler.
-passes=$(grep -n 'ResampleFilteredLine(&' "$here/morph/anysize.cpp" | cut -d: -f1 | head -2 | tr '\n' ' ')
+# The lines of WarpFull's two loops over the resampler, where the colour frames still use them.
+passes=$( (grep -n 'ResampleFilteredLine(&' "$here/morph/anysize.cpp" || true) | cut -d: -f1 | head -2 | tr '\n' ' ')
 python3 - "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" "$frames" $passes <<'PY'
 import collections, re, sys
 
@@ -56,14 +56,14 @@ def stage(stack):
             return 'picture decoding and fitting'
         if 'FullDissolve' in sym or 'DissolveRun' in sym: return 'dissolve'
         # The 4:2:0 frames of a video: the plane warp's two stages, and what is around them.
-        if sym.startswith('morph::') and 'Plan' in sym and 'Apply' not in sym:
+        if sym.startswith('morph::') and 'Plan' in sym and not re.search(r'Apply|Planes', sym):
             return 'plane warp: planning the lines'
         if sym.startswith('morph::') and ('Apply' in sym or 'Transpose' in sym):
             return 'plane warp: applying the plans'
         if 'BgrToPlanes' in sym or 'MakeFullSizePlanes' in sym: return "the pictures' planes, once"
         if 'HalvePlane' in sym: return 'chroma halved (places that do not fill the frame)'
         if 'AddVideoPlanes' in sym: return "planes copied into the encoder's frame"
-        if 'WarpPicturePlanes' in sym: return 'plane warp, other'
+        if 'WarpPicturePlanes' in sym: return 'plane warp: transposes, dissolve, other'
         if 'WarpPlanesPlaced' in sym or 'RenderFullSizeFrameYuv' in sym: return 'copies and set-up of a frame'
         if 'ResampleFilteredLine' in sym: continue  # its caller's line tells the pass
         if sym.endswith('WarpFull'):
