@@ -85,6 +85,8 @@ bench: build bench-deps
 	RUNS=9 bash bench/fli_bench.sh $(BUILD)
 	RUNS=9 bash bench/import_bench.sh $(BUILD)/bin/ZENTX
 	bash bench/idle_bench.sh $(BUILD)/bin
+	$(BUILD)/bin/planewarp_bench 20 1920 1080 rgb
+	$(BUILD)/bin/planewarp_bench 20 1920 1080 yuv
 	bash bench/fullsize_bench.sh $(BUILD)
 	RUNS=3 bash bench/encoder_floor_bench.sh $(BUILD)
 	RUNS=9 bash bench/frame_count_bench.sh $(BUILD)/bin/ZENTX

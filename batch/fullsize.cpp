@@ -78,7 +78,7 @@ struct WorkersStarted {
 // A video row's frames as the encoder takes them: the pictures' planes for
 // the renderer, and the two pictures themselves in 4:2:0, converted once.
 struct VideoPlanes {
-    FullSizePlanes planes;
+    YuvPictures pictures;
     std::vector<uint8_t> ends[2];
 };
 
@@ -115,7 +115,7 @@ Result RenderInOrder(const FullSizeJob& job, const VideoPlanes* video, const std
             if (item.frame > 0) {
                 const double f = FullSizeWeight(item.frame, total);
                 if (video)
-                    RenderFullSizeFrameYuv(job, video->planes, f, yuv, frame);
+                    RenderFullSizeFrameYuv(job, video->pictures, f, yuv, frame);
                 else
                     RenderFullSizeFrame(job, f, scratch, frame);
             } else if (video) {
@@ -139,7 +139,7 @@ Result RenderInOrder(const FullSizeJob& job, const VideoPlanes* video, const std
 // colours the output makes its video in.
 void MakeVideoPlanes(const FullSizeJob& job, const YuvCoefficients& c, VideoPlanes& video) {
     const YuvMatrix m{c.y_r, c.y_g, c.y_b, c.cb_r, c.cb_g, c.cb_b, c.cr_r, c.cr_g, c.cr_b};
-    MakeFullSizePlanes(job, m, video.planes);
+    MakeYuvPictures(job, m, video.pictures);
     const int w = job.width, h = job.height, cw = ChromaSide(w);
     const size_t luma = static_cast<size_t>(w) * h, chroma = static_cast<size_t>(cw) * ChromaSide(h);
     for (int k = 0; k < 2; ++k) {
@@ -205,6 +205,7 @@ FullSizeJob JobOf(const photo::Image& first, const photo::Image& second, const P
     job.place[1] = place[1];
     job.matrices = PlaceMatrices(matrices, place[0], place[1]);
     job.mode = mode;
+    job.planes = SplitFullSizePictures(job);
     return job;
 }
 
@@ -324,6 +325,7 @@ int FullSizeRun(const RenderOptions& options) {
         // pictures' own planes: the blue, green, red pictures are done with.
         std::unique_ptr<VideoPlanes> video;
         if (row.add_planes) {
+            job.planes.reset();  // the colour renderer's, not needed
             video = std::make_unique<VideoPlanes>();
             MakeVideoPlanes(job, row.plane_colours(*out), *video);
             job.first = job.second = nullptr;

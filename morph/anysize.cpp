@@ -360,10 +360,35 @@ PlaceInFrame Inside(const FullSizeJob& job, int k) {
     return {left, top, std::clamp(p.width, 0, job.width - left), std::clamp(p.height, 0, job.height - top)};
 }
 
-// Picture k's place, split into its three planes once for this scratch:
-// kept while the same bytes come again (they are compared with a copy, so
-// a new picture at the same address is split anew).
+// The rows of a place, three-byte pixels, into three planes of
+// width * height bytes.
+void SplitRows(const uint8_t* first, size_t frame_row, int width, int height, uint8_t* planes) {
+    const size_t area = static_cast<size_t>(width) * height;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = first + y * frame_row;
+        uint8_t* b = planes + static_cast<size_t>(y) * width;
+        uint8_t* g = b + area;
+        uint8_t* r = g + area;
+        for (int x = 0; x < width; ++x) {
+            b[x] = in[3 * x];
+            g[x] = in[3 * x + 1];
+            r[x] = in[3 * x + 2];
+        }
+    }
+}
+
+// Picture k's place as planes: the job's own, split once for the run, or
+// split once for this scratch and kept while the same bytes come again
+// (they are compared with a copy, so a new picture at the same address is
+// split anew).
 const uint8_t* SplitPlanes(const FullSizeJob& job, int k, const PlaceInFrame& at, FullSizeScratch& sc) {
+    if (const FullSizePlanes* given = job.planes.get()) {
+        const int i = k - 1;
+        if (given->left[i] == at.left && given->top[i] == at.top && given->width[i] == at.width &&
+            given->height[i] == at.height &&
+            given->planes[i].size() == static_cast<size_t>(at.width) * at.height * 3)
+            return given->planes[i].data();
+    }
     FullSizeScratch::Split& split = sc.split[k - 1];
     const uint8_t* image = k == 1 ? job.first : job.second;
     const size_t frame_row = static_cast<size_t>(job.width) * 3, row = static_cast<size_t>(at.width) * 3;
@@ -382,18 +407,8 @@ const uint8_t* SplitPlanes(const FullSizeJob& job, int k, const PlaceInFrame& at
     split.height = at.height;
     split.copy.resize(area * 3);
     split.planes.resize(area * 3);
-    for (int y = 0; y < at.height; ++y) {
-        const uint8_t* in = first + y * frame_row;
-        std::memcpy(&split.copy[y * row], in, row);
-        uint8_t* b = &split.planes[static_cast<size_t>(y) * at.width];
-        uint8_t* g = b + area;
-        uint8_t* r = g + area;
-        for (int x = 0; x < at.width; ++x) {
-            b[x] = in[3 * x];
-            g[x] = in[3 * x + 1];
-            r[x] = in[3 * x + 2];
-        }
-    }
+    for (int y = 0; y < at.height; ++y) std::memcpy(&split.copy[y * row], first + y * frame_row, row);
+    SplitRows(first, frame_row, at.width, at.height, split.planes.data());
     return split.planes.data();
 }
 
@@ -447,6 +462,25 @@ WIDER_VECTORS void Interleave(const uint8_t* planes, size_t area, uint8_t* out) 
 }
 
 }  // namespace
+
+std::shared_ptr<const FullSizePlanes> SplitFullSizePictures(const FullSizeJob& job) {
+    auto split = std::make_shared<FullSizePlanes>();
+    for (int k = 1; k <= 2; ++k) {
+        const PlaceInFrame at = Inside(job, k);
+        const int i = k - 1;
+        split->left[i] = at.left;
+        split->top[i] = at.top;
+        split->width[i] = at.width;
+        split->height[i] = at.height;
+        const uint8_t* image = k == 1 ? job.first : job.second;
+        if (image == nullptr) continue;
+        const size_t frame_row = static_cast<size_t>(job.width) * 3;
+        split->planes[i].resize(static_cast<size_t>(at.width) * at.height * 3);
+        SplitRows(image + static_cast<size_t>(at.top) * frame_row + static_cast<size_t>(at.left) * 3,
+                  frame_row, at.width, at.height, split->planes[i].data());
+    }
+    return split;
+}
 
 void RenderFullSizeFrame(const FullSizeJob& job, double f, FullSizeScratch& sc, std::vector<uint8_t>& frame) {
     const size_t area = static_cast<size_t>(job.width) * job.height;

@@ -13,6 +13,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/matrix.h"
@@ -74,6 +75,7 @@ FrameMatrices PlaceMatrices(const core::Matrices& m, const PicturePlace& first, 
 // What stays the same for every frame of a full-size run: both pictures
 // fitted to width by height (blue, green, red, top row first, bars
 // included), where each lies, the matrices in the frame and the mode.
+struct FullSizePlanes;
 struct FullSizeJob {
     int width = 0, height = 0;
     const uint8_t* first = nullptr;
@@ -81,7 +83,19 @@ struct FullSizeJob {
     PicturePlace place[2];
     FrameMatrices matrices;
     core::MorphMode mode = core::MorphMode::Morph;
+    // Both pictures' places split into planes once for every renderer of
+    // the run (SplitFullSizePictures); without them each renderer splits
+    // the pictures itself and checks them every frame.
+    std::shared_ptr<const FullSizePlanes> planes;
 };
+
+// Picture k's place (left, top, width, height as kept inside the frame)
+// as three planes, blue, green and red, each width by height.
+struct FullSizePlanes {
+    int left[2]{}, top[2]{}, width[2]{}, height[2]{};
+    std::vector<uint8_t> planes[2];
+};
+std::shared_ptr<const FullSizePlanes> SplitFullSizePictures(const FullSizeJob& job);
 
 // The working planes of one renderer, kept from frame to frame: each
 // picture's place split into planes (blue, green, red) once, and the

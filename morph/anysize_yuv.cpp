@@ -37,10 +37,10 @@ size_t YuvFrameBytes(int width, int height) {
            2 * static_cast<size_t>(ChromaSide(width)) * ChromaSide(height);
 }
 
-void MakeFullSizePlanes(const FullSizeJob& job, const YuvMatrix& m, FullSizePlanes& planes) {
+void MakeYuvPictures(const FullSizeJob& job, const YuvMatrix& m, YuvPictures& pictures) {
     const size_t count = static_cast<size_t>(job.width) * job.height;
     for (int k = 0; k < 2; ++k) {
-        std::vector<uint8_t>* p = planes.plane[k];
+        std::vector<uint8_t>* p = pictures.plane[k];
         for (int c = 0; c < 3; ++c) p[c].resize(count);
         BgrToPlanes(k == 0 ? job.first : job.second, count, m, p[0].data(), p[1].data(), p[2].data());
     }
@@ -73,7 +73,7 @@ struct YuvTarget {
 // Picture k warped inside its place from its own matrix to (between_x,
 // between_y) into `to`: black outside the place; or, with `blend`,
 // dissolved into what `to` holds, for a place that fills the frame.
-void WarpPlanesPlaced(const FullSizeJob& job, const FullSizePlanes& planes, int k, const Plane& between_x,
+void WarpPlanesPlaced(const FullSizeJob& job, const YuvPictures& pictures, int k, const Plane& between_x,
                       const Plane& between_y, const YuvTarget& to, PlaneWarpScratch& sc,
                       const DissolveWeights* blend) {
     const int w = job.width, h = job.height;
@@ -92,7 +92,7 @@ void WarpPlanesPlaced(const FullSizeJob& job, const FullSizePlanes& planes, int 
             to_y[c][r] = between_y[c][r] - static_cast<float>(at.top);
         }
     }
-    const std::vector<uint8_t>* in = planes.plane[k - 1];
+    const std::vector<uint8_t>* in = pictures.plane[k - 1];
     const size_t first = static_cast<size_t>(at.top) * w + at.left;
     PlaneSet sets[2];
     int count = 0;
@@ -126,7 +126,7 @@ void WarpPlanesPlaced(const FullSizeJob& job, const FullSizePlanes& planes, int 
 
 }  // namespace
 
-void RenderFullSizeFrameYuv(const FullSizeJob& job, const FullSizePlanes& planes, double f,
+void RenderFullSizeFrameYuv(const FullSizeJob& job, const YuvPictures& pictures, double f,
                             FullSizeYuvScratch& sc, std::vector<uint8_t>& frame) {
     const int w = job.width, h = job.height;
     const size_t luma = static_cast<size_t>(w) * h,
@@ -147,24 +147,24 @@ void RenderFullSizeFrameYuv(const FullSizeJob& job, const FullSizePlanes& planes
     if (Inside(job, 1).fills(job) && (!morph || second_fills)) {
         // Every sample of the frame is warped: the chroma straight to half size.
         const YuvTarget half{{y, y + luma, y + luma + chroma}, 2};
-        WarpPlanesPlaced(job, planes, 1, between_x, between_y, half, sc.warp, nullptr);
-        if (morph) WarpPlanesPlaced(job, planes, 2, between_x, between_y, half, sc.warp, &weights);
+        WarpPlanesPlaced(job, pictures, 1, between_x, between_y, half, sc.warp, nullptr);
+        if (morph) WarpPlanesPlaced(job, pictures, 2, between_x, between_y, half, sc.warp, &weights);
         return;
     }
     // A place's edge may cut through a chroma block: the chroma is made at
     // full size, black around the places, and halved as a whole.
     for (std::vector<uint8_t>& c : sc.chroma) c.resize(luma);
     const YuvTarget full{{y, sc.chroma[0].data(), sc.chroma[1].data()}, 1};
-    WarpPlanesPlaced(job, planes, 1, between_x, between_y, full, sc.warp, nullptr);
+    WarpPlanesPlaced(job, pictures, 1, between_x, between_y, full, sc.warp, nullptr);
     if (morph) {
         if (second_fills) {
-            WarpPlanesPlaced(job, planes, 2, between_x, between_y, full, sc.warp, &weights);
+            WarpPlanesPlaced(job, pictures, 2, between_x, between_y, full, sc.warp, &weights);
         } else {
             // Outside its place the second picture is black, and the first
             // fades there too.
             for (std::vector<uint8_t>& c : sc.second) c.resize(luma);
             const YuvTarget second{{sc.second[0].data(), sc.second[1].data(), sc.second[2].data()}, 1};
-            WarpPlanesPlaced(job, planes, 2, between_x, between_y, second, sc.warp, nullptr);
+            WarpPlanesPlaced(job, pictures, 2, between_x, between_y, second, sc.warp, nullptr);
             for (int c = 0; c < 3; ++c) DissolveRun(full.plane[c], second.plane[c], luma, weights);
         }
     }

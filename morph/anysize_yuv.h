@@ -28,10 +28,10 @@ struct YuvMatrix {
 // Both pictures of a job as planes of Y', Cb and Cr, each width by height
 // (the chroma at full size too: it is halved after the warp). Made once
 // for a run.
-struct FullSizePlanes {
+struct YuvPictures {
     std::vector<uint8_t> plane[2][3];  // picture 1 and 2; Y', Cb, Cr
 };
-void MakeFullSizePlanes(const FullSizeJob& job, const YuvMatrix& m, FullSizePlanes& planes);
+void MakeYuvPictures(const FullSizeJob& job, const YuvMatrix& m, YuvPictures& pictures);
 
 // The bytes of a 4:2:0 frame of width by height: Y' (width * height), then
 // Cb, then Cr, each (width + 1) / 2 by (height + 1) / 2 (an odd last row or
@@ -50,13 +50,13 @@ struct FullSizeYuvScratch {
 // RenderFullSizeFrame's frame of weight f as 4:2:0 planes in `frame`
 // (YuvFrameBytes): the same warp of the same pictures, black outside a
 // picture's place (Y' 16, Cb and Cr 128), the same dissolve, made from
-// `planes` (MakeFullSizePlanes of the same job; the job's blue, green, red
+// `pictures` (MakeYuvPictures of the same job; the job's blue, green, red
 // pictures are not read). Where both places fill the frame (one, in Warp
 // mode), the chroma is warped straight to half size; otherwise at full
 // size, with the black around the places, and halved after. Each sample
 // lies within a few levels of the blue, green, red frame converted (the
 // bound the tests state).
-void RenderFullSizeFrameYuv(const FullSizeJob& job, const FullSizePlanes& planes, double f,
+void RenderFullSizeFrameYuv(const FullSizeJob& job, const YuvPictures& pictures, double f,
                             FullSizeYuvScratch& scratch, std::vector<uint8_t>& frame);
 
 // ---- Pieces of the frame, also used by the tests ----

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
@@ -30,15 +31,21 @@ constexpr int kTaps = 4;
 #if defined(__x86_64__)
 #define AVX2_KERNEL __attribute__((target("avx2")))
 #define AVX512_KERNEL __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
+#endif
+
+// The widest kernels allowed: 2 AVX-512, 1 AVX2, 0 none.
+std::atomic<int> vector_limit{2};
+
+#if defined(__x86_64__)
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return has && vector_limit.load(std::memory_order_relaxed) >= 1;
 }
 bool HasAvx512() {
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                             __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
                             __builtin_cpu_supports("avx512vbmi");
-    return has;
+    return has && vector_limit.load(std::memory_order_relaxed) >= 2;
 }
 #endif
 constexpr int kShift = 14, kOne = 1 << kShift;
@@ -341,9 +348,8 @@ AVX2_KERNEL int PlanAvx2(int n, int t0, int t1, const int32_t* edge, const int32
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), _mm256_permute2x128_si256(t0, t1, 0x20));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 16), _mm256_permute2x128_si256(t0, t1, 0x31));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(&plan.base[static_cast<size_t>(i)]), base);
-        for (int lane = 0; lane < 8; ++lane) {
-            if (wide & (1 << lane)) PlanTarget(n, edge, centre, i + lane, plan);
-        }
+        for (unsigned left = static_cast<unsigned>(wide); left != 0; left &= left - 1)
+            PlanTarget(n, edge, centre, i + __builtin_ctz(left), plan);
     }
     return i;
 }
@@ -414,18 +420,16 @@ AVX512_KERNEL int PlanAvx512(int n, int t0, int t1, const int32_t* edge, const i
     int16_t* weights = plan.weight.data();
     int i = t0;
     for (; i + 16 <= t1; i += 16) {
-        const unsigned wide = PlanChunk512(n, edge, centre, i, bases, weights);
-        for (int lane = 0; lane < 16; ++lane) {
-            if (wide & (1u << lane)) PlanTarget(n, edge, centre, i + lane, plan);
-        }
+        for (unsigned left = PlanChunk512(n, edge, centre, i, bases, weights); left != 0; left &= left - 1)
+            PlanTarget(n, edge, centre, i + __builtin_ctz(left), plan);
     }
     if (i < t1) {
         // The last sixteen again: the lanes done before are worked to the
         // same taps, but a wide one is cleared again by hand.
         const int from = t1 - 16;
-        const unsigned wide = PlanChunk512(n, edge, centre, from, bases, weights);
-        for (int lane = 0; lane < 16; ++lane) {
-            if (!(wide & (1u << lane))) continue;
+        for (unsigned left = PlanChunk512(n, edge, centre, from, bases, weights); left != 0;
+             left &= left - 1) {
+            const int lane = __builtin_ctz(left);
             if (from + lane >= i) {
                 PlanTarget(n, edge, centre, from + lane, plan);
             } else {
@@ -670,6 +674,15 @@ void PlanLinePlain(int n, int factor, const float* s, const float* t, int k, Lin
 
 int PlannedOutputs(const LinePlan& plan) { return plan.outputs; }
 
+int LimitPlaneVectors(int level) {
+    vector_limit.store(std::clamp(level, 0, 2), std::memory_order_relaxed);
+    int widest = 0;
+#if defined(__x86_64__)
+    widest = HasAvx512() ? 2 : HasAvx2() ? 1 : 0;
+#endif
+    return widest;
+}
+
 void ApplyLinePlanPlain(const LinePlan& plan, const uint8_t* in, uint8_t* out) {
     uint8_t pad[kTaps] = {};
     if (plan.n < kTaps) {
@@ -750,7 +763,7 @@ inline void TransposeBlock(const uint8_t* src, ptrdiff_t ss, uint8_t* dst, ptrdi
 
 // The picture is worked in strips of this many target columns: the first
 // pass of a strip, transposed, stays in the cache for its second pass.
-constexpr int kStrip = 128;
+constexpr int kStrip = 256;
 
 }  // namespace
 
@@ -770,13 +783,14 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
 
     // Per plane: a strip's first pass transposed (its columns, the lines of
     // the second pass, contiguous), sixteen rows of it before they are
-    // transposed, and the strip's second pass before it is transposed into
-    // the output.
+    // transposed, and sixteen columns of its second pass before they are
+    // transposed into the output.
     int planes = 0;
     for (int set = 0; set < set_count; ++set) planes += sets[set].count;
     const size_t strip = static_cast<size_t>(kStrip) * h, rows16 = static_cast<size_t>(16) * kStrip;
+    const size_t down = static_cast<size_t>(16) * h;
     sc.across.resize(strip * planes);
-    sc.line.resize((rows16 + strip) * planes);
+    sc.line.resize((rows16 + down) * planes);
     uint8_t* tiles = sc.line.data();
     uint8_t* downs = tiles + rows16 * planes;
     sc.half_source.resize(static_cast<size_t>(my));
@@ -836,44 +850,46 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
             const int factor = ps.factor == 2 ? 2 : 1;
             const int oh = (h + factor - 1) / factor, o0 = x0 / factor;
             const int outputs = (x1 + factor - 1) / factor - o0;
-            for (int c = 0; c < outputs; ++c) {
-                const int x = o0 + c;
-                const float* s = row_s + static_cast<size_t>(x) * my;
-                const float* t = row_t + static_cast<size_t>(x) * my;
-                if (factor == 2) {
-                    const size_t c0 = static_cast<size_t>(2 * x) * my;
-                    const size_t c1 = static_cast<size_t>(std::min(2 * x + 1, w - 1)) * my;
-                    for (int r = 0; r < my; ++r) {
-                        sc.half_source[r] = 0.5f * (row_s[c0 + r] + row_s[c1 + r]);
-                        sc.half_target[r] = 0.5f * (row_t[c0 + r] + row_t[c1 + r]);
+            // Sixteen columns at a time, each column's plan applied to every
+            // plane of the set, then transposed into the output.
+            for (int c0 = 0; c0 < outputs; c0 += 16) {
+                const int group = std::min(16, outputs - c0);
+                for (int c = c0; c < c0 + group; ++c) {
+                    const int x = o0 + c;
+                    const float* s = row_s + static_cast<size_t>(x) * my;
+                    const float* t = row_t + static_cast<size_t>(x) * my;
+                    if (factor == 2) {
+                        const size_t a = static_cast<size_t>(2 * x) * my;
+                        const size_t b = static_cast<size_t>(std::min(2 * x + 1, w - 1)) * my;
+                        for (int r = 0; r < my; ++r) {
+                            sc.half_source[r] = 0.5f * (row_s[a + r] + row_s[b + r]);
+                            sc.half_target[r] = 0.5f * (row_t[a + r] + row_t[b + r]);
+                        }
+                        s = sc.half_source.data();
+                        t = sc.half_target.data();
                     }
-                    s = sc.half_source.data();
-                    t = sc.half_target.data();
+                    PlanRange(true, h, 1, s, t, my, 0, h, sc.plan);
+                    for (int p = 0; p < ps.count; ++p) {
+                        Apply(sc.plan, factor, &sc.across[(plane + p) * strip + static_cast<size_t>(c) * h],
+                              downs + p * down + static_cast<size_t>(c - c0) * oh);
+                    }
                 }
-                PlanRange(true, h, 1, s, t, my, 0, h, sc.plan);
                 for (int p = 0; p < ps.count; ++p) {
-                    Apply(sc.plan, factor, &sc.across[(plane + p) * strip + static_cast<size_t>(c) * h],
-                          downs + (plane + p) * strip + static_cast<size_t>(c) * oh);
-                }
-            }
-            for (int p = 0; p < ps.count; ++p, ++plane) {
-                const uint8_t* from = downs + plane * strip;
-                for (int y0 = 0; y0 < oh; y0 += 16) {
+                    uint8_t* to = ps.out[p] + o0 + c0;
+                    for (int y0 = 0; y0 < oh; y0 += 16) {
 #if defined(__SSE2__)
-                    // The next rows' lines of the output asked for early:
-                    // a dissolve reads them, and every store fills them.
-                    for (int y = y0 + 48; y < std::min(y0 + 64, oh); ++y) {
-                        _mm_prefetch(reinterpret_cast<const char*>(ps.out[p] + y * ps.out_stride + o0),
-                                     _MM_HINT_T0);
-                    }
+                        // The output's rows a few blocks down asked for
+                        // early: a dissolve reads them, and every store
+                        // fills them.
+                        for (int y = y0 + 48; y < std::min(y0 + 64, oh); ++y)
+                            _mm_prefetch(reinterpret_cast<const char*>(to + y * ps.out_stride), _MM_HINT_T0);
 #endif
-                    for (int c0 = 0; c0 < outputs; c0 += 16) {
-                        TransposeBlock(from + static_cast<size_t>(c0) * oh + y0, oh,
-                                       ps.out[p] + y0 * ps.out_stride + o0 + c0, ps.out_stride,
-                                       std::min(16, outputs - c0), std::min(16, oh - y0), blend);
+                        TransposeBlock(downs + p * down + y0, oh, to + y0 * ps.out_stride, ps.out_stride,
+                                       group, std::min(16, oh - y0), blend);
                     }
                 }
             }
+            plane += ps.count;
         }
     }
 }

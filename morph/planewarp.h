@@ -57,15 +57,24 @@ void PlanLine(int n, int factor, const float* s, const float* t, int k, LinePlan
 void PlanLinePlain(int n, int factor, const float* s, const float* t, int k, LinePlan& plan);
 int PlannedOutputs(const LinePlan& plan);
 // in: n bytes, contiguous; out: PlannedOutputs(plan) bytes, contiguous.
-// Within +-1 of the exact value rounded: the weights are the exact ones
-// rounded to 1/16384 (2^-30 for a wide span), their sum kept exact by the
-// largest, so a value moves by less than 255 * 4 / 16384 (a sixteenth)
-// before it is rounded once: every output lies within 0.5 + 1/16 of the
-// exact value.
+// Within +-1 of the exact value rounded. Positions are kept to 1/65536 of a
+// pixel; each weight is the difference of two running sums of the exact
+// weights rounded to 1/16384 (2^-30 for a wide span), so the weights sum to
+// exactly one and the sum of a target moves by less than
+// 3 * 255 * (1/32768 + 1/65536), under a sixteenth, before it is rounded
+// once: an output lies within 0.5 + 1/16 of the exact value. (A span
+// within 1/65536 of one pixel wide may be read as the interpolation where
+// the exact map averages, or the other way; both readings agree unless a
+// mesh line crosses the span.)
 void ApplyLinePlan(const LinePlan& plan, const uint8_t* in, uint8_t* out);
 // The same sums worked one sample at a time: the twin the fast path is
 // checked against, byte for byte.
 void ApplyLinePlanPlain(const LinePlan& plan, const uint8_t* in, uint8_t* out);
+
+// For the tests of each kernel: the widest vectors the kernels may use
+// from now on (2 AVX-512, 1 AVX2, 0 none), returning the widest they will
+// use with it on this machine.
+int LimitPlaneVectors(int level);
 
 // ---- A picture's planes ----
 // Planes of one picture that share its mesh. Sources are always the
@@ -83,7 +92,7 @@ struct PlaneSet {
 // The working buffers of one renderer thread, kept from frame to frame.
 struct PlaneWarpScratch {
     std::vector<float> source, target, half_source, half_target;
-    std::vector<uint8_t> across, line, column;
+    std::vector<uint8_t> across, line;
     LinePlan plan;
 };
 

@@ -53,11 +53,13 @@ int main(int argc, char** argv) {
     job.second = second.data();
     job.place[0] = job.place[1] = FillingPlace(width, height);
     job.matrices = PlaceMatrices(m, job.place[0], job.place[1]);
-    FullSizePlanes planes;
+    // Each renderer's pictures split once for the run, as a run splits them.
+    YuvPictures pictures;
     if (yuv) {
         const encode::YuvCoefficients& c = encode::CoefficientsOf(encode::VideoColoursFor(width, height));
-        MakeFullSizePlanes(job, {c.y_r, c.y_g, c.y_b, c.cb_r, c.cb_g, c.cb_b, c.cr_r, c.cr_g, c.cr_b},
-                           planes);
+        MakeYuvPictures(job, {c.y_r, c.y_g, c.y_b, c.cb_r, c.cb_g, c.cb_b, c.cr_r, c.cr_g, c.cr_b}, pictures);
+    } else {
+        job.planes = SplitFullSizePictures(job);
     }
     std::atomic<int> next{1};
     const auto start = std::chrono::steady_clock::now();
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
             std::vector<uint8_t> frame;
             for (int a; (a = next++) <= frames;) {
                 if (yuv)
-                    RenderFullSizeFrameYuv(job, planes, FullSizeWeight(a, frames), yuv_scratch, frame);
+                    RenderFullSizeFrameYuv(job, pictures, FullSizeWeight(a, frames), yuv_scratch, frame);
                 else
                     RenderFullSizeFrame(job, FullSizeWeight(a, frames), scratch, frame);
             }

@@ -354,6 +354,38 @@ TEST(FullSizeFrame, MorphIsTheDissolveOfBothWarps) {
     }
 }
 
+TEST(FullSizeFrame, PicturesSplitOnceGiveTheSameFramesAndChangedOnesAreSplitAgain) {
+    const int w = 120, h = 80;
+    PicturePlace inset = FillingPlace(90, 60);
+    inset.left = 20, inset.top = 9, inset.offset_x += 20, inset.offset_y += 9;
+    std::vector<uint8_t> a = Smooth(w, h, 3);
+    const std::vector<uint8_t> b = Smooth(w, h, 8);
+    FullSizeJob job;
+    job.width = w;
+    job.height = h;
+    job.first = a.data();
+    job.second = b.data();
+    job.place[0] = inset;
+    job.place[1] = FillingPlace(w, h);
+    job.matrices = PlaceMatrices(Grid(5, 4, [](int k, int c, int r) { return (c * 5 + r * 3 * k) % 9 - 4; }),
+                                 job.place[0], job.place[1]);
+    FullSizeScratch kept;
+    std::vector<uint8_t> plain, split, fresh;
+    RenderFullSizeFrame(job, 0.4, kept, plain);
+    FullSizeJob with_planes = job;
+    with_planes.planes = SplitFullSizePictures(job);
+    FullSizeScratch other;
+    RenderFullSizeFrame(with_planes, 0.4, other, split);
+    EXPECT_TRUE(plain == split);
+    // The same address with other bytes: the kept scratch sees the change.
+    for (uint8_t& v : a) v = static_cast<uint8_t>(255 - v);
+    RenderFullSizeFrame(job, 0.4, kept, plain);
+    FullSizeScratch new_scratch;
+    RenderFullSizeFrame(job, 0.4, new_scratch, fresh);
+    EXPECT_TRUE(plain == fresh);
+    EXPECT_FALSE(plain == split);
+}
+
 TEST(FullSizeFrame, MovedColumnShiftsAsComputedWithoutASeam) {
     // Three columns; the middle one at x 100 over the first picture and at
     // 150 over the second, in the editor's 320 columns: at 200 pixels wide

@@ -131,15 +131,15 @@ TEST(FullSizeYuvFrame, IsTheConvertedFrameWithinTheBound) {
         job.place[1] = second_place;
         job.matrices = PlaceMatrices(MovedMesh(c.reach), first_place, second_place);
         job.mode = c.mode;
-        FullSizePlanes planes;
-        MakeFullSizePlanes(job, MatrixOf(c.colours), planes);
+        YuvPictures pictures;
+        MakeYuvPictures(job, MatrixOf(c.colours), pictures);
         FullSizeScratch scratch;
         FullSizeYuvScratch yuv_scratch;
         std::vector<uint8_t> bgr, yuv, converted(YuvFrameBytes(w, h)), earlier;
         const size_t luma = static_cast<size_t>(w) * h, chroma = static_cast<size_t>(cw) * ch;
         for (const double f : {0.2, 0.5, 0.85}) {
             RenderFullSizeFrame(job, f, scratch, bgr);
-            RenderFullSizeFrameYuv(job, planes, f, yuv_scratch, yuv);
+            RenderFullSizeFrameYuv(job, pictures, f, yuv_scratch, yuv);
             ASSERT_EQ(yuv.size(), YuvFrameBytes(w, h)) << c.what;
             encode::BgrToYuv420(bgr.data(), w, h, encode::CoefficientsOf(c.colours), converted.data(), w,
                                 converted.data() + luma, converted.data() + luma + chroma, cw);

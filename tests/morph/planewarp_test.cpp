@@ -84,7 +84,17 @@ std::vector<double> ExactOutputs(const std::vector<uint8_t>& plane, int factor, 
     return out;
 }
 
-TEST(PlaneLine, FastAndPlainKernelsStayWithinTheBoundOfTheExactValue) {
+// Each kernel this machine has, widest first; the widest again after.
+class PlaneLine : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override {
+        if (LimitPlaneVectors(GetParam()) != GetParam()) GTEST_SKIP() << "no such vectors here";
+    }
+    void TearDown() override { LimitPlaneVectors(2); }
+};
+INSTANTIATE_TEST_SUITE_P(Vectors, PlaneLine, ::testing::Values(2, 1, 0));
+
+TEST_P(PlaneLine, FastAndPlainKernelsStayWithinTheBoundOfTheExactValue) {
     std::mt19937 rng(5);
     int wide = 0;
     for (const Shape shape :
@@ -124,7 +134,7 @@ TEST(PlaneLine, FastAndPlainKernelsStayWithinTheBoundOfTheExactValue) {
     EXPECT_GT(wide, 20);  // wide spans were met
 }
 
-TEST(PlaneLine, PlainMapsAreExact) {
+TEST_P(PlaneLine, PlainMapsAreExact) {
     // The identity and whole-pixel shifts read one sample at weight one;
     // the half-size identity is the pair's mean, rounded half up.
     std::mt19937 rng(9);
@@ -276,10 +286,16 @@ std::vector<uint8_t> SlowWarp(const std::vector<uint8_t>& in, int w, int h, int 
     return out;
 }
 
-TEST(PlaneWarp, BothSizesMatchThePlainTwoPasses) {
+// The warp with each kernel this machine has.
+class PlaneWarpKernels : public PlaneLine {};
+INSTANTIATE_TEST_SUITE_P(Vectors, PlaneWarpKernels, ::testing::Values(2, 1, 0));
+
+TEST_P(PlaneWarpKernels, BothSizesMatchThePlainTwoPasses) {
     std::mt19937 rng(4);
     for (const int factor : {1, 2}) {
-        for (const auto& [w, h] : {std::pair{64, 48}, std::pair{37, 23}, std::pair{17, 16}}) {
+        // One strip and several, whole groups of rows and parts of them.
+        for (const auto& [w, h] : {std::pair{64, 48}, std::pair{37, 23}, std::pair{17, 16},
+                                   std::pair{300, 71}, std::pair{1, 1}, std::pair{3, 2}, std::pair{2, 5}}) {
             const int mx = 6, my = 5;
             Plane own_x{}, own_y{}, to_x{}, to_y{};
             MakeMesh(rng, w, h, mx, my, 0.0, own_x, own_y);
