@@ -69,67 +69,171 @@ constexpr int32_t kUnit = 1 << kFrac;
 constexpr int kLead = 2;
 
 // out[e] for e in [e0, e1): the line from + (x - at) * slope at
-// x = e - offset, kept inside [-1, top], in fixed point. The value at e is
-// one product and one sum from e, the same in every lane and in the tail.
+// x = e - offset, kept inside [-1, top], in fixed point. Where the line
+// runs inside (a pixel of margin each side, found in doubles) it is summed
+// in 64-bit integers with 32 more bits of fraction, so that each value is
+// one addition from the last, the same in every lane and in the tail; its
+// error is far below the 1/65536 kept.
 struct FixedLine {
-    double zero, step, low, high;
+    double zero, step;  // in units at e = 0, and a step
+    int32_t low, high;  // the values kept to
 };
 inline FixedLine LineOf(double offset, double from, double at, double slope, double top) {
-    return {(from - (offset + at) * slope + kLead) * kUnit + 0.5, slope * kUnit, (kLead - 1) * kUnit + 0.5,
-            (top + kLead) * kUnit + 0.5};
+    return {(from - (offset + at) * slope + kLead) * kUnit + 0.5, slope * kUnit, (kLead - 1) * kUnit,
+            static_cast<int32_t>((top + kLead) * kUnit)};
 }
-inline int32_t FixedAt(const FixedLine& l, int e) {
-    return static_cast<int32_t>(std::min(std::max(l.zero + e * l.step, l.low), l.high));
+
+// The part [inside, outside) of [e0, e1) where the line runs inside its
+// margin, and the line there in 32.32 fixed point from `inside`; before it
+// every value is low, from `outside` on high (the line never falls).
+struct FixedRun {
+    int inside, outside;
+    int64_t start, step;
+};
+inline FixedRun RunOf(int e0, int e1, const FixedLine& l) {
+    const double below = l.low - kUnit, above = static_cast<double>(l.high) + kUnit;
+    int inside = e0, outside = e1;
+    if (l.zero + e0 * l.step < below || l.zero + (e1 - 1) * l.step > above) {
+        if (!(l.step > 0)) {
+            if (l.zero < below) inside = e1;
+            if (l.zero > above) outside = e0;
+        } else {
+            // The first e on or above `below`, the first above `above`.
+            const double in = std::clamp((below - l.zero) / l.step, double(e0), double(e1));
+            const double out = std::clamp((above - l.zero) / l.step, double(e0), double(e1));
+            inside = static_cast<int>(in);
+            inside += inside < in;
+            outside = std::min(static_cast<int>(out) + 1, e1);
+        }
+        outside = std::max(inside, outside);
+        if (inside == outside) return {inside, outside, 0, 0};
+    }
+    // Inside the run no step is wider than the margin's span.
+    constexpr double kScale = 4294967296.0;
+    return {inside, outside, static_cast<int64_t>((l.zero + inside * l.step) * kScale),
+            static_cast<int64_t>(std::min(l.step, above) * kScale)};
+}
+
+// A line's values as pieces that follow each other: piece p holds
+// e in [begin, next piece's begin), each value the high half of
+// at + (e - begin) * step worked modulo 2^64 (so that a vector's lanes
+// before or past their piece may wrap harmlessly), kept to [low, high].
+struct Piece {
+    int begin;
+    uint64_t at, step;
+};
+struct Pieces {
+    static constexpr int kMost = 3 * (kMaxLines + 2);
+    Piece piece[kMost];
+    int count = 0, end = 0;
+    int32_t low = 0, high = 0;
+    void Add(int begin, int stop, uint64_t at, uint64_t step) {
+        if (begin >= stop) return;
+        piece[count++] = {begin, at, step};
+        end = stop;
+    }
+    int Stop(int p) const { return p + 1 < count ? piece[p + 1].begin : end; }
+};
+inline int32_t FixedOf(const Pieces& l, uint64_t v) {
+    return std::clamp(static_cast<int32_t>(static_cast<int64_t>(v) >> 32), l.low, l.high);
+}
+
+// The line's values for e in [e0, e1): low before its run, high after it.
+void AddLine(int e0, int e1, const FixedLine& l, Pieces& out) {
+    if (e0 >= e1) return;
+    out.low = l.low;
+    out.high = l.high;
+    const FixedRun r = RunOf(e0, e1, l);
+    out.Add(e0, r.inside, static_cast<uint64_t>(l.low) << 32, 0);
+    out.Add(r.inside, r.outside, static_cast<uint64_t>(r.start), static_cast<uint64_t>(r.step));
+    out.Add(r.outside, e1, static_cast<uint64_t>(l.high) << 32, 0);
 }
 
 #if defined(__x86_64__)
-AVX2_KERNEL int FillAvx2(int e0, int e1, const FixedLine& l, int32_t* out) {
-    const __m256d zero = _mm256_set1_pd(l.zero), step = _mm256_set1_pd(l.step);
-    const __m256d low = _mm256_set1_pd(l.low), high = _mm256_set1_pd(l.high), four = _mm256_set1_pd(4);
-    __m256d e = _mm256_setr_pd(e0, e0 + 1, e0 + 2, e0 + 3);
-    int i = e0;
-    for (; i + 4 <= e1; i += 4, e = _mm256_add_pd(e, four)) {
-        const __m256d v =
-            _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(zero, _mm256_mul_pd(e, step)), low), high);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_cvttpd_epi32(v));
+// Sixteen values at a time; where a piece ends inside a vector, the next
+// piece's lanes are worked from it and blended in.
+AVX512_KERNEL void FillAvx512(const Pieces& l, int32_t* out) {
+    const __m512i low = _mm512_set1_epi32(l.low), high = _mm512_set1_epi32(l.high);
+    const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    const __m512i lanes = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m512i lane32 = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m512i v0, v1, step16;
+    // The sums of piece p at e = i .. i + 15.
+    const auto start = [&](int p, int i) AVX512_KERNEL {
+        const Piece& q = l.piece[p];
+        const __m512i step = _mm512_set1_epi64(static_cast<int64_t>(q.step));
+        v0 = _mm512_add_epi64(_mm512_set1_epi64(static_cast<int64_t>(
+                                  q.at + static_cast<uint64_t>(static_cast<int64_t>(i - q.begin)) * q.step)),
+                              _mm512_mullo_epi64(lanes, step));
+        v1 = _mm512_add_epi64(v0, _mm512_set1_epi64(static_cast<int64_t>(8 * q.step)));
+        step16 = _mm512_set1_epi64(static_cast<int64_t>(16 * q.step));
+    };
+    const auto values = [&]() AVX512_KERNEL {
+        return _mm512_min_epi32(_mm512_max_epi32(_mm512_permutex2var_epi32(v0, odd, v1), low), high);
+    };
+    int p = 0, i = l.piece[0].begin, stop = l.Stop(0);
+    start(0, i);
+    for (; i < l.end; i += 16) {
+        __m512i v = values();
+        while (stop <= i + 16 && p + 1 < l.count) {
+            start(++p, i);
+            v = _mm512_mask_mov_epi32(
+                v, _mm512_cmpge_epi32_mask(lane32, _mm512_set1_epi32(l.piece[p].begin - i)), values());
+            stop = l.Stop(p);
+        }
+        // The last values through a mask: the same values, only the lanes kept.
+        const __mmask16 keep =
+            l.end - i >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (l.end - i)) - 1);
+        _mm512_mask_storeu_epi32(out + i, keep, v);
+        v0 = _mm512_add_epi64(v0, step16);
+        v1 = _mm512_add_epi64(v1, step16);
     }
-    return i;
+}
+
+// Eight values at a time, one piece at a time.
+AVX2_KERNEL void FillAvx2(const Pieces& l, int32_t* out) {
+    const __m256i low = _mm256_set1_epi32(l.low), high = _mm256_set1_epi32(l.high);
+    for (int p = 0; p < l.count; ++p) {
+        const Piece& q = l.piece[p];
+        const int stop = l.Stop(p);
+        const uint64_t s = q.step;
+        __m256i v0 =
+            _mm256_setr_epi64x(static_cast<int64_t>(q.at), static_cast<int64_t>(q.at + s),
+                               static_cast<int64_t>(q.at + 2 * s), static_cast<int64_t>(q.at + 3 * s));
+        __m256i v1 = _mm256_add_epi64(v0, _mm256_set1_epi64x(static_cast<int64_t>(4 * s)));
+        const __m256i step8 = _mm256_set1_epi64x(static_cast<int64_t>(8 * s));
+        int e = q.begin;
+        for (; e + 8 <= stop; e += 8) {
+            // The high halves of the eight sums, in order.
+            const __m256 odd = _mm256_shuffle_ps(_mm256_castsi256_ps(v0), _mm256_castsi256_ps(v1), 0xDD);
+            const __m256i v = _mm256_permute4x64_epi64(_mm256_castps_si256(odd), 0xD8);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + e),
+                                _mm256_min_epi32(_mm256_max_epi32(v, low), high));
+            v0 = _mm256_add_epi64(v0, step8);
+            v1 = _mm256_add_epi64(v1, step8);
+        }
+        for (; e < stop; ++e) out[e] = FixedOf(l, q.at + static_cast<uint64_t>(e - q.begin) * s);
+    }
 }
 #endif
 
-#if defined(__x86_64__)
-AVX512_KERNEL int FillAvx512(int e0, int e1, const FixedLine& l, int32_t* out) {
-    const __m512d zero = _mm512_set1_pd(l.zero), step = _mm512_set1_pd(l.step);
-    const __m512d low = _mm512_set1_pd(l.low), high = _mm512_set1_pd(l.high), eight = _mm512_set1_pd(8);
-    __m512d e = _mm512_setr_pd(e0, e0 + 1, e0 + 2, e0 + 3, e0 + 4, e0 + 5, e0 + 6, e0 + 7);
-    int i = e0;
-    for (; i + 8 <= e1; i += 8, e = _mm512_add_pd(e, eight)) {
-        const __m512d v =
-            _mm512_min_pd(_mm512_max_pd(_mm512_add_pd(zero, _mm512_mul_pd(e, step)), low), high);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_cvttpd_epi32(v));
-    }
-    if (i < e1) {
-        // The rest through a mask: the same values, only the lanes kept.
-        const __m512d v =
-            _mm512_min_pd(_mm512_max_pd(_mm512_add_pd(zero, _mm512_mul_pd(e, step)), low), high);
-        _mm256_mask_storeu_epi32(out + i, static_cast<__mmask8>((1u << (e1 - i)) - 1),
-                                 _mm512_cvttpd_epi32(v));
-        i = e1;
-    }
-    return i;
-}
-#endif
-
-void Fill(int e0, int e1, const FixedLine& l, int32_t* out) {
-    int e = e0;
+void Fill(const Pieces& l, int32_t* out) {
+    if (l.count == 0) return;
 #if defined(__x86_64__)
     if (HasAvx512()) {
-        e = FillAvx512(e0, e1, l, out);
-    } else if (HasAvx2()) {
-        e = FillAvx2(e0, e1, l, out);
+        FillAvx512(l, out);
+        return;
+    }
+    if (HasAvx2()) {
+        FillAvx2(l, out);
+        return;
     }
 #endif
-    for (; e < e1; ++e) out[e] = FixedAt(l, e);
+    for (int p = 0; p < l.count; ++p) {
+        const Piece& q = l.piece[p];
+        for (int e = q.begin, stop = l.Stop(p); e < stop; ++e)
+            out[e] = FixedOf(l, q.at + static_cast<uint64_t>(e - q.begin) * q.step);
+    }
 }
 
 // M at every pixel edge i - 0.5 (i = 0..n) and centre i (i = 0..n-1), as
@@ -139,15 +243,18 @@ void MapFixed(int n, const float* s, const float* t, int k, int t0, int t1, int3
     const int halves = 2 * n + 1, first = 2 * t0, end = 2 * t1 + 1;
     const double top = n;
     const auto before = [halves](float c) {
-        return static_cast<int>(std::ceil(std::clamp(2.0 * c + 1.0, 0.0, static_cast<double>(halves))));
+        const double x = std::clamp(2.0 * c + 1.0, 0.0, static_cast<double>(halves));
+        const int up = static_cast<int>(x);
+        return up + (up < x);
     };
+    Pieces edges, centres;
     // Half pixels h0..h1-1 on the line from + (x - at) * slope.
     const auto fill = [&](int h0, int h1, double from, double at, double slope) {
         h0 = std::max(h0, first);
         h1 = std::min(h1, end);
         if (h0 >= h1) return;
-        Fill((h0 + 1) / 2, (h1 + 1) / 2, LineOf(0.5, from, at, slope, top), edge);
-        Fill(h0 / 2, h1 / 2, LineOf(0.0, from, at, slope, top), centre);
+        AddLine((h0 + 1) / 2, (h1 + 1) / 2, LineOf(0.5, from, at, slope, top), edges);
+        AddLine(h0 / 2, h1 / 2, LineOf(0.0, from, at, slope, top), centres);
     };
     int h = before(t[0]);
     fill(0, h, s[0], t[0], 1.0);
@@ -163,15 +270,18 @@ void MapFixed(int n, const float* s, const float* t, int k, int t0, int t1, int3
         h = stop;
     }
     fill(h, halves, s[k - 1], t[k - 1], 1.0);
+    Fill(edges, edge);
+    Fill(centres, centre);
 }
 
 // The taps of target i from the fixed-point map. A stretch reads the two
 // nearest centres, a shrink the samples its span overlaps; both are a
 // first sample, a count of running sums below one, and the running sum
-// through sample first + q, ((first + q + 1) - u0) * inv, q < limit. Each
-// weight is the difference of two rounded running sums, so the four sum
-// to exactly one and each is off by less than 1/16384. The vector planner
-// works the same operations in the same order.
+// through sample first + q, ((first + q + 1) - u0) * inv in 1/16384ths
+// (inv is 16384 / width: a power of two apart from 1 / width, so it rounds
+// alike), q < limit. Each weight is the difference of two rounded running
+// sums, so the four sum to exactly one and each is off by less than
+// 1/16384. The vector planner works the same operations in the same order.
 void PlanTarget(int n, const int32_t* edge, const int32_t* centre, int i, LinePlan& plan) {
     const int32_t low = kUnit * (2 * kLead - 1) / 2, high = kUnit * (2 * (n + kLead) - 1) / 2;
     const int32_t a = std::max(edge[i], low), b = std::min(edge[i + 1], high), width = b - a;
@@ -182,7 +292,7 @@ void PlanTarget(int n, const int32_t* edge, const int32_t* centre, int i, LinePl
         const int32_t c = std::clamp(centre[i], kLead * kUnit, (n - 1 + kLead) * kUnit);
         first = std::max(0, std::min((c >> kFrac) - kLead, n - 2));
         u0 = c;
-        inv = 1.0f / kUnit;
+        inv = static_cast<float>(kOne) / kUnit;
         limit = n > 1 ? 1 : 0;
     } else {
         u0 = a + kUnit / 2;
@@ -190,7 +300,7 @@ void PlanTarget(int n, const int32_t* edge, const int32_t* centre, int i, LinePl
         first = std::min((u0 >> kFrac) - kLead, n - 1);
         const int to = std::min((u1 >> kFrac) - kLead, n - 1);
         limit = to - first;
-        inv = 1.0f / static_cast<float>(width);
+        inv = static_cast<float>(kOne) / static_cast<float>(width);
         if (limit >= kTaps) {
             // Wide: every overlap apart, in 2^-30ths.
             plan.base[i] = 0;
@@ -211,10 +321,11 @@ void PlanTarget(int n, const int32_t* edge, const int32_t* centre, int i, LinePl
     }
     const int base = std::max(0, std::min(first, n - kTaps));
     int32_t cum[kTaps] = {kOne, kOne, kOne, kOne};
-    for (int q = 0; q < limit; ++q) {
-        const float num = static_cast<float>(((first + q + 1 + kLead) << kFrac) - u0);
-        cum[q] = static_cast<int32_t>(std::nearbyint(num * inv * static_cast<float>(kOne)));
-    }
+    // The distances to the sample edges are whole numbers of units far
+    // below 2^24: exact in floats, each the last plus one pixel.
+    const float num0 = static_cast<float>(((first + 1 + kLead) << kFrac) - u0);
+    for (int q = 0; q < limit; ++q)
+        cum[q] = static_cast<int32_t>(std::nearbyint((num0 + static_cast<float>(q << kFrac)) * inv));
     int16_t* w = &plan.weight[static_cast<size_t>(i) * kTaps];
     w[0] = w[1] = w[2] = w[3] = 0;
     int32_t prev = 0;
@@ -298,9 +409,11 @@ AVX2_KERNEL int PlanAvx2(int n, int t0, int t1, const int32_t* edge, const int32
                   three = _mm256_set1_epi32(3);
     const __m256i q_one = _mm256_set1_epi32(kOne), low16 = _mm256_set1_epi32(0xFFFF),
                   zero = _mm256_setzero_si256();
-    const __m256 stretch_inv = _mm256_set1_ps(1.0f / kUnit), scale = _mm256_set1_ps(static_cast<float>(kOne));
-    const __m256 ones = _mm256_set1_ps(1.0f);
-    int i = t0;
+    const __m256 stretch_inv = _mm256_set1_ps(static_cast<float>(kOne) / kUnit);
+    const __m256 scale = _mm256_set1_ps(static_cast<float>(kOne));
+    plan.lanes.resize(static_cast<size_t>(t1 - t0) / 8 + 1);
+    uint16_t* wide_lanes = plan.lanes.data();
+    int chunks = 0, i = t0;
     for (; i + 8 <= t1; i += 8) {
         const __m256i a =
             _mm256_max_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(edge + i)), low);
@@ -320,17 +433,17 @@ AVX2_KERNEL int PlanAvx2(int n, int t0, int t1, const int32_t* edge, const int32
         const __m256i first = _mm256_blendv_epi8(s_first, h_first, shrink);
         const __m256i from = _mm256_blendv_epi8(c, u0, shrink);
         const __m256i limit = _mm256_blendv_epi8(one, h_limit, shrink);
-        const __m256 inv = _mm256_blendv_ps(stretch_inv, _mm256_div_ps(ones, _mm256_cvtepi32_ps(width)),
+        const __m256 inv = _mm256_blendv_ps(stretch_inv, _mm256_div_ps(scale, _mm256_cvtepi32_ps(width)),
                                             _mm256_castsi256_ps(shrink));
         const int wide = _mm256_movemask_ps(
             _mm256_castsi256_ps(_mm256_and_si256(shrink, _mm256_cmpgt_epi32(h_limit, three))));
         const __m256i base = _mm256_min_epi32(first, top_base);
         __m256i cum[3];
+        const __m256 num0 = _mm256_cvtepi32_ps(_mm256_sub_epi32(
+            _mm256_slli_epi32(_mm256_add_epi32(first, _mm256_set1_epi32(1 + kLead)), kFrac), from));
         for (int q = 0; q < 3; ++q) {
-            const __m256i num = _mm256_sub_epi32(
-                _mm256_slli_epi32(_mm256_add_epi32(first, _mm256_set1_epi32(q + 1 + kLead)), kFrac), from);
-            const __m256i v =
-                _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(num), inv), scale));
+            const __m256 num = _mm256_add_ps(num0, _mm256_set1_ps(static_cast<float>(q << kFrac)));
+            const __m256i v = _mm256_cvtps_epi32(_mm256_mul_ps(num, inv));
             cum[q] = _mm256_blendv_epi8(q_one, v, _mm256_cmpgt_epi32(limit, _mm256_set1_epi32(q)));
         }
         const __m256i w0 = cum[0], w1 = _mm256_sub_epi32(cum[1], cum[0]);
@@ -340,16 +453,21 @@ AVX2_KERNEL int PlanAvx2(int n, int t0, int t1, const int32_t* edge, const int32
         const __m256i shift = _mm256_slli_epi32(_mm256_sub_epi32(first, base), 4);
         // Targets 0 1 | 4 5 and 2 3 | 6 7 as four weights each, moved up
         // by their first sample's place among the taps.
-        const __m256i t0 =
+        const __m256i pair0 =
             _mm256_sllv_epi64(_mm256_unpacklo_epi32(lo, hi), _mm256_unpacklo_epi32(shift, zero));
-        const __m256i t1 =
+        const __m256i pair1 =
             _mm256_sllv_epi64(_mm256_unpackhi_epi32(lo, hi), _mm256_unpackhi_epi32(shift, zero));
         int16_t* w = &plan.weight[static_cast<size_t>(i) * kTaps];
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), _mm256_permute2x128_si256(t0, t1, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 16), _mm256_permute2x128_si256(t0, t1, 0x31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), _mm256_permute2x128_si256(pair0, pair1, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 16),
+                            _mm256_permute2x128_si256(pair0, pair1, 0x31));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(&plan.base[static_cast<size_t>(i)]), base);
-        for (unsigned left = static_cast<unsigned>(wide); left != 0; left &= left - 1)
-            PlanTarget(n, edge, centre, i + __builtin_ctz(left), plan);
+        wide_lanes[chunks++] = static_cast<uint16_t>(wide);
+    }
+    // The wide lanes afterwards, in order, as PlanAvx512 does.
+    for (int c = 0; c < chunks; ++c) {
+        for (unsigned left = wide_lanes[c]; left != 0; left &= left - 1)
+            PlanTarget(n, edge, centre, t0 + 8 * c + __builtin_ctz(left), plan);
     }
     return i;
 }
@@ -368,8 +486,8 @@ AVX512_KERNEL inline __mmask16 PlanChunk512(int n, const int32_t* edge, const in
     const __m512i last_left = _mm512_set1_epi32(n - 2), top_base = _mm512_set1_epi32(n - kTaps);
     const __m512i one = _mm512_set1_epi32(1), three = _mm512_set1_epi32(3), q_one = _mm512_set1_epi32(kOne);
     const __m512i low16 = _mm512_set1_epi32(0xFFFF), zero = _mm512_setzero_si512();
-    const __m512 stretch_inv = _mm512_set1_ps(1.0f / kUnit), scale = _mm512_set1_ps(static_cast<float>(kOne));
-    const __m512 ones = _mm512_set1_ps(1.0f);
+    const __m512 stretch_inv = _mm512_set1_ps(static_cast<float>(kOne) / kUnit);
+    const __m512 scale = _mm512_set1_ps(static_cast<float>(kOne));
 
     const __m512i a = _mm512_max_epi32(_mm512_loadu_si512(edge + i), low);
     const __m512i b = _mm512_min_epi32(_mm512_loadu_si512(edge + i + 1), high);
@@ -385,15 +503,15 @@ AVX512_KERNEL inline __mmask16 PlanChunk512(int n, const int32_t* edge, const in
     const __m512i first = _mm512_mask_blend_epi32(shrink, s_first, h_first);
     const __m512i from = _mm512_mask_blend_epi32(shrink, c, u0);
     const __m512i limit = _mm512_mask_blend_epi32(shrink, one, h_limit);
-    const __m512 inv = _mm512_mask_div_ps(stretch_inv, shrink, ones, _mm512_cvtepi32_ps(width));
+    const __m512 inv = _mm512_mask_div_ps(stretch_inv, shrink, scale, _mm512_cvtepi32_ps(width));
     const __mmask16 wide = shrink & _mm512_cmpgt_epi32_mask(h_limit, three);
     const __m512i base = _mm512_min_epi32(first, top_base);
     __m512i cum[3];
+    const __m512 num0 = _mm512_cvtepi32_ps(_mm512_sub_epi32(
+        _mm512_slli_epi32(_mm512_add_epi32(first, _mm512_set1_epi32(1 + kLead)), kFrac), from));
     for (int q = 0; q < 3; ++q) {
-        const __m512i num = _mm512_sub_epi32(
-            _mm512_slli_epi32(_mm512_add_epi32(first, _mm512_set1_epi32(q + 1 + kLead)), kFrac), from);
-        const __m512i v =
-            _mm512_cvtps_epi32(_mm512_mul_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(num), inv), scale));
+        const __m512 num = _mm512_add_ps(num0, _mm512_set1_ps(static_cast<float>(q << kFrac)));
+        const __m512i v = _mm512_cvtps_epi32(_mm512_mul_ps(num, inv));
         cum[q] = _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(limit, _mm512_set1_epi32(q)), q_one, v);
     }
     const __m512i w0 = cum[0], w1 = _mm512_sub_epi32(cum[1], cum[0]);
@@ -418,25 +536,23 @@ AVX512_KERNEL int PlanAvx512(int n, int t0, int t1, const int32_t* edge, const i
     if (t1 - t0 < 16) return t0;
     int32_t* bases = plan.base.data();
     int16_t* weights = plan.weight.data();
-    int i = t0;
-    for (; i + 16 <= t1; i += 16) {
-        for (unsigned left = PlanChunk512(n, edge, centre, i, bases, weights); left != 0; left &= left - 1)
-            PlanTarget(n, edge, centre, i + __builtin_ctz(left), plan);
+    // The wide lanes are planned after the vectors, in order: no call in
+    // the loop, whose registers then stay put. The last sixteen again where
+    // the line does not divide; a wide lane done before is planned (and so
+    // cleared) afterwards too.
+    plan.lanes.resize(static_cast<size_t>(t1 - t0) / 16 + 1);
+    uint16_t* wide = plan.lanes.data();
+    int chunks = 0, i = t0;
+    for (; i + 16 <= t1; i += 16) wide[chunks++] = PlanChunk512(n, edge, centre, i, bases, weights);
+    const int last = t1 - 16;
+    const unsigned tail = i < t1 ? PlanChunk512(n, edge, centre, last, bases, weights) : 0u;
+    for (int c = 0; c < chunks; ++c) {
+        for (unsigned left = wide[c]; left != 0; left &= left - 1)
+            PlanTarget(n, edge, centre, t0 + 16 * c + __builtin_ctz(left), plan);
     }
-    if (i < t1) {
-        // The last sixteen again: the lanes done before are worked to the
-        // same taps, but a wide one is cleared again by hand.
-        const int from = t1 - 16;
-        for (unsigned left = PlanChunk512(n, edge, centre, from, bases, weights); left != 0;
-             left &= left - 1) {
-            const int lane = __builtin_ctz(left);
-            if (from + lane >= i) {
-                PlanTarget(n, edge, centre, from + lane, plan);
-            } else {
-                bases[from + lane] = 0;
-                std::memset(weights + static_cast<size_t>(from + lane) * kTaps, 0, kTaps * sizeof(int16_t));
-            }
-        }
+    for (unsigned left = tail; left != 0; left &= left - 1) {
+        const int at = last + __builtin_ctz(left);
+        if (at >= i) PlanTarget(n, edge, centre, at, plan);
     }
     return t1;
 }

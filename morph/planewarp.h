@@ -41,8 +41,10 @@ struct LinePlan {
     // fours, their weights in 2^-30ths.
     std::vector<int32_t> wide;
     std::vector<int32_t> wide_weight;
-    // The map at every pixel edge and centre, in fixed point.
+    // The map at every pixel edge and centre, in fixed point; the wide
+    // lanes of each vector of plans.
     std::vector<int32_t> edge, centre;
+    std::vector<uint16_t> lanes;
 };
 
 // Plans a line of n source samples (n >= 1) warped by the crossings s, t
