@@ -74,6 +74,8 @@ def stage(stack):
         if 'RunInOrder' in sym or 'RenderInOrder' in sym: return 'copies of the pictures as frames, the pool'
     for sym, dso, src in stack:
         if 'kernel' in dso: return 'kernel, other'
+    # A vector kernel's stack may not unwind past itself.
+    if stack and stack[0][0].startswith('morph::'): return 'renderer, its callers not found'
     return 'other'
 
 # WarpFull's two loops over ResampleFilteredLine, by their lines in the source.
