@@ -118,62 +118,74 @@ inline FixedRun RunOf(int e0, int e1, const FixedLine& l) {
 // e in [begin, next piece's begin), each value the high half of
 // at + (e - begin) * step worked modulo 2^64 (so that a vector's lanes
 // before or past their piece may wrap harmlessly), kept to [low, high].
-struct Piece {
-    int begin;
-    uint64_t at, step;
+using Piece = MapPiece;
+// A line's pieces in order, and the end of the last.
+struct PieceView {
+    const Piece* piece = nullptr;
+    int count = 0, end = 0;
+    int32_t low = 0, high = 0;
+    int Stop(int p) const { return p + 1 < count ? piece[p + 1].begin : end; }
 };
 struct Pieces {
     static constexpr int kMost = 3 * (kMaxLines + 2);
     Piece piece[kMost];
     int count = 0, end = 0;
-    int32_t low = 0, high = 0;
     void Add(int begin, int stop, uint64_t at, uint64_t step) {
         if (begin >= stop) return;
         piece[count++] = {begin, at, step};
         end = stop;
     }
-    int Stop(int p) const { return p + 1 < count ? piece[p + 1].begin : end; }
 };
-inline int32_t FixedOf(const Pieces& l, uint64_t v) {
+inline int32_t FixedOf(const PieceView& l, uint64_t v) {
     return std::clamp(static_cast<int32_t>(static_cast<int64_t>(v) >> 32), l.low, l.high);
 }
 
 // The line's values for e in [e0, e1): low before its run, high after it.
 void AddLine(int e0, int e1, const FixedLine& l, Pieces& out) {
     if (e0 >= e1) return;
-    out.low = l.low;
-    out.high = l.high;
     const FixedRun r = RunOf(e0, e1, l);
     out.Add(e0, r.inside, static_cast<uint64_t>(l.low) << 32, 0);
     out.Add(r.inside, r.outside, static_cast<uint64_t>(r.start), static_cast<uint64_t>(r.step));
     out.Add(r.outside, e1, static_cast<uint64_t>(l.high) << 32, 0);
 }
 
+// The piece that holds e (the pieces start at or before it).
+inline int PieceAt(const PieceView& l, int e) {
+    int p = 0;
+    while (p + 1 < l.count && l.piece[p + 1].begin <= e) ++p;
+    return p;
+}
+
 #if defined(__x86_64__)
-// Sixteen values at a time; where a piece ends inside a vector, the next
-// piece's lanes are worked from it and blended in.
-AVX512_KERNEL void FillAvx512(const Pieces& l, int32_t* out) {
+// Sixteen values at a time from e0; where a piece ends inside a vector,
+// the next piece's lanes are worked from it and blended in.
+AVX512_KERNEL void FillAvx512(const PieceView& l, int e0, int e1, int32_t* out) {
     const __m512i low = _mm512_set1_epi32(l.low), high = _mm512_set1_epi32(l.high);
     const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
-    const __m512i lanes = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
     const __m512i lane32 = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     __m512i v0, v1, step16;
     // The sums of piece p at e = i .. i + 15.
     const auto start = [&](int p, int i) AVX512_KERNEL {
         const Piece& q = l.piece[p];
+        // Lane j's multiple of the step from its bits: a short chain, where
+        // a multiplication would hold up the values that follow.
         const __m512i step = _mm512_set1_epi64(static_cast<int64_t>(q.step));
+        const __m512i step2 = _mm512_add_epi64(step, step), step4 = _mm512_add_epi64(step2, step2);
+        const __m512i times = _mm512_add_epi64(
+            _mm512_add_epi64(_mm512_maskz_mov_epi64(0xAA, step), _mm512_maskz_mov_epi64(0xCC, step2)),
+            _mm512_maskz_mov_epi64(0xF0, step4));
         v0 = _mm512_add_epi64(_mm512_set1_epi64(static_cast<int64_t>(
                                   q.at + static_cast<uint64_t>(static_cast<int64_t>(i - q.begin)) * q.step)),
-                              _mm512_mullo_epi64(lanes, step));
+                              times);
         v1 = _mm512_add_epi64(v0, _mm512_set1_epi64(static_cast<int64_t>(8 * q.step)));
         step16 = _mm512_set1_epi64(static_cast<int64_t>(16 * q.step));
     };
     const auto values = [&]() AVX512_KERNEL {
         return _mm512_min_epi32(_mm512_max_epi32(_mm512_permutex2var_epi32(v0, odd, v1), low), high);
     };
-    int p = 0, i = l.piece[0].begin, stop = l.Stop(0);
-    start(0, i);
-    for (; i < l.end; i += 16) {
+    int p = PieceAt(l, e0), stop = l.Stop(p);
+    start(p, e0);
+    for (int i = e0; i < e1; i += 16) {
         __m512i v = values();
         while (stop <= i + 16 && p + 1 < l.count) {
             start(++p, i);
@@ -183,7 +195,7 @@ AVX512_KERNEL void FillAvx512(const Pieces& l, int32_t* out) {
         }
         // The last values through a mask: the same values, only the lanes kept.
         const __mmask16 keep =
-            l.end - i >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (l.end - i)) - 1);
+            e1 - i >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (e1 - i)) - 1);
         _mm512_mask_storeu_epi32(out + i, keep, v);
         v0 = _mm512_add_epi64(v0, step16);
         v1 = _mm512_add_epi64(v1, step16);
@@ -191,18 +203,18 @@ AVX512_KERNEL void FillAvx512(const Pieces& l, int32_t* out) {
 }
 
 // Eight values at a time, one piece at a time.
-AVX2_KERNEL void FillAvx2(const Pieces& l, int32_t* out) {
+AVX2_KERNEL void FillAvx2(const PieceView& l, int e0, int e1, int32_t* out) {
     const __m256i low = _mm256_set1_epi32(l.low), high = _mm256_set1_epi32(l.high);
-    for (int p = 0; p < l.count; ++p) {
+    for (int p = PieceAt(l, e0); p < l.count && l.piece[p].begin < e1; ++p) {
         const Piece& q = l.piece[p];
-        const int stop = l.Stop(p);
+        const int stop = std::min(l.Stop(p), e1);
         const uint64_t s = q.step;
-        __m256i v0 =
-            _mm256_setr_epi64x(static_cast<int64_t>(q.at), static_cast<int64_t>(q.at + s),
-                               static_cast<int64_t>(q.at + 2 * s), static_cast<int64_t>(q.at + 3 * s));
+        int e = std::max(q.begin, e0);
+        const uint64_t at = q.at + static_cast<uint64_t>(e - q.begin) * s;
+        __m256i v0 = _mm256_setr_epi64x(static_cast<int64_t>(at), static_cast<int64_t>(at + s),
+                                        static_cast<int64_t>(at + 2 * s), static_cast<int64_t>(at + 3 * s));
         __m256i v1 = _mm256_add_epi64(v0, _mm256_set1_epi64x(static_cast<int64_t>(4 * s)));
         const __m256i step8 = _mm256_set1_epi64x(static_cast<int64_t>(8 * s));
-        int e = q.begin;
         for (; e + 8 <= stop; e += 8) {
             // The high halves of the eight sums, in order.
             const __m256 odd = _mm256_shuffle_ps(_mm256_castsi256_ps(v0), _mm256_castsi256_ps(v1), 0xDD);
@@ -217,61 +229,59 @@ AVX2_KERNEL void FillAvx2(const Pieces& l, int32_t* out) {
 }
 #endif
 
-void Fill(const Pieces& l, int32_t* out) {
-    if (l.count == 0) return;
+// out[e] for e in [e0, e1), inside the pieces.
+void Fill(const PieceView& l, int e0, int e1, int32_t* out) {
+    e1 = std::min(e1, l.end);
+    if (l.count == 0 || e0 >= e1) return;
 #if defined(__x86_64__)
     if (HasAvx512()) {
-        FillAvx512(l, out);
+        FillAvx512(l, e0, e1, out);
         return;
     }
     if (HasAvx2()) {
-        FillAvx2(l, out);
+        FillAvx2(l, e0, e1, out);
         return;
     }
 #endif
-    for (int p = 0; p < l.count; ++p) {
+    for (int p = PieceAt(l, e0); p < l.count && l.piece[p].begin < e1; ++p) {
         const Piece& q = l.piece[p];
-        for (int e = q.begin, stop = l.Stop(p); e < stop; ++e)
+        for (int e = std::max(q.begin, e0), stop = std::min(l.Stop(p), e1); e < stop; ++e)
             out[e] = FixedOf(l, q.at + static_cast<uint64_t>(e - q.begin) * q.step);
     }
 }
 
 // M at every pixel edge i - 0.5 (i = 0..n) and centre i (i = 0..n-1), as
 // ResampleFilteredLine finds it at the half pixels h = 0..2n, h / 2 - 0.5,
-// in fixed point; only the edges t0..t1 and centres t0..t1-1.
-void MapFixed(int n, const float* s, const float* t, int k, int t0, int t1, int32_t* edge, int32_t* centre) {
-    const int halves = 2 * n + 1, first = 2 * t0, end = 2 * t1 + 1;
+// in fixed point, as pieces: the whole line's, so that a part of a line
+// has the values the whole line has. s and t run forwards.
+void MapPieces(int n, const float* s, const float* t, int k, Pieces& edges, Pieces& centres) {
+    const int halves = 2 * n + 1;
     const double top = n;
     const auto before = [halves](float c) {
         const double x = std::clamp(2.0 * c + 1.0, 0.0, static_cast<double>(halves));
         const int up = static_cast<int>(x);
         return up + (up < x);
     };
-    Pieces edges, centres;
     // Half pixels h0..h1-1 on the line from + (x - at) * slope.
     const auto fill = [&](int h0, int h1, double from, double at, double slope) {
-        h0 = std::max(h0, first);
-        h1 = std::min(h1, end);
         if (h0 >= h1) return;
         AddLine((h0 + 1) / 2, (h1 + 1) / 2, LineOf(0.5, from, at, slope, top), edges);
         AddLine(h0 / 2, h1 / 2, LineOf(0.0, from, at, slope, top), centres);
     };
     int h = before(t[0]);
     fill(0, h, s[0], t[0], 1.0);
-    for (int j = 0; j + 1 < k && h < end; ++j) {
+    for (int j = 0; j + 1 < k && h < halves; ++j) {
         if (!(t[j + 1] > t[j])) continue;
         const int stop = std::max(h, before(t[j + 1]));
-        if (stop <= first) {
-            h = stop;
-            continue;
-        }
         const double slope = (static_cast<double>(s[j + 1]) - s[j]) / (static_cast<double>(t[j + 1]) - t[j]);
         fill(h, stop, s[j], t[j], slope);
         h = stop;
     }
     fill(h, halves, s[k - 1], t[k - 1], 1.0);
-    Fill(edges, edge);
-    Fill(centres, centre);
+}
+
+PieceView ViewOf(const Piece* piece, int count, int end, int n) {
+    return {piece, count, end, (kLead - 1) * kUnit, (n + kLead) * kUnit};
 }
 
 // The taps of target i from the fixed-point map. A stretch reads the two
@@ -518,11 +528,15 @@ AVX512_KERNEL inline __mmask16 PlanChunk512(int n, const int32_t* edge, const in
     const __m512i w2 = _mm512_sub_epi32(cum[2], cum[1]), w3 = _mm512_sub_epi32(q_one, cum[2]);
     const __m512i lo = _mm512_or_si512(_mm512_and_si512(w0, low16), _mm512_slli_epi32(w1, 16));
     const __m512i hi = _mm512_or_si512(_mm512_and_si512(w2, low16), _mm512_slli_epi32(w3, 16));
-    const __m512i shift = _mm512_slli_epi32(_mm512_sub_epi32(first, base), 4);
     // Targets 0 1 4 5 8 9 12 13 and 2 3 6 7 10 11 14 15 as four weights
-    // each, moved up by their first sample's place among the taps.
-    const __m512i t0 = _mm512_sllv_epi64(_mm512_unpacklo_epi32(lo, hi), _mm512_unpacklo_epi32(shift, zero));
-    const __m512i t1 = _mm512_sllv_epi64(_mm512_unpackhi_epi32(lo, hi), _mm512_unpackhi_epi32(shift, zero));
+    // each, moved up by their first sample's place among the taps (only
+    // near the line's end is that not the first).
+    __m512i t0 = _mm512_unpacklo_epi32(lo, hi), t1 = _mm512_unpackhi_epi32(lo, hi);
+    if (_mm512_cmpneq_epi32_mask(first, base) != 0) {
+        const __m512i shift = _mm512_slli_epi32(_mm512_sub_epi32(first, base), 4);
+        t0 = _mm512_sllv_epi64(t0, _mm512_unpacklo_epi32(shift, zero));
+        t1 = _mm512_sllv_epi64(t1, _mm512_unpackhi_epi32(shift, zero));
+    }
     int16_t* w = weights + static_cast<size_t>(i) * kTaps;
     _mm512_storeu_si512(w, _mm512_permutex2var_epi64(t0, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), t1));
     _mm512_storeu_si512(w + 32,
@@ -694,11 +708,16 @@ AVX512_KERNEL int ApplyAvx512(const LinePlan& plan, int factor, const uint8_t* i
     const int32_t* bases = plan.base.data();
     const int16_t* weights = plan.weight.data();
     if (factor == 1) {
-        const __m512i half = _mm512_set1_epi32(kOne / 2);
+        const __m512i half = _mm512_set1_epi32(kOne / 2), top = _mm512_set1_epi32(255);
+        // Each sum's low byte picked by one permutation: a narrowing with
+        // saturation takes two.
+        const __m512i low_bytes = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3C383430, 0x2C282420,
+                                                   0x1C181410, 0x0C080400);
         const auto chunk = [&](int i) AVX512_KERNEL {
-            const __m512i v =
-                _mm512_srai_epi32(_mm512_add_epi32(Sums16(bases, weights, in, plan.n, i), half), kShift);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (i - from)), _mm512_cvtusepi32_epi8(v));
+            const __m512i v = _mm512_min_epi32(
+                _mm512_srai_epi32(_mm512_add_epi32(Sums16(bases, weights, in, plan.n, i), half), kShift),
+                top);
+            _mm512_mask_storeu_epi8(out + (i - from), 0xFFFF, _mm512_permutexvar_epi8(low_bytes, v));
         };
         int i = from;
         for (; i + 16 <= end; i += 16) chunk(i);
@@ -706,11 +725,13 @@ AVX512_KERNEL int ApplyAvx512(const LinePlan& plan, int factor, const uint8_t* i
         return end;
     }
     const __m512i half = _mm512_set1_epi32(kOne);
+    const __m512i pair_bytes =
+        _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x38302820, 0x18100800);
     const auto chunk = [&](int i) AVX512_KERNEL {
         const __m512i sums = Sums16(bases, weights, in, plan.n, i);
         const __m512i pairs = _mm512_srai_epi32(
             _mm512_add_epi32(_mm512_add_epi32(sums, _mm512_srli_epi64(sums, 32)), half), kShift + 1);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (i - from) / 2), _mm512_cvtepi64_epi8(pairs));
+        _mm512_mask_storeu_epi8(out + (i - from) / 2, 0xFF, _mm512_permutexvar_epi8(pair_bytes, pairs));
     };
     int i = from;
     for (; i + 16 <= end; i += 16) chunk(i);
@@ -742,10 +763,10 @@ void Apply(const LinePlan& plan, int factor, const uint8_t* in, uint8_t* out) {
 
 namespace {
 
-// Plans the targets t0..t1-1 of a line of n; the weights of the others are
-// left as they were.
-void PlanRange(bool vector, int n, int factor, const float* s_in, const float* t_in, int k, int t0, int t1,
-               LinePlan& plan) {
+// Plans the targets t0..t1-1 of a line of n from its map; the weights of
+// the others are left as they were.
+void PlanMapped(bool vector, int n, int factor, const PieceView& edges, const PieceView& centres, int t0,
+                int t1, LinePlan& plan) {
     n = std::max(n, 1);
     t0 = std::clamp(t0, 0, n);
     t1 = std::clamp(t1, t0, n);
@@ -754,17 +775,14 @@ void PlanRange(bool vector, int n, int factor, const float* s_in, const float* t
     plan.outputs = (n + plan.factor - 1) / plan.factor;
     plan.from = t0;
     plan.to = t1;
-    float s[kMaxLines], t[kMaxLines];
-    k = std::clamp(k, 1, kMaxLines);
-    Normalise(s_in, k, s);
-    Normalise(t_in, k, t);
     if (plan.edge.size() < static_cast<size_t>(n) + 1) {
         plan.edge.resize(static_cast<size_t>(n) + 1);
         plan.centre.resize(static_cast<size_t>(n));
         plan.base.resize(static_cast<size_t>(n));
         plan.weight.resize(static_cast<size_t>(n) * kTaps);
     }
-    MapFixed(n, s, t, k, t0, t1, plan.edge.data(), plan.centre.data());
+    Fill(edges, t0, t1 + 1, plan.edge.data());
+    Fill(centres, t0, t1, plan.centre.data());
     plan.wide.clear();
     plan.wide_weight.clear();
     int i = t0;
@@ -776,6 +794,24 @@ void PlanRange(bool vector, int n, int factor, const float* s_in, const float* t
     }
 #endif
     for (; i < t1; ++i) PlanTarget(n, plan.edge.data(), plan.centre.data(), i, plan);
+}
+
+// A line's map as pieces, from its crossings.
+void MapLine(int n, const float* s_in, const float* t_in, int k, Pieces& edges, Pieces& centres) {
+    float s[kMaxLines], t[kMaxLines];
+    k = std::clamp(k, 1, kMaxLines);
+    Normalise(s_in, k, s);
+    Normalise(t_in, k, t);
+    MapPieces(std::max(n, 1), s, t, k, edges, centres);
+}
+
+void PlanRange(bool vector, int n, int factor, const float* s, const float* t, int k, int t0, int t1,
+               LinePlan& plan) {
+    Pieces edges, centres;
+    MapLine(n, s, t, k, edges, centres);
+    const int m = std::max(n, 1);
+    PlanMapped(vector, n, factor, ViewOf(edges.piece, edges.count, edges.end, m),
+               ViewOf(centres.piece, centres.count, centres.end, m), t0, t1, plan);
 }
 
 }  // namespace
@@ -877,9 +913,41 @@ inline void TransposeBlock(const uint8_t* src, ptrdiff_t ss, uint8_t* dst, ptrdi
     TransposePart(src, ss, dst, ds, rows, cols, blend);
 }
 
-// The picture is worked in strips of this many target columns: the first
-// pass of a strip, transposed, stays in the cache for its second pass.
-constexpr int kStrip = 256;
+#if defined(__x86_64__)
+// Four blocks of sixteen by sixteen side by side transposed at once, as
+// Transpose16 does one: each 128-bit lane of a row is one block's row.
+// Block k lands at dst + 16 k ds.
+AVX512_KERNEL void Transpose16x64(const uint8_t* src, ptrdiff_t ss, uint8_t* dst, ptrdiff_t ds,
+                                  const DissolveWeights* blend) {
+    __m512i x[16], y[16];
+    for (int r = 0; r < 16; ++r) x[r] = _mm512_loadu_si512(src + r * ss);
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 8; ++i) {
+            y[2 * i] = _mm512_unpacklo_epi8(x[i], x[i + 8]);
+            y[2 * i + 1] = _mm512_unpackhi_epi8(x[i], x[i + 8]);
+        }
+        std::memcpy(x, y, sizeof x);
+    }
+    const bool mix = blend != nullptr && blend->a != 0;
+    if (mix && blend->b == 0) return;
+    for (int c = 0; c < 16; ++c) {
+        const __m128i lane[4] = {
+            _mm512_maskz_extracti32x4_epi32(0xF, x[c], 0), _mm512_maskz_extracti32x4_epi32(0xF, x[c], 1),
+            _mm512_maskz_extracti32x4_epi32(0xF, x[c], 2), _mm512_maskz_extracti32x4_epi32(0xF, x[c], 3)};
+        for (int k = 0; k < 4; ++k) {
+            __m128i* at = reinterpret_cast<__m128i*>(dst + (16 * k + c) * ds);
+            _mm_storeu_si128(at, mix ? Blend16(_mm_loadu_si128(at), lane[k], *blend) : lane[k]);
+        }
+    }
+}
+#endif
+
+// The picture is worked in strips of target columns: the first pass of a
+// strip, transposed, stays in the cache for its second pass. A strip is as
+// wide as keeps that under this many bytes, within these widths (wider
+// strips read longer runs of each source row).
+constexpr size_t kStripBytes = size_t{1} << 21;
+constexpr int kNarrowestStrip = 128, kWidestStrip = 512;
 
 }  // namespace
 
@@ -902,8 +970,15 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
     // transposed, and sixteen columns of its second pass before they are
     // transposed into the output.
     int planes = 0;
-    for (int set = 0; set < set_count; ++set) planes += sets[set].count;
-    const size_t strip = static_cast<size_t>(kStrip) * h, rows16 = static_cast<size_t>(16) * kStrip;
+    size_t column_bytes = 0;  // of a strip's first pass, a target column
+    for (int set = 0; set < set_count; ++set) {
+        planes += sets[set].count;
+        column_bytes += static_cast<size_t>(sets[set].count) * h / (sets[set].factor == 2 ? 2 : 1);
+    }
+    const int strip_width =
+        std::clamp(static_cast<int>(kStripBytes / std::max<size_t>(column_bytes, 1)) / 64 * 64,
+                   kNarrowestStrip, kWidestStrip);
+    const size_t strip = static_cast<size_t>(strip_width) * h, rows16 = static_cast<size_t>(16) * strip_width;
     const size_t down = static_cast<size_t>(16) * h;
     sc.across.resize(strip * planes);
     sc.line.resize((rows16 + down) * planes);
@@ -912,15 +987,38 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
     sc.half_source.resize(static_cast<size_t>(my));
     sc.half_target.resize(static_cast<size_t>(my));
 
-    for (int x0 = 0; x0 < w; x0 += kStrip) {
-        const int x1 = std::min(x0 + kStrip, w);
+    // Each row mapped once for all its strips.
+    sc.pieces.clear();
+    sc.row_pieces.resize(static_cast<size_t>(2) * h + 1);
+    for (int y = 0; y < h; ++y) {
+        Pieces edges, centres;
+        MapLine(w, &sc.source[static_cast<size_t>(y) * mx], &sc.target[static_cast<size_t>(y) * mx], mx,
+                edges, centres);
+        sc.row_pieces[2 * y] = static_cast<int32_t>(sc.pieces.size());
+        sc.pieces.insert(sc.pieces.end(), edges.piece, edges.piece + edges.count);
+        sc.row_pieces[2 * y + 1] = static_cast<int32_t>(sc.pieces.size());
+        sc.pieces.insert(sc.pieces.end(), centres.piece, centres.piece + centres.count);
+    }
+    sc.row_pieces[2 * h] = static_cast<int32_t>(sc.pieces.size());
+    // Strips go left to right: each row's map is read on from the piece
+    // that held the last strip's start.
+    sc.row_cursor.assign(sc.row_pieces.begin(), sc.row_pieces.end() - 1);
+    const auto row_map = [&](int y, int part, int from) {
+        int32_t& at = sc.row_cursor[2 * y + part];
+        const int32_t to = sc.row_pieces[2 * y + part + 1];
+        while (at + 1 < to && sc.pieces[at + 1].begin <= from) ++at;
+        // Edges run to w, centres to w - 1.
+        return ViewOf(sc.pieces.data() + at, to - at, w + 1 - part, w);
+    };
+
+    for (int x0 = 0; x0 < w; x0 += strip_width) {
+        const int x1 = std::min(x0 + strip_width, w);
         // Across: sixteen rows at a time, one plan a row for every set.
         for (int y0 = 0; y0 < h; y0 += 16) {
             const int count = std::min(16, h - y0);
             for (int r = 0; r < count; ++r) {
                 const int y = y0 + r;
-                PlanRange(true, w, 1, &sc.source[static_cast<size_t>(y) * mx],
-                          &sc.target[static_cast<size_t>(y) * mx], mx, x0, x1, sc.plan);
+                PlanMapped(true, w, 1, row_map(y, 0, x0), row_map(y, 1, x0), x0, x1, sc.plan);
                 // The samples this strip reads some rows further down,
                 // asked for early: a strip reads a short run of each row.
                 const int ahead = y + 8, low = std::max(0, std::min(sc.plan.base[x0], w - 1));
@@ -940,7 +1038,7 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
                         }
 #endif
                         Apply(sc.plan, factor, ps.in[p] + y * ps.in_stride,
-                              tiles + plane * rows16 + static_cast<size_t>(r) * kStrip);
+                              tiles + plane * rows16 + static_cast<size_t>(r) * strip_width);
                     }
                 }
             }
@@ -950,8 +1048,18 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
                 const int factor = ps.factor == 2 ? 2 : 1;
                 const int outputs = (x1 + factor - 1) / factor - x0 / factor;
                 for (int p = 0; p < ps.count; ++p, ++plane) {
-                    for (int c0 = 0; c0 < outputs; c0 += 16) {
-                        TransposeBlock(tiles + plane * rows16 + c0, kStrip,
+                    int c0 = 0;
+#if defined(__x86_64__)
+                    if (count == 16 && HasAvx512()) {
+                        for (; c0 + 64 <= outputs; c0 += 64) {
+                            Transpose16x64(tiles + plane * rows16 + c0, strip_width,
+                                           &sc.across[plane * strip + static_cast<size_t>(c0) * h + y0], h,
+                                           nullptr);
+                        }
+                    }
+#endif
+                    for (; c0 < outputs; c0 += 16) {
+                        TransposeBlock(tiles + plane * rows16 + c0, strip_width,
                                        &sc.across[plane * strip + static_cast<size_t>(c0) * h + y0], h, count,
                                        std::min(16, outputs - c0), nullptr);
                     }
@@ -992,7 +1100,20 @@ void WarpPicturePlanes(int w, int h, int mx, int my, const Plane& own_x, const P
                 }
                 for (int p = 0; p < ps.count; ++p) {
                     uint8_t* to = ps.out[p] + o0 + c0;
-                    for (int y0 = 0; y0 < oh; y0 += 16) {
+                    int y0 = 0;
+#if defined(__x86_64__)
+                    if (group == 16 && HasAvx512()) {
+                        for (; y0 + 64 <= oh; y0 += 64) {
+                            for (int y = y0 + 64; y < std::min(y0 + 128, oh); ++y) {
+                                _mm_prefetch(reinterpret_cast<const char*>(to + y * ps.out_stride),
+                                             _MM_HINT_T0);
+                            }
+                            Transpose16x64(downs + p * down + y0, oh, to + y0 * ps.out_stride, ps.out_stride,
+                                           blend);
+                        }
+                    }
+#endif
+                    for (; y0 < oh; y0 += 16) {
 #if defined(__SSE2__)
                         // The output's rows a few blocks down asked for
                         // early: a dissolve reads them, and every store

@@ -25,6 +25,14 @@ DissolveWeights WeightsOf(double f);
 void DissolveRun(uint8_t* a, const uint8_t* b, size_t count, DissolveWeights w);
 
 // ---- One line ----
+// A straight piece of a line's map: the planner's own, kept in the
+// scratch so that a line is mapped once however many parts it is planned
+// in.
+struct MapPiece {
+    int32_t begin;
+    uint64_t at, step;
+};
+
 // What each output sample of a line reads and with what weights, found once
 // for the line and applied to every plane that shares its map.
 struct LinePlan {
@@ -96,6 +104,9 @@ struct PlaneWarpScratch {
     std::vector<float> source, target, half_source, half_target;
     std::vector<uint8_t> across, line;
     LinePlan plan;
+    // Every row's map, edges then centres; row y's from row_pieces[2y].
+    std::vector<MapPiece> pieces;
+    std::vector<int32_t> row_pieces, row_cursor;
 };
 
 // Warps the sets of planes of one w by h picture from its own matrix

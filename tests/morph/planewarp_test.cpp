@@ -295,7 +295,7 @@ TEST_P(PlaneWarpKernels, BothSizesMatchThePlainTwoPasses) {
     for (const int factor : {1, 2}) {
         // One strip and several, whole groups of rows and parts of them.
         for (const auto& [w, h] : {std::pair{64, 48}, std::pair{37, 23}, std::pair{17, 16},
-                                   std::pair{300, 71}, std::pair{1, 1}, std::pair{3, 2}, std::pair{2, 5}}) {
+                                   std::pair{1100, 37}, std::pair{1, 1}, std::pair{3, 2}, std::pair{2, 5}}) {
             const int mx = 6, my = 5;
             Plane own_x{}, own_y{}, to_x{}, to_y{};
             MakeMesh(rng, w, h, mx, my, 0.0, own_x, own_y);
@@ -332,7 +332,8 @@ TEST_P(PlaneWarpKernels, BothSizesMatchThePlainTwoPasses) {
 
 TEST(PlaneWarp, BlendIsTheDissolveOfTheWarp) {
     std::mt19937 rng(8);
-    const int w = 50, h = 34, mx = 5, my = 4;
+    // Tall enough that columns are dissolved in blocks of 64 rows as well.
+    const int w = 50, h = 150, mx = 5, my = 4;
     Plane own_x{}, own_y{}, to_x{}, to_y{};
     MakeMesh(rng, w, h, mx, my, 2.0, own_x, own_y);
     MakeMesh(rng, w, h, mx, my, 4.0, to_x, to_y);
