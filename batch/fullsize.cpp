@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -16,7 +17,9 @@
 #include "core/outfile.h"
 #include "core/scratch.h"
 #include "encode/outputs.h"
+#include "encode/video.h"
 #include "morph/anysize.h"
+#include "morph/anysize_yuv.h"
 #include "morph/ordered_pool.h"
 #include "options.h"
 #include "pc/dosfs.h"
@@ -75,31 +78,55 @@ struct WorkersStarted {
     }
 };
 
+// A video row's frames as the encoder takes them: the pictures' planes for
+// the renderer, and the two pictures themselves in 4:2:0, converted once.
+struct VideoPlanes {
+    YuvPictures pictures;
+    std::vector<uint8_t> ends[2];
+};
+
 // Renders the items of `job` on the ordered pool and hands each frame to
-// `take` in order; the first failure of `take` ends the run and is given back.
+// `take` in order; the first failure of `take` ends the run and is given
+// back. With `video`, the frames are its 4:2:0 planes (YuvFrameBytes),
+// otherwise blue, green, red.
 template <typename Take>
-Result RenderInOrder(const FullSizeJob& job, const std::vector<Item>& items, int total, int workers,
-                     WorkersStarted& started, Take take) {
-    const size_t bytes = static_cast<size_t>(job.width) * job.height * 3;
-    PoolSettings pool;
-    pool.workers = workers;
-    pool.item_bytes = bytes;
-    // A worker's two warped pictures and the transposed one, and a
-    // picture's own when it does not fill the frame.
+Result RenderInOrder(const FullSizeJob& job, const VideoPlanes* video, const std::vector<Item>& items,
+                     int total, int workers, WorkersStarted& started, Take take) {
+    const size_t pixels = static_cast<size_t>(job.width) * job.height, bytes = pixels * 3;
     const auto fills = [&job](const PicturePlace& p) {
         return p.width == job.width && p.height == job.height;
     };
-    pool.worker_bytes = (fills(job.place[0]) && fills(job.place[1]) ? 3 : 4) * bytes;
+    const bool both_fill = fills(job.place[0]) && fills(job.place[1]);
+    PoolSettings pool;
+    pool.workers = workers;
+    if (video) {
+        pool.item_bytes = YuvFrameBytes(job.width, job.height);
+        // The warp's intermediate planes; and, when a place does not fill
+        // the frame, both pictures' three planes at full size.
+        pool.worker_bytes = (both_fill ? 3 : 9) * pixels;
+    } else {
+        pool.item_bytes = bytes;
+        // A worker's two warped pictures and the transposed one, and a
+        // picture's own when it does not fill the frame.
+        pool.worker_bytes = (both_fill ? 3 : 4) * bytes;
+    }
     const auto start = [&](int) {
-        return [&job, &items, total, bytes, scratch = FullSizeScratch{}](size_t i) mutable {
+        return [&job, video, &items, total, bytes, scratch = FullSizeScratch{},
+                yuv = FullSizeYuvScratch{}](size_t i) mutable {
             std::vector<uint8_t> frame;
             const Item item = items[i];
-            if (item.frame == 0)
-                frame.assign(job.first, job.first + bytes);
-            else if (item.frame < 0)
-                frame.assign(job.second, job.second + bytes);
-            else
-                RenderFullSizeFrame(job, FullSizeWeight(item.frame, total), scratch, frame);
+            if (item.frame > 0) {
+                const double f = FullSizeWeight(item.frame, total);
+                if (video)
+                    RenderFullSizeFrameYuv(job, video->pictures, f, yuv, frame);
+                else
+                    RenderFullSizeFrame(job, f, scratch, frame);
+            } else if (video) {
+                frame = video->ends[item.frame == 0 ? 0 : 1];
+            } else {
+                const uint8_t* picture = item.frame == 0 ? job.first : job.second;
+                frame.assign(picture, picture + bytes);
+            }
             return frame;
         };
     };
@@ -109,6 +136,21 @@ Result RenderInOrder(const FullSizeJob& job, const std::vector<Item>& items, int
         return result.ok();
     }));
     return result;
+}
+
+// The pictures of `job` made ready for a video row's planes, in the
+// colours the output makes its video in.
+void MakeVideoPlanes(const FullSizeJob& job, const YuvCoefficients& c, VideoPlanes& video) {
+    const YuvMatrix m{c.y_r, c.y_g, c.y_b, c.cb_r, c.cb_g, c.cb_b, c.cr_r, c.cr_g, c.cr_b};
+    MakeYuvPictures(job, m, video.pictures);
+    const int w = job.width, h = job.height, cw = ChromaSide(w);
+    const size_t luma = static_cast<size_t>(w) * h, chroma = static_cast<size_t>(cw) * ChromaSide(h);
+    for (int k = 0; k < 2; ++k) {
+        std::vector<uint8_t>& end = video.ends[k];
+        end.resize(YuvFrameBytes(w, h));
+        BgrToYuv420(k == 0 ? job.first : job.second, w, h, c, end.data(), w, end.data() + luma,
+                    end.data() + luma + chroma, cw);
+    }
 }
 
 // The pictures of a run, fitted to its size, and their shapes.
@@ -251,7 +293,7 @@ Result SampleColours(const OutputRow& row, Output& out, const Pictures& pictures
     const photo::FitMap to_small = photo::MapOfFit({photo::Kind::Other, o.width, o.height}, small);
     const PicturePlace small_place[2] = {Through(place[0], to_small), Through(place[1], to_small)};
     const FullSizeJob job = JobOf(first_small, second_small, small_place, matrices, o.mode);
-    return RenderInOrder(job, items, total, o.workers, started,
+    return RenderInOrder(job, nullptr, items, total, o.workers, started,
                          [&](size_t, const std::vector<uint8_t>& frame) {
                              return row.sample(out, frame.data(), small.width, small.height);
                          });
@@ -312,10 +354,26 @@ int FullSizeRun(const RenderOptions& options) {
     if (result && row.samples_colours)
         result = SampleColours(row, *out, pictures, place, set.matrices, o, items, total, started);
     if (result) {
-        const FullSizeJob job = JobOf(pictures.image[0], pictures.image[1], place, set.matrices, o.mode);
-        result = RenderInOrder(job, items, total, o.workers, started,
+        FullSizeJob job = JobOf(pictures.image[0], pictures.image[1], place, set.matrices, o.mode);
+        // A video is rendered in the planes its encoder takes, from the
+        // pictures' own planes: the blue, green, red pictures are done with.
+        std::unique_ptr<VideoPlanes> video;
+        if (row.add_planes) {
+            job.planes.reset();  // the colour renderer's, not needed
+            video = std::make_unique<VideoPlanes>();
+            MakeVideoPlanes(job, row.plane_colours(*out), *video);
+            job.first = job.second = nullptr;
+            for (photo::Image& image : pictures.image) image.bgr = std::vector<uint8_t>();
+        }
+        const int w = job.width, cw = ChromaSide(w);
+        const size_t luma = static_cast<size_t>(w) * job.height,
+                     chroma = static_cast<size_t>(cw) * ChromaSide(job.height);
+        result = RenderInOrder(job, video.get(), items, total, o.workers, started,
                                [&](size_t i, const std::vector<uint8_t>& frame) {
-                                   Result added = row.add(*out, i, frame.data());
+                                   const uint8_t* p = frame.data();
+                                   Result added =
+                                       video ? row.add_planes(*out, i, p, p + luma, p + luma + chroma, w, cw)
+                                             : row.add(*out, i, p);
                                    if (added) progress.frame_done(i + 1);
                                    return added;
                                });

@@ -3,8 +3,9 @@
 # encoder_floor_bench.sh (two 4000x3000 JPEG photos, 16 by 16 matrix, 100
 # frames at 1920x1080 unless a size and count are given) sampled by
 # `perf record` with DWARF call stacks, each sample put in one stage by the
-# frames of its stack (the two passes told apart by the line of WarpFull
-# that calls the resampler). Prints each stage's share of the samples and
+# frames of its stack (an MP4's frames are rendered as 4:2:0 planes: the
+# plane warp's planning and applying; the blue, green, red renderer's two
+# passes told apart by the line of WarpFull that calls the resampler). Prints each stage's share of the samples and
 # its milliseconds a frame (from the processor time of a separate, unsampled
 # run), then each thread's run, preempted and sleeping time from
 # `perf sched`: what the workers and the encoder waited for each other.
@@ -38,8 +39,8 @@ perf sched record -q -o sched.data -- "${run[@]}" >/dev/null 2>&1
 perf sched timehist -i sched.data --state 2>/dev/null >sched.txt
 
 echo "$size, $frames frames: ${wall} s wall, $(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }') s processor, peak ${peak} KB"
-# The lines of WarpFull's two loops over the resampler.
-passes=$(grep -n 'ResampleFilteredLine(&' "$here/morph/anysize.cpp" | cut -d: -f1 | head -2 | tr '\n' ' ')
+# The lines of WarpFull's two loops over the resampler, where the colour frames still use them.
+passes=$( (grep -n 'ResampleFilteredLine(&' "$here/morph/anysize.cpp" || true) | cut -d: -f1 | head -2 | tr '\n' ' ')
 python3 - "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" "$frames" $passes <<'PY'
 import collections, re, sys
 
@@ -53,7 +54,17 @@ def stage(stack):
         if 'BgrToYuv420' in sym: return 'colour conversion (BgrToYuv420)'
         if 'libjpeg' in dso or sym.startswith('photo::') or 'ReadPictureFitted' in sym:
             return 'picture decoding and fitting'
-        if 'FullDissolve' in sym: return 'dissolve'
+        if 'FullDissolve' in sym or 'DissolveRun' in sym: return 'dissolve'
+        # The 4:2:0 frames of a video: the plane warp's two stages, and what is around them.
+        if sym.startswith('morph::') and 'Plan' in sym and not re.search(r'Apply|Planes', sym):
+            return 'plane warp: planning the lines'
+        if sym.startswith('morph::') and ('Apply' in sym or 'Transpose' in sym):
+            return 'plane warp: applying the plans'
+        if 'BgrToPlanes' in sym or 'MakeFullSizePlanes' in sym: return "the pictures' planes, once"
+        if 'HalvePlane' in sym: return 'chroma halved (places that do not fill the frame)'
+        if 'AddVideoPlanes' in sym: return "planes copied into the encoder's frame"
+        if 'WarpPicturePlanes' in sym: return 'plane warp: transposes, dissolve, other'
+        if 'WarpPlanesPlaced' in sym or 'RenderFullSizeFrameYuv' in sym: return 'copies and set-up of a frame'
         if 'ResampleFilteredLine' in sym: continue  # its caller's line tells the pass
         if sym.endswith('WarpFull'):
             return ('horizontal pass (writes transposed)' if 'first' == pass_of(src)
@@ -63,6 +74,8 @@ def stage(stack):
         if 'RunInOrder' in sym or 'RenderInOrder' in sym: return 'copies of the pictures as frames, the pool'
     for sym, dso, src in stack:
         if 'kernel' in dso: return 'kernel, other'
+    # A vector kernel's stack may not unwind past itself.
+    if stack and stack[0][0].startswith('morph::'): return 'renderer, its callers not found'
     return 'other'
 
 # WarpFull's two loops over ResampleFilteredLine, by their lines in the source.

@@ -115,6 +115,11 @@ Result BeginMp4(const OutputSettings& s, OutputPtr& out) { return BeginVideo(s, 
 Result BeginWebm(const OutputSettings& s, OutputPtr& out) { return BeginVideo(s, out, VideoCodec::Vp9); }
 
 Result AddVideo(Output& out, size_t, const uint8_t* bgr) { return AddVideoFrame(*out.video, bgr); }
+Result AddPlanes(Output& out, size_t, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int y_stride,
+                 int c_stride) {
+    return AddVideoPlanes(*out.video, y, cb, cr, y_stride, c_stride);
+}
+YuvCoefficients PlaneColours(const Output& out) { return CoefficientsOf(ColoursOf(*out.video)); }
 
 Result FinishVideoFile(Output& out) {
     if (Result drained = FinishVideo(*out.video); !drained) return drained;
@@ -164,11 +169,16 @@ Result FinishAgif(Output& out) {
 double AgifSeconds(const OutputSettings& s, size_t frames) { return frames * s.delay / 100.0; }
 
 constexpr OutputRow kRows[] = {
-    {"png", "MORPH", ".PNG", false, false, BeginFrames, nullptr, AddPngFrame, FinishFrames, nullptr},
-    {"tga", "MORPH", ".TGA", false, false, BeginFrames, nullptr, AddTgaFrame, FinishFrames, nullptr},
-    {"mp4", "MORPH.MP4", nullptr, true, false, BeginMp4, nullptr, AddVideo, FinishVideoFile, VideoSeconds},
-    {"webm", "MORPH.WEBM", nullptr, true, false, BeginWebm, nullptr, AddVideo, FinishVideoFile, VideoSeconds},
-    {"agif", "MORPH.GIF", nullptr, false, true, BeginAgif, SampleAgif, AddAgif, FinishAgif, AgifSeconds},
+    {"png", "MORPH", ".PNG", false, false, BeginFrames, nullptr, AddPngFrame, FinishFrames, nullptr, nullptr,
+     nullptr},
+    {"tga", "MORPH", ".TGA", false, false, BeginFrames, nullptr, AddTgaFrame, FinishFrames, nullptr, nullptr,
+     nullptr},
+    {"mp4", "MORPH.MP4", nullptr, true, false, BeginMp4, nullptr, AddVideo, FinishVideoFile, VideoSeconds,
+     AddPlanes, PlaneColours},
+    {"webm", "MORPH.WEBM", nullptr, true, false, BeginWebm, nullptr, AddVideo, FinishVideoFile, VideoSeconds,
+     AddPlanes, PlaneColours},
+    {"agif", "MORPH.GIF", nullptr, false, true, BeginAgif, SampleAgif, AddAgif, FinishAgif, AgifSeconds,
+     nullptr, nullptr},
 };
 
 }  // namespace

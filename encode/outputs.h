@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "encode/agifmake.h"
+#include "encode/video.h"
 
 namespace encode {
 
@@ -53,6 +54,14 @@ struct OutputRow {
     base::Result (*finish)(Output& out);
     // How long `frames` frames play, in seconds; null for frame files.
     double (*seconds)(const OutputSettings& settings, size_t frames);
+    // A video also takes the n-th frame as it is encoded, 4:2:0 planes
+    // (AddVideoPlanes), so that a run can render into them and skip the
+    // conversion; null for the rows that take blue, green, red only.
+    base::Result (*add_planes)(Output& out, size_t n, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                               int y_stride, int c_stride);
+    // The colours those planes are in, once the output has begun; null
+    // where add_planes is.
+    YuvCoefficients (*plane_colours)(const Output& out);
 };
 
 std::span<const OutputRow> OutputRows();

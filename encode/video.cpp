@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string>
@@ -290,18 +291,47 @@ Result OpenVideo(std::FILE* file, const char* name, const VideoSettings& s, Vide
     return Result::Ok();
 }
 
-Result AddVideoFrame(VideoWriter& v, const uint8_t* bgr) {
+VideoColours ColoursOf(const VideoWriter& v) { return v.colours; }
+
+namespace {
+
+// The frame the encoder may take again, filled by `fill`, then sent.
+template <typename Fill>
+Result SendFrame(VideoWriter& v, Fill fill) {
     int got = av().av_frame_make_writable(v.frame);
     if (got < 0) return Failed(v, got);
-    AVFrame* f = v.frame;
-    BgrToYuv420(bgr, f->width, f->height, CoefficientsOf(v.colours), f->data[0], f->linesize[0], f->data[1],
-                f->data[2], f->linesize[1]);
-    f->pts = v.next_pts++;
+    fill(*v.frame);
+    v.frame->pts = v.next_pts++;
     errno = 0;
-    got = av().avcodec_send_frame(v.codec, f);
+    got = av().avcodec_send_frame(v.codec, v.frame);
     if (got >= 0) got = Drain(v);
     if (got < 0 || v.write_error != 0) return Failed(v, got);
     return Result::Ok();
+}
+
+void CopyPlane(const uint8_t* from, int from_stride, uint8_t* to, int to_stride, int width, int height) {
+    for (int row = 0; row < height; ++row)
+        std::memcpy(to + static_cast<ptrdiff_t>(row) * to_stride,
+                    from + static_cast<ptrdiff_t>(row) * from_stride, static_cast<size_t>(width));
+}
+
+}  // namespace
+
+Result AddVideoFrame(VideoWriter& v, const uint8_t* bgr) {
+    return SendFrame(v, [&](AVFrame& f) {
+        BgrToYuv420(bgr, f.width, f.height, CoefficientsOf(v.colours), f.data[0], f.linesize[0], f.data[1],
+                    f.data[2], f.linesize[1]);
+    });
+}
+
+Result AddVideoPlanes(VideoWriter& v, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int y_stride,
+                      int c_stride) {
+    return SendFrame(v, [&](AVFrame& f) {
+        const int cw = (f.width + 1) / 2, ch = (f.height + 1) / 2;
+        CopyPlane(y, y_stride, f.data[0], f.linesize[0], f.width, f.height);
+        CopyPlane(cb, c_stride, f.data[1], f.linesize[1], cw, ch);
+        CopyPlane(cr, c_stride, f.data[2], f.linesize[2], cw, ch);
+    });
 }
 
 Result FinishVideo(VideoWriter& v) {

@@ -39,6 +39,12 @@ using VideoWriterPtr = std::unique_ptr<VideoWriter, VideoWriterDelete>;
 base::Result OpenVideo(std::FILE* file, const char* name, const VideoSettings& settings, VideoWriterPtr& out);
 // The next frame: width * height pixels of blue, green, red, top row first.
 base::Result AddVideoFrame(VideoWriter& video, const uint8_t* bgr);
+// The next frame as it is encoded: 4:2:0 planes, studio range, in the
+// video's own colours (CoefficientsOf(ColoursOf(video))): Y' of width by
+// height, Cb and Cr of (width + 1) / 2 by (height + 1) / 2, each row
+// `y_stride` or `c_stride` bytes after the one above it.
+base::Result AddVideoPlanes(VideoWriter& video, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                            int y_stride, int c_stride);
 // Drains the encoder and writes the end of the file.
 base::Result FinishVideo(VideoWriter& video);
 
@@ -59,6 +65,8 @@ enum class VideoColours {
 
 // HD is 1280 wide or 720 high, or more (portrait HD included).
 VideoColours VideoColoursFor(int width, int height);
+// The colours a video is made and tagged in.
+VideoColours ColoursOf(const VideoWriter& video);
 
 // Blue, green, red to studio-range Y'CbCr, in 256ths:
 // Y' = 16 + (y_r R + y_g G + y_b B + 128) / 256, and Cb and Cr as 128 plus

@@ -18,11 +18,13 @@
 #include <vector>
 
 #include "base/tga_format.h"
+#include "encode/video.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
 #include "support/tga_fixtures.h"
 #include "support/tools.h"
+#include "support/yuv_bound.h"
 
 namespace {
 
@@ -492,6 +494,79 @@ TEST_F(FullSize, VideosHaveTheSizeFramesRateAndPictureAsked) {
         }
         // And not just any picture: the frames differ enough that a shifted one fails.
         EXPECT_LT(Psnr(&decoded[2 * bytes], &frames[6 * bytes], bytes), 35.0);
+    }
+}
+
+// A matrix file of 16 by 16 points over both pictures, every inner point
+// moved a few editor pixels, differently over each picture; `frames`
+// frames.
+void WriteMovedMesh(const std::string& name, int frames) {
+    std::ostringstream text;
+    text << "1 " << frames << ' ' << frames << " 16 16";
+    for (int m = 1; m <= 2; ++m)
+        for (int j = 1; j <= 32; ++j)
+            for (int i = 1; i <= 32; ++i) {
+                int x = 0, y = 0;
+                if (i <= 16 && j <= 16) {
+                    x = (i - 1) * 319 / 15 + (i > 1 && i < 16 ? (i * 7 + j * 3 * m) % 9 - 4 : 0);
+                    y = (j - 1) * 199 / 15 + (j > 1 && j < 16 ? (i * 3 * m + j * 5) % 7 - 3 : 0);
+                    x += 320 * (m - 1);
+                }
+                text << ' ' << x << ' ' << y;
+            }
+    const std::string written = text.str();
+    support::WriteFile(name, std::vector<uint8_t>(written.begin(), written.end()));
+}
+
+// A video's frames are rendered straight in the encoder's 4:2:0 planes: an
+// MP4 made losslessly holds the frame files of the same run, converted as
+// the writer converts them, within the bound the renderer keeps; padded
+// (the pictures' own shapes) and cropped to fill the frame.
+TEST_F(FullSize, VideosHoldTheConvertedFramesWithinTheRenderersBound) {
+    SKIP_UNLESS_INSTALLED(support::HaveTool("ffmpeg"), "ffmpeg", "ffmpeg");
+    WritePictures();
+    const int w = 320, h = 200, total = 6;
+    WriteMovedMesh("MESH.MTX", total);
+    const size_t luma = static_cast<size_t>(w) * h, chroma = luma / 4, bytes = luma + 2 * chroma;
+    for (const char* fit : {"pad", "crop"}) {
+        const std::vector<std::string> common = {"--fit",    fit,        "--size",    "320x200",
+                                                 "--matrix", "MESH.MTX", "first.tga", "second.tga"};
+        std::vector<std::string> video = {"--quiet", "--format", "mp4", "--quality", "0"};
+        video.insert(video.end(), common.begin(), common.end());
+        ASSERT_EQ(Render(video).status, 0) << fit;
+        std::vector<std::string> png = {"--quiet"};
+        png.insert(png.end(), common.begin(), common.end());
+        ASSERT_EQ(Render(png).status, 0) << fit;
+        const std::string raw =
+            Capture("ffmpeg -v error -i MORPH.MP4 -f rawvideo -pix_fmt yuv420p - 2>/dev/null");
+        const std::vector<uint8_t> rgb = DecodedFrames("MORPH%04d.PNG");
+        ASSERT_EQ(raw.size(), bytes * (total + 2)) << fit;
+        ASSERT_EQ(rgb.size(), luma * 3 * total) << fit;
+        for (int f = 0; f < total; ++f) {
+            std::vector<uint8_t> bgr(luma * 3), converted(bytes);
+            for (size_t i = 0; i < luma; ++i) {
+                for (int c = 0; c < 3; ++c) bgr[i * 3 + c] = rgb[(f * luma + i) * 3 + 2 - c];
+            }
+            encode::BgrToYuv420(bgr.data(), w, h, encode::CoefficientsOf(encode::VideoColoursFor(w, h)),
+                                converted.data(), w, converted.data() + luma,
+                                converted.data() + luma + chroma, w / 2);
+            // The video's frame f + 1: the first picture comes before the frames.
+            const auto* decoded = reinterpret_cast<const uint8_t*>(raw.data()) + (f + 1) * bytes;
+            const struct {
+                const char* name;
+                size_t from, count;
+            } planes[] = {{"Y'", 0, luma}, {"Cb", luma, chroma}, {"Cr", luma + chroma, chroma}};
+            for (const auto& p : planes) {
+                const support::PlaneAgreement g =
+                    support::ComparePlanes(decoded + p.from, converted.data() + p.from, p.count);
+                EXPECT_GE(g.psnr, support::kYuvMinPsnr) << fit << " frame " << f + 1 << " " << p.name;
+                EXPECT_LE(g.largest, support::kYuvMaxDifference)
+                    << fit << " frame " << f + 1 << " " << p.name;
+            }
+        }
+        for (const std::string& name : Names()) {
+            if (name.ends_with(".PNG") || name == "MORPH.MP4") fs::remove(name);
+        }
     }
 }
 

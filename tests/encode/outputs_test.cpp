@@ -48,6 +48,9 @@ TEST(OutputTable, EachFormatHasOneRowWithItsFilesAndSides) {
         EXPECT_TRUE(row->begin && row->add && row->finish) << c.asked;
         EXPECT_EQ(row->sample != nullptr, row->samples_colours) << c.asked;
         EXPECT_EQ(row->seconds == nullptr, row->extension != nullptr) << c.asked;
+        // The videos also take 4:2:0 planes, and say in which colours.
+        EXPECT_EQ(row->add_planes != nullptr, row->even_sides) << c.asked;
+        EXPECT_EQ(row->plane_colours != nullptr, row->even_sides) << c.asked;
     }
     EXPECT_EQ(encode::OutputRows().size(), 5u);
 }
