@@ -78,12 +78,25 @@ struct WorkersStarted {
     }
 };
 
-// A video row's frames as the encoder takes them: the pictures' planes for
-// the renderer, and the two pictures themselves in 4:2:0, converted once.
+// A video row's frames as the encoder takes them: each rendered frame
+// converted to 4:2:0 by the worker that rendered it, in the colours of the
+// output, and the two pictures themselves converted once. The frame is
+// rendered in blue, green, red and converted, not warped in the planes
+// themselves: 8-bit planes rounded at every pass would leave Y' twice the
+// rounding the converted frame has (up to 2 dB further from the exact frame).
 struct VideoPlanes {
-    YuvPictures pictures;
+    YuvCoefficients colours{};
     std::vector<uint8_t> ends[2];
 };
+
+// A blue, green, red frame of `job`'s size as 4:2:0 planes (YuvFrameBytes).
+void ConvertFrame(const FullSizeJob& job, const YuvCoefficients& c, const uint8_t* bgr,
+                  std::vector<uint8_t>& planes) {
+    const int w = job.width, h = job.height, cw = ChromaSide(w);
+    const size_t luma = static_cast<size_t>(w) * h, chroma = static_cast<size_t>(cw) * ChromaSide(h);
+    planes.resize(YuvFrameBytes(w, h));
+    BgrToYuv420(bgr, w, h, c, planes.data(), w, planes.data() + luma, planes.data() + luma + chroma, cw);
+}
 
 // Renders the items of `job` on the ordered pool and hands each frame to
 // `take` in order; the first failure of `take` ends the run and is given
@@ -92,35 +105,31 @@ struct VideoPlanes {
 template <typename Take>
 Result RenderInOrder(const FullSizeJob& job, const VideoPlanes* video, const std::vector<Item>& items,
                      int total, int workers, WorkersStarted& started, Take take) {
-    const size_t pixels = static_cast<size_t>(job.width) * job.height, bytes = pixels * 3;
+    const size_t bytes = static_cast<size_t>(job.width) * job.height * 3;
     const auto fills = [&job](const PicturePlace& p) {
         return p.width == job.width && p.height == job.height;
     };
     const bool both_fill = fills(job.place[0]) && fills(job.place[1]);
     PoolSettings pool;
     pool.workers = workers;
-    if (video) {
-        pool.item_bytes = YuvFrameBytes(job.width, job.height);
-        // The warp's intermediate planes; and, when a place does not fill
-        // the frame, both pictures' three planes at full size.
-        pool.worker_bytes = (both_fill ? 3 : 9) * pixels;
-    } else {
-        pool.item_bytes = bytes;
-        // A worker's two warped pictures and the transposed one, and a
-        // picture's own when it does not fill the frame.
-        pool.worker_bytes = (both_fill ? 3 : 4) * bytes;
-    }
+    // A worker's two warped pictures and the transposed one, and a
+    // picture's own when it does not fill the frame; for a video, the
+    // colour frame it converts too.
+    pool.item_bytes = video ? YuvFrameBytes(job.width, job.height) : bytes;
+    pool.worker_bytes = ((both_fill ? 3 : 4) + (video ? 1 : 0)) * bytes;
     const auto start = [&](int) {
         return [&job, video, &items, total, bytes, scratch = FullSizeScratch{},
-                yuv = FullSizeYuvScratch{}](size_t i) mutable {
+                colour = std::vector<uint8_t>{}](size_t i) mutable {
             std::vector<uint8_t> frame;
             const Item item = items[i];
             if (item.frame > 0) {
                 const double f = FullSizeWeight(item.frame, total);
-                if (video)
-                    RenderFullSizeFrameYuv(job, video->pictures, f, yuv, frame);
-                else
+                if (video) {
+                    RenderFullSizeFrame(job, f, scratch, colour);
+                    ConvertFrame(job, video->colours, colour.data(), frame);
+                } else {
                     RenderFullSizeFrame(job, f, scratch, frame);
+                }
             } else if (video) {
                 frame = video->ends[item.frame == 0 ? 0 : 1];
             } else {
@@ -138,19 +147,12 @@ Result RenderInOrder(const FullSizeJob& job, const VideoPlanes* video, const std
     return result;
 }
 
-// The pictures of `job` made ready for a video row's planes, in the
-// colours the output makes its video in.
+// The frames of a video row made ready: its colours, and the pictures
+// themselves converted once.
 void MakeVideoPlanes(const FullSizeJob& job, const YuvCoefficients& c, VideoPlanes& video) {
-    const YuvMatrix m{c.y_r, c.y_g, c.y_b, c.cb_r, c.cb_g, c.cb_b, c.cr_r, c.cr_g, c.cr_b};
-    MakeYuvPictures(job, m, video.pictures);
-    const int w = job.width, h = job.height, cw = ChromaSide(w);
-    const size_t luma = static_cast<size_t>(w) * h, chroma = static_cast<size_t>(cw) * ChromaSide(h);
-    for (int k = 0; k < 2; ++k) {
-        std::vector<uint8_t>& end = video.ends[k];
-        end.resize(YuvFrameBytes(w, h));
-        BgrToYuv420(k == 0 ? job.first : job.second, w, h, c, end.data(), w, end.data() + luma,
-                    end.data() + luma + chroma, cw);
-    }
+    video.colours = c;
+    ConvertFrame(job, c, job.first, video.ends[0]);
+    ConvertFrame(job, c, job.second, video.ends[1]);
 }
 
 // The pictures of a run, fitted to its size, and their shapes.
@@ -355,15 +357,11 @@ int FullSizeRun(const RenderOptions& options) {
         result = SampleColours(row, *out, pictures, place, set.matrices, o, items, total, started);
     if (result) {
         FullSizeJob job = JobOf(pictures.image[0], pictures.image[1], place, set.matrices, o.mode);
-        // A video is rendered in the planes its encoder takes, from the
-        // pictures' own planes: the blue, green, red pictures are done with.
+        // A video's frames are handed on in the planes its encoder takes.
         std::unique_ptr<VideoPlanes> video;
         if (row.add_planes) {
-            job.planes.reset();  // the colour renderer's, not needed
             video = std::make_unique<VideoPlanes>();
             MakeVideoPlanes(job, row.plane_colours(*out), *video);
-            job.first = job.second = nullptr;
-            for (photo::Image& image : pictures.image) image.bgr = std::vector<uint8_t>();
         }
         const int w = job.width, cw = ChromaSide(w);
         const size_t luma = static_cast<size_t>(w) * job.height,

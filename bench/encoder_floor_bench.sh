@@ -7,8 +7,8 @@
 # beforehand into /dev/shm). Then the same at 3840x2160 with 50 frames.
 # For each size: both wall times and their ratio (goal: 1.25 or less), both
 # processor times (user + sys) and their ratio, frames a second of the
-# renderer alone (the 4:2:0 one videos use) and of the whole run, and both
-# peak memories.
+# renderer alone (the colour renderer whose frames videos are converted
+# from) and of the whole run, and both peak memories.
 # The two are run by turns, RUNS times each (3 unless given); the best of
 # each is kept, since other work on the machine only ever slows a run down.
 #   bench/encoder_floor_bench.sh [build directory]
@@ -76,8 +76,8 @@ for entry in $sizes; do
     read -r zw zc zm <<<"$(best "$work/zentx.log")"
     read -r fw fc fm <<<"$(best "$work/floor.log")"
     rm -f "$shm/frames.yuv"
-    # The renderer as videos use it: straight into the encoder's 4:2:0 planes.
-    render=$("$build/bin/anysize_bench" "$((between < 40 ? between : 40))" "$width" "$height" yuv)
+    # The renderer whose frames videos are converted from.
+    render=$("$build/bin/anysize_bench" "$((between < 40 ? between : 40))" "$width" "$height")
 
     echo "$size, $frames frames, 16x16, best of $runs ($(nproc) processors; libx264 -preset $preset -crf $crf -g $gop):"
     echo "  ZENTX --render --format mp4, whole process:  ${zw} s wall, ${zc} s processor, peak ${zm} KB"

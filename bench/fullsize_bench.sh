@@ -64,8 +64,8 @@ frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream
 mm=$(/usr/bin/time -f %M convert "$work/first.jpg" "$work/second.jpg" -resize '1920x1080^' -gravity center \
     -extent 1920x1080 -morph 98 frame%03d.png 2>&1 >/dev/null | tail -1)
 cd "$work"
-# The renderer as videos use it: straight into the encoder's 4:2:0 planes.
-render=$("$build/bin/anysize_bench" 40 1920 1080 yuv)
+# The renderer whose frames videos are converted from.
+render=$("$build/bin/anysize_bench" 40 1920 1080)
 
 echo "ZENTX --render --size 1920x1080 --format mp4, 100 frames, 16x16: ${z} s, peak ${zm} KB ($(nproc) processors)"
 echo "convert -morph 98 to PNG frames, then ffmpeg to MP4:          ${m} s, peak ${mm} KB"

@@ -186,4 +186,32 @@ TEST(FullSizeQuality, Yuv420OfRoundedPassesNearTheExactFrame) {
     }
 }
 
+// A video's frames are the renderer's frames converted as the video writer
+// converts them: the same rule holds in the planes the encoder takes.
+TEST(FullSizeQuality, VideoFramesWithinHalfADecibelOfRoundedPasses) {
+    for (const Case& c : kCases) {
+        if (c.width % 2 != 0 || c.height % 2 != 0) continue;  // video sides are even
+        const Scene scene = SceneOf(c);
+        const int w = c.width, h = c.height;
+        const auto psnr_of = [&](const std::vector<uint8_t>& bgr, const encode::YuvCoefficients& m,
+                                 const FloatYuv420Planes& exact) {
+            std::vector<uint8_t> y(static_cast<size_t>(w) * h), cb(y.size() / 4), cr(y.size() / 4);
+            encode::BgrToYuv420(bgr.data(), w, h, m, y.data(), w, cb.data(), cr.data(), w / 2);
+            return PsnrYuv420(y.data(), w, cb.data(), cr.data(), w / 2, exact);
+        };
+        for (const double f : {0.2, 0.5, 0.75}) {
+            const std::vector<double> exact = FloatFullSizeFrame(scene.job, f);
+            const std::vector<uint8_t> rounded = RoundedPassesFrame(scene.job, f),
+                                       frame = Rendered(scene.job, f);
+            for (const encode::YuvCoefficients& m : encode::kYuvCoefficients) {
+                const FloatYuv420Planes planes = FloatYuv420(exact, w, h, m);
+                const double stick = psnr_of(rounded, m, planes), psnr = psnr_of(frame, m, planes);
+                EXPECT_GE(psnr, stick - 0.5)
+                    << Named(c, f) << ", matrix " << (&m - encode::kYuvCoefficients) << ": the video frame "
+                    << psnr << " dB from the exact frame, the rounded passes' " << stick << " dB";
+            }
+        }
+    }
+}
+
 }  // namespace
