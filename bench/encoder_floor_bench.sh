@@ -78,6 +78,8 @@ for entry in $sizes; do
     rm -f "$shm/frames.yuv"
     # The renderer whose frames videos are converted from.
     render=$("$build/bin/anysize_bench" "$((between < 40 ? between : 40))" "$width" "$height")
+    # And the one that renders straight in 4:2:0, beside it.
+    render_yuv=$("$build/bin/anysize_bench" "$((between < 40 ? between : 40))" "$width" "$height" yuv)
 
     echo "$size, $frames frames, 16x16, best of $runs ($(nproc) processors; libx264 -preset $preset -crf $crf -g $gop):"
     echo "  ZENTX --render --format mp4, whole process:  ${zw} s wall, ${zc} s processor, peak ${zm} KB"
@@ -86,7 +88,7 @@ for entry in $sizes; do
         r = z / f
         printf "  wall ratio: %.2f (goal <= 1.25)%s; processor time ratio: %.2f\n", r, (r <= 1.25 ? "" : "  NOT MET"), zc / fc
     }'
-    awk -v n="$frames" -v z="$zw" -v f="$fw" -v r="$render" 'BEGIN {
-        printf "  frames a second: renderer alone %s, whole pipeline %.2f, encoder floor %.2f\n", r, n / z, n / f
+    awk -v n="$frames" -v z="$zw" -v f="$fw" -v r="$render" -v y="$render_yuv" 'BEGIN {
+        printf "  frames a second: renderer alone %s (straight in 4:2:0: %s), whole pipeline %.2f, encoder floor %.2f\n", r, y, n / z, n / f
     }'
 done

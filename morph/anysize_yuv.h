@@ -1,10 +1,13 @@
-// The full-size renderer for video: each frame made straight in the planes
-// a 4:2:0 encoder takes (Y' at full size, Cb and Cr at half width and
-// height), so that no frame is rendered as blue, green, red and converted.
-// The warp and the dissolve are linear, so they commute with the colour
-// matrix: the pictures are converted once for the run, and each frame
-// warps their planes, the chroma made at half size by averaging after the
-// warp, as converting the blue, green, red frame would.
+// A full-size renderer straight into the planes a 4:2:0 encoder takes
+// (Y' at full size, Cb and Cr at half width and height), so that no frame
+// is rendered as blue, green, red and converted. The warp and the dissolve
+// are linear, so they commute with the colour matrix: the pictures are
+// converted once, and each frame warps their planes, the chroma made at
+// half size by averaging after the warp, as converting the blue, green,
+// red frame would. Runs do not use it yet: its 8-bit planes are rounded at
+// every pass, which leaves Y' about twice the rounding error of the colour
+// frame converted (1 to 2 dB further from the exact frame); the benches
+// time it beside the colour renderer.
 #pragma once
 #include <cstddef>
 #include <cstdint>
