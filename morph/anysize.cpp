@@ -349,17 +349,6 @@ void FullDissolve(uint8_t* a, const uint8_t* b, size_t count, double f) {
 
 namespace {
 
-// The place of picture k (1 or 2) kept inside the frame, however it was
-// given.
-struct PlaceInFrame {
-    int left, top, width, height;
-};
-PlaceInFrame Inside(const FullSizeJob& job, int k) {
-    const PicturePlace& p = job.place[k - 1];
-    const int left = std::clamp(p.left, 0, job.width), top = std::clamp(p.top, 0, job.height);
-    return {left, top, std::clamp(p.width, 0, job.width - left), std::clamp(p.height, 0, job.height - top)};
-}
-
 // The rows of a place, three-byte pixels, into three planes of
 // width * height bytes.
 void SplitRows(const uint8_t* first, size_t frame_row, int width, int height, uint8_t* planes) {
@@ -426,14 +415,7 @@ void WarpPlaced(const FullSizeJob& job, int k, const Plane& between_x, const Pla
     if (at.width == 0 || at.height == 0) return;
     const FrameMatrices& m = job.matrices;
     Plane own_x{}, own_y{}, to_x{}, to_y{};
-    for (int c = 1; c <= m.max_x; ++c) {
-        for (int r = 1; r <= m.max_y; ++r) {
-            own_x[c][r] = m.x[k][c][r] - static_cast<float>(at.left);
-            own_y[c][r] = m.y[k][c][r] - static_cast<float>(at.top);
-            to_x[c][r] = between_x[c][r] - static_cast<float>(at.left);
-            to_y[c][r] = between_y[c][r] - static_cast<float>(at.top);
-        }
-    }
+    MeshesInPlace(m, k, at, between_x, between_y, own_x, own_y, to_x, to_y);
     const uint8_t* planes = SplitPlanes(job, k, at, sc);
     const size_t place_area = static_cast<size_t>(at.width) * at.height;
     const size_t first = static_cast<size_t>(at.top) * fw + at.left;
@@ -482,16 +464,39 @@ std::shared_ptr<const FullSizePlanes> SplitFullSizePictures(const FullSizeJob& j
     return split;
 }
 
+PlaceInFrame Inside(const FullSizeJob& job, int k) {
+    const PicturePlace& p = job.place[k - 1];
+    const int left = std::clamp(p.left, 0, job.width), top = std::clamp(p.top, 0, job.height);
+    return {left, top, std::clamp(p.width, 0, job.width - left), std::clamp(p.height, 0, job.height - top)};
+}
+
+void BetweenMatrix(const FrameMatrices& m, double f, Plane& x, Plane& y) {
+    for (int c = 1; c <= m.max_x; ++c) {
+        for (int r = 1; r <= m.max_y; ++r) {
+            x[c][r] = static_cast<float>(m.x[1][c][r] * (1 - f) + m.x[2][c][r] * f);
+            y[c][r] = static_cast<float>(m.y[1][c][r] * (1 - f) + m.y[2][c][r] * f);
+        }
+    }
+}
+
+void MeshesInPlace(const FrameMatrices& m, int k, const PlaceInFrame& at, const Plane& between_x,
+                   const Plane& between_y, Plane& own_x, Plane& own_y, Plane& to_x, Plane& to_y) {
+    const float left = static_cast<float>(at.left), top = static_cast<float>(at.top);
+    for (int c = 1; c <= m.max_x; ++c) {
+        for (int r = 1; r <= m.max_y; ++r) {
+            own_x[c][r] = m.x[k][c][r] - left;
+            own_y[c][r] = m.y[k][c][r] - top;
+            to_x[c][r] = between_x[c][r] - left;
+            to_y[c][r] = between_y[c][r] - top;
+        }
+    }
+}
+
 void RenderFullSizeFrame(const FullSizeJob& job, double f, FullSizeScratch& sc, std::vector<uint8_t>& frame) {
     const size_t area = static_cast<size_t>(job.width) * job.height;
     const FrameMatrices& m = job.matrices;
     Plane between_x{}, between_y{};
-    for (int c = 1; c <= m.max_x; ++c) {
-        for (int r = 1; r <= m.max_y; ++r) {
-            between_x[c][r] = static_cast<float>(m.x[1][c][r] * (1 - f) + m.x[2][c][r] * f);
-            between_y[c][r] = static_cast<float>(m.y[1][c][r] * (1 - f) + m.y[2][c][r] * f);
-        }
-    }
+    BetweenMatrix(m, f, between_x, between_y);
     const PlaceInFrame first = Inside(job, 1), second = Inside(job, 2);
     const bool apart = job.mode == MorphMode::Morph &&
                        !(second.width == job.width && second.height == job.height) &&

@@ -126,6 +126,21 @@ void RenderFullSizeFrame(const FullSizeJob& job, double f, FullSizeScratch& scra
 
 // ---- Pieces of the frame, also used by the tests ----
 
+// The place of picture k (1 or 2) kept inside the frame, however it was given.
+struct PlaceInFrame {
+    int left, top, width, height;
+    bool fills(const FullSizeJob& job) const { return width == job.width && height == job.height; }
+};
+PlaceInFrame Inside(const FullSizeJob& job, int k);
+
+// The in-between matrix of weight f, between the two matrices in the frame.
+void BetweenMatrix(const FrameMatrices& m, double f, Plane& x, Plane& y);
+
+// Picture k's own matrix and the in-between one, in the pixels of its
+// place `at` (as the plane warp takes them).
+void MeshesInPlace(const FrameMatrices& m, int k, const PlaceInFrame& at, const Plane& between_x,
+                   const Plane& between_y, Plane& own_x, Plane& own_y, Plane& to_x, Plane& to_y);
+
 // For every scanline y = 0..height-1, the x at which each column of the
 // matrix (xs, ys) crosses it: out[y * max_x + c - 1]. The column is a
 // monotone cubic through its points (Fritsch and Carlson): smooth at the

@@ -51,18 +51,6 @@ namespace {
 // Studio-range black: Y', Cb, Cr.
 constexpr uint8_t kBlack[3] = {16, 128, 128};
 
-// The place of picture k (1 or 2) kept inside the frame, however it was
-// given (as the blue, green, red renderer keeps it).
-struct PlaceInFrame {
-    int left, top, width, height;
-    bool fills(const FullSizeJob& job) const { return width == job.width && height == job.height; }
-};
-PlaceInFrame Inside(const FullSizeJob& job, int k) {
-    const PicturePlace& p = job.place[k - 1];
-    const int left = std::clamp(p.left, 0, job.width), top = std::clamp(p.top, 0, job.height);
-    return {left, top, std::clamp(p.width, 0, job.width - left), std::clamp(p.height, 0, job.height - top)};
-}
-
 // Where picture k's warp writes: Y' full size, and Cb and Cr at full size
 // (chroma_factor 1, rows `width` long) or half (2, whole frame only).
 struct YuvTarget {
@@ -84,14 +72,7 @@ void WarpPlanesPlaced(const FullSizeJob& job, const YuvPictures& pictures, int k
     if (at.width == 0 || at.height == 0) return;
     const FrameMatrices& m = job.matrices;
     Plane own_x{}, own_y{}, to_x{}, to_y{};
-    for (int c = 1; c <= m.max_x; ++c) {
-        for (int r = 1; r <= m.max_y; ++r) {
-            own_x[c][r] = m.x[k][c][r] - static_cast<float>(at.left);
-            own_y[c][r] = m.y[k][c][r] - static_cast<float>(at.top);
-            to_x[c][r] = between_x[c][r] - static_cast<float>(at.left);
-            to_y[c][r] = between_y[c][r] - static_cast<float>(at.top);
-        }
-    }
+    MeshesInPlace(m, k, at, between_x, between_y, own_x, own_y, to_x, to_y);
     const std::vector<uint8_t>* in = pictures.plane[k - 1];
     const size_t first = static_cast<size_t>(at.top) * w + at.left;
     PlaneSet sets[2];
@@ -133,12 +114,7 @@ void RenderFullSizeFrameYuv(const FullSizeJob& job, const YuvPictures& pictures,
                  chroma = static_cast<size_t>(ChromaSide(w)) * ChromaSide(h);
     const FrameMatrices& m = job.matrices;
     Plane between_x{}, between_y{};
-    for (int c = 1; c <= m.max_x; ++c) {
-        for (int r = 1; r <= m.max_y; ++r) {
-            between_x[c][r] = static_cast<float>(m.x[1][c][r] * (1 - f) + m.x[2][c][r] * f);
-            between_y[c][r] = static_cast<float>(m.y[1][c][r] * (1 - f) + m.y[2][c][r] * f);
-        }
-    }
+    BetweenMatrix(m, f, between_x, between_y);
     frame.resize(YuvFrameBytes(w, h));
     uint8_t* const y = frame.data();
     const bool morph = job.mode == core::MorphMode::Morph;
