@@ -5,19 +5,23 @@ PROGRAM_PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libj
 # What matching adds (ZENTX --match, the editor's A): OpenCV's core, imgproc
 # and video, dlib and its face landmarks; not needed by make demo.
 MATCH_PACKAGES := libopencv-video-dev libdlib-dev libdlib-data
+# The install and package tests: the manual pages' and desktop entries'
+# checkers, bash completion, CPack's Debian tools and lintian.
+INSTALL_TEST_PACKAGES := lintian desktop-file-utils bash-completion man-db dpkg-dev fakeroot file binutils
 PACKAGES := $(PROGRAM_PACKAGES) $(MATCH_PACKAGES) libgtest-dev xvfb xdotool x11-utils ffmpeg imagemagick giflib-tools \
-            python3-pil time strace
+            python3-pil time strace $(INSTALL_TEST_PACKAGES)
 # What the benchmarks add: gifsicle, the peer of the animated GIF's size;
 # libvips-tools, vipsthumbnail the peer of a PNG photo's import.
 BENCH_PACKAGES := gifsicle libvips-tools
 # The readers' fuzzing (make fuzz, make fuzz-smoke): clang and its libFuzzer.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 180
+PREFIX ?= /usr/local
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: all deps program-deps match-deps match-programs bench-deps fuzz-deps build programs test test-unit demo bench asan fuzz-build fuzz fuzz-smoke format clean
+.PHONY: all deps program-deps match-deps match-programs bench-deps fuzz-deps build programs test test-unit demo bench asan fuzz-build fuzz fuzz-smoke format clean install uninstall deb
 
 all: build
 
@@ -59,6 +63,26 @@ programs: program-deps
 match-programs: match-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target ZENTX player
+
+# The programs, the matching module when it can be built, the manual pages,
+# desktop entries, icons and bash completion under PREFIX (/usr/local unless
+# given), below DESTDIR when given; make uninstall removes exactly those.
+install: program-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target zentix_installable
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+uninstall:
+	cmake -P packaging/uninstall.cmake $(BUILD)/install_manifest.txt
+
+# The same files as a Debian package, $(BUILD)/zentix_VERSION_ARCH.deb, for
+# apt install ./zentix_*.deb; with matching when its libraries are there.
+deb: program-deps
+	$(call install_missing,dpkg-dev fakeroot file)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target zentix_installable
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/zentix_*.deb
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
