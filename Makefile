@@ -66,14 +66,18 @@ match-programs: match-deps
 
 # The programs, the matching module when it can be built, the manual pages,
 # desktop entries, icons and bash completion under PREFIX (/usr/local unless
-# given), below DESTDIR when given; make uninstall removes exactly those.
+# given), below DESTDIR when given; make uninstall (with the same DESTDIR)
+# removes exactly those.
+# CMake's manifest is copied, as make deb's staging install rewrites it.
 install: program-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target zentix_installable
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+	cp $(BUILD)/install_manifest.txt $(BUILD)/installed_files.txt
 
 uninstall:
-	cmake -P packaging/uninstall.cmake $(BUILD)/install_manifest.txt
+	DESTDIR="$(DESTDIR)" cmake -P packaging/uninstall.cmake $(BUILD)/installed_files.txt
+	rm -f $(BUILD)/installed_files.txt
 
 # The same files as a Debian package, $(BUILD)/zentix_VERSION_ARCH.deb, for
 # apt install ./zentix_*.deb; with matching when its libraries are there.
