@@ -68,16 +68,18 @@ match-programs: match-deps
 # desktop entries, icons and bash completion under PREFIX (/usr/local unless
 # given), below DESTDIR when given; make uninstall (with the same DESTDIR)
 # removes exactly those.
-# CMake's manifest is copied, as make deb's staging install rewrites it.
+# CMake's manifest and the folders made are copied, as make deb's staging
+# install rewrites them.
 install: program-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target zentix_installable
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 	cp $(BUILD)/install_manifest.txt $(BUILD)/installed_files.txt
+	cp $(BUILD)/install_new_folders.txt $(BUILD)/installed_folders.txt
 
 uninstall:
-	DESTDIR="$(DESTDIR)" cmake -P packaging/uninstall.cmake $(BUILD)/installed_files.txt
-	rm -f $(BUILD)/installed_files.txt
+	DESTDIR="$(DESTDIR)" cmake -P packaging/uninstall.cmake $(BUILD)/installed_files.txt $(BUILD)/installed_folders.txt
+	rm -f $(BUILD)/installed_files.txt $(BUILD)/installed_folders.txt
 
 # The same files as a Debian package, $(BUILD)/zentix_VERSION_ARCH.deb, for
 # apt install ./zentix_*.deb; with matching when its libraries are there.

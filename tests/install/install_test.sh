@@ -5,7 +5,8 @@
 # another folder (the matching module found where the install put it),
 # lints the manual pages and desktop entries, completes through the bash
 # completion scripts, then uninstalls from the manifest and checks that
-# nothing of ours is left.
+# nothing of ours is left, not even a folder, and a folder that was there
+# before is kept.
 set -u
 src=$1
 build=$2
@@ -21,10 +22,13 @@ fail() {
   failed=1
 }
 
+# A folder of the prefix that was there before: it stays.
+mkdir -p "$prefix/share/man"
 DESTDIR=$dest cmake --install "$build" --prefix /usr/local --strip > "$work/install.txt" ||
   { cat "$work/install.txt"; echo "FAILED: cmake --install"; exit 1; }
 # Kept as make install keeps it: a later install elsewhere rewrites CMake's.
 cp "$build/install_manifest.txt" "$work/manifest.txt"
+cp "$build/install_new_folders.txt" "$work/folders.txt"
 
 # Every file and link, and nothing else.
 expected=(
@@ -119,13 +123,11 @@ for row in "${cases[@]}"; do
 done
 
 cd "$work" || exit 1
-DESTDIR=$dest cmake -P "$src/packaging/uninstall.cmake" "$work/manifest.txt" > "$work/uninstall.txt" ||
+DESTDIR=$dest cmake -P "$src/packaging/uninstall.cmake" "$work/manifest.txt" "$work/folders.txt" > "$work/uninstall.txt" ||
   { cat "$work/uninstall.txt"; fail "uninstall"; }
-left=$(find "$dest" \( -type f -o -type l \))
-[ -z "$left" ] || fail "left after uninstall: $left"
-for folder in lib/zentix share/doc/zentix; do
-  [ ! -e "$prefix/$folder" ] || fail "$folder is left after uninstall"
-done
+# Nothing left but the folder that was there before.
+left=$(cd "$dest" && find . -mindepth 1 | sort | xargs)
+[ "$left" = "./usr ./usr/local ./usr/local/share ./usr/local/share/man" ] || fail "left after uninstall: $left"
 
 [ $failed = 0 ] && echo "install, run, lint, completion and uninstall: ok"
 exit $failed
