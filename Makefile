@@ -6,8 +6,9 @@ PROGRAM_PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libj
 # and video, dlib and its face landmarks; not needed by make demo.
 MATCH_PACKAGES := libopencv-video-dev libdlib-dev libdlib-data
 # The install and package tests: the manual pages' and desktop entries'
-# checkers, bash completion, CPack's Debian tools and lintian.
-INSTALL_TEST_PACKAGES := lintian desktop-file-utils bash-completion man-db dpkg-dev fakeroot file binutils
+# checkers, bash completion, what CPack reads the programs with (dpkg-shlibdeps,
+# file) and lintian.
+INSTALL_TEST_PACKAGES := lintian desktop-file-utils bash-completion man-db dpkg-dev file binutils
 PACKAGES := $(PROGRAM_PACKAGES) $(MATCH_PACKAGES) libgtest-dev xvfb xdotool x11-utils ffmpeg imagemagick giflib-tools \
             python3-pil time strace $(INSTALL_TEST_PACKAGES)
 # What the benchmarks add: gifsicle, the peer of the animated GIF's size;
@@ -84,7 +85,7 @@ uninstall:
 # The same files as a Debian package, $(BUILD)/zentix_VERSION_ARCH.deb, for
 # apt install ./zentix_*.deb; with matching when its libraries are there.
 deb: program-deps
-	$(call install_missing,dpkg-dev fakeroot file)
+	$(call install_missing,dpkg-dev file)
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target zentix_installable
 	cd $(BUILD) && cpack -G DEB

@@ -4,7 +4,9 @@
 # fields and the file list back with dpkg-deb: the name, the project's
 # version, dpkg's architecture, the libraries opened by name and the fonts
 # in Depends; gzipped manual pages and changelog, the copyright, owner root
-# and 0644/0755 modes, stripped programs.
+# and 0644/0755 modes, stripped programs; no lintian error or warning but
+# the two known: the maintainer's address has no public mail host, and
+# CPack's ldconfig call for the module under /usr/lib.
 set -u
 build=$1
 version=$2
@@ -47,6 +49,10 @@ for program in ZENTX player; do
   file "$work/root/usr/bin/$program" | grep -q ", stripped" || fail "$program is not stripped"
 done
 gzip -t "$work/root/usr/share/man/man1/ZENTX.1.gz" || fail "ZENTX.1.gz is not gzip"
+
+lintian "$deb" 2>/dev/null | grep -E '^[EW]: ' |
+  grep -vE ': (bogus-mail-host|bogus-mail-host-in-debian-changelog|maintscript-calls-ldconfig) ' > "$work/lintian.txt"
+[ -s "$work/lintian.txt" ] && fail "lintian: $(cat "$work/lintian.txt")"
 
 [ $failed = 0 ] && echo "zentix_${version}_$arch.deb: ok"
 exit $failed
