@@ -1,7 +1,7 @@
-// Draws the two programs' icons at the usual sizes into the folder given:
-// FOLDER/SIZE/zentx.png (two overlapping pictures, a grid of control points
-// over the front one) and FOLDER/SIZE/zentix-player.png (a film frame with a
-// play triangle). Each pixel is the mean of 8x8 samples of one drawing made
+// Draws the two programs' icons at each size given: make_icons FOLDER SIZE...
+// writes FOLDER/SIZE/zentx.png (two overlapping pictures, a grid of control
+// points over the front one) and FOLDER/SIZE/zentix-player.png (a film frame
+// with a play triangle). Each pixel is the mean of 8x8 samples of one drawing made
 // in the unit square, so every size is the same picture, smooth at its edges.
 #include <png.h>
 
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -189,12 +190,17 @@ bool WritePng(const std::filesystem::path& path, int size, const std::vector<uin
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: make_icons FOLDER\n", stderr);
+    if (argc < 3) {
+        std::fputs("usage: make_icons FOLDER SIZE...\n", stderr);
         return 2;
     }
     const std::filesystem::path folder = argv[1];
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    for (int i = 2; i < argc; ++i) {
+        const int size = std::atoi(argv[i]);
+        if (size < 1 || size > 1024) {
+            std::fprintf(stderr, "make_icons: %s is not a size\n", argv[i]);
+            return 2;
+        }
         const std::filesystem::path place = folder / std::to_string(size);
         std::error_code error;
         std::filesystem::create_directories(place, error);
