@@ -464,6 +464,11 @@ TEST_F(Batch, HelpNamesBothForms) {
     for (const char* option : {"--matrix", "--format", "--mode", "--total", "--start", "--end", "--jobs",
                                "--quiet", "agif", "--delay"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
+    // What the extension of --output chooses, and what mp4's --quality 0 makes.
+    for (const char* told :
+         {"Without --format its extension says the\nformat", ".png, .tga, .mp4, .webm or .gif",
+          "--quality 0 makes a lossless mp4 in H.264's High 4:4:4 Predictive profile"})
+        EXPECT_NE(text.find(told), std::string::npos) << told;
     // The 320x200 form and the full-size one each with its fits.
     const size_t small = text.find("ZENTX --render [");
     const size_t full = text.find("ZENTX --render --size WxH");
