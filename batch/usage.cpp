@@ -69,14 +69,14 @@ void PrintMatchHelp(FILE* out) {
 }  // namespace
 
 void PrintUsage(FILE* out) {
-    std::fprintf(out, "Zentix " ZENTIX_VERSION
-                      ": morphs one 320x200 true-colour picture into another.\n"
-                      "Usage:  ZENTX [--fit crop|pad] [--] filename.TGA filename.TGA\n"
-                      "        ZENTX --render [--matrix NAME.MTX] [--format tga|gif|fli|agif] [--delay N]\n"
-                      "              [--mode morph|warp] [--fit crop|pad] [--total N] [--start N]\n"
-                      "              [--end N] [--jobs N] [--quiet] [--]\n"
-                      "              filename.TGA filename.TGA\n"
-                      "        ZENTX --import photo.jpg OUT.TGA [--fit crop|pad]\n");
+    std::fprintf(out, "Zentix %s: morphs one 320x200 true-colour picture into another.\n", ZENTIX_VERSION);
+    std::fprintf(out,
+                 "Usage:  ZENTX [--fit crop|pad] [--] filename.TGA filename.TGA\n"
+                 "        ZENTX --render [--matrix NAME.MTX] [--format tga|gif|fli|agif] [--delay N]\n"
+                 "              [--mode morph|warp] [--fit crop|pad] [--total N] [--start N]\n"
+                 "              [--end N] [--jobs N] [--quiet] [--]\n"
+                 "              filename.TGA filename.TGA\n"
+                 "        ZENTX --import photo.jpg OUT.TGA [--fit crop|pad]\n");
     PrintFullSizeUsage(out);
     PrintMatchUsage(out);
     std::fprintf(out,
