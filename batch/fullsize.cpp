@@ -348,6 +348,8 @@ int FullSizeRun(const RenderOptions& options) {
     if (!scratch.made()) return Fail("Cannot write " + output + ": " + scratch.made().reason());
     OutputSettings settings = SettingsOf(o, output, scratch.prefix());
     settings.first_number = set.frames.start;
+    if (const char* note = row.note ? row.note(settings) : nullptr; note && !o.quiet)
+        std::fprintf(stderr, "ZENTX: %s\n", note);
     const int total = set.frames.total;
     FrameProgress progress(!o.quiet && isatty(fileno(stderr)) != 0, items.size());
     WorkersStarted started;

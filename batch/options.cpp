@@ -254,6 +254,54 @@ int CheckFull(const RenderOptions& o) {
     return kExitDone;
 }
 
+// Extensions of formats no row writes: a file so named would say it is
+// what it is not, so the run is refused rather than written under it.
+constexpr std::string_view kUnwritableExtensions[] = {
+    ".mkv",  ".avi", ".mov", ".m4v",  ".mpg",  ".mpeg", ".ts",   ".ogv",  ".flv", ".wmv", ".3gp", ".jpg",
+    ".jpeg", ".bmp", ".tif", ".tiff", ".webp", ".avif", ".heic", ".apng", ".jxl", ".fli", ".flc",
+};
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = pc::ascii_lower(c);
+    return lower;
+}
+
+// The extensions the rows write, as a list in words: ".png, .tga, .mp4,
+// .webm and .gif".
+std::string WrittenExtensions() {
+    std::string list;
+    const std::span<const encode::OutputRow> rows = encode::OutputRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) list += i + 1 == rows.size() ? " and " : ", ";
+        list += Lower(encode::OutputExtension(rows[i]));
+    }
+    return list;
+}
+
+// The format the extension of --output names, as ffmpeg takes it: without
+// --format it is the run's; with one, they must agree. A name without an
+// extension, or with one no format goes by, is the format's name as it is.
+int TakeFormatFromOutput(SizeOptions& s, bool format_given) {
+    const std::string_view extension = encode::NameExtension(s.output);
+    if (const encode::OutputRow* row = encode::FindOutputRowByExtension(extension)) {
+        const auto named =
+            static_cast<FullFormat>(std::find(std::begin(kFullFormats), std::end(kFullFormats), row->name) -
+                                    std::begin(kFullFormats));
+        if (format_given && named != s.format)
+            return Usage("--format " + std::string(FullFormatName(s.format)) +
+                         " does not match the extension of " + s.output + " (" + row->name + ")");
+        s.format = named;
+        return kExitDone;
+    }
+    for (const std::string_view unwritable : kUnwritableExtensions) {
+        if (pc::equals_no_case(extension, unwritable))
+            return Usage("--output " + s.output + ": ZENTX cannot write " + Lower(extension) +
+                         "; it writes " + WrittenExtensions());
+    }
+    return kExitDone;
+}
+
 int CheckMatch(const RenderOptions& o) {
     // The matrix file's own points are the ones matched: a grid beside
     // them would be passed over.
@@ -375,7 +423,7 @@ int ReadOptions(int argc, char** argv, RenderOptions& o) {
     if (matching) o.match.emplace();
     options::ArgWalk walk{argc, argv, 1};
     if (argc > 1 && (matching || std::strcmp(argv[1], "--render") == 0)) walk.at = 2;
-    bool editor_fit_given = false;
+    bool editor_fit_given = false, format_given = false;
     for (options::Arg a; walk.next(a);) {
         if (!a.option) {
             o.pictures.emplace_back(a.text);
@@ -386,11 +434,16 @@ int ReadOptions(int argc, char** argv, RenderOptions& o) {
         if (const int status = Take(*row, form, walk, a, o); status != kExitDone) return status;
         if (o.help) return kExitDone;
         editor_fit_given = editor_fit_given || row->name == "--editor-fit";
+        format_given = format_given || row->name == "--format";
     }
     if (o.pictures.size() != 2) return Usage("two picture names are needed");
-    // The pictures were shown as they are fitted now unless said otherwise,
-    // wherever --fit stands on the line.
-    if (full && !editor_fit_given) o.size->editor_fit = o.size->fit;
+    if (full) {
+        // The pictures were shown as they are fitted now unless said
+        // otherwise, wherever --fit stands on the line.
+        if (!editor_fit_given) o.size->editor_fit = o.size->fit;
+        if (const int status = TakeFormatFromOutput(*o.size, format_given); status != kExitDone)
+            return status;
+    }
     return form.check(o);
 }
 

@@ -29,10 +29,18 @@ void PrintFullSizeHelp(FILE* out) {
                  "its frame number;\n"
                  "mp4 (H.264), webm (VP9) and agif write MORPH.MP4, MORPH.WEBM or MORPH.GIF:\n"
                  "the first picture, the frames, the second picture. --output names the file,\n"
-                 "or the frames' folder and prefix. --fps sets the video's rate (25 unless\n"
+                 "or the frames' folder and prefix. Without --format its extension says the\n"
+                 "format, in any case: .png, .tga, .mp4, .webm or .gif (agif); a --format it\n"
+                 "contradicts, or the extension of a format not written (.mkv, .jpg ...), is\n"
+                 "refused. --output shots/take.png writes shots/take0001.png and on, and\n"
+                 "shots/take (no extension) shots/take0001.PNG and on.\n"
+                 "--fps sets the video's rate (25 unless\n"
                  "given), --quality its constant rate factor (mp4 0 to 51, 20 unless given;\n"
                  "webm 0 to 63, 32 unless given); --dither dithers the agif's palette.\n"
                  "--bounce adds the frames back to the first picture, for a seamless loop.\n"
+                 "--quality 0 makes a lossless mp4 in H.264's High 4:4:4 Predictive profile,\n"
+                 "which most browsers and phones do not play (1 to 51 make the High profile,\n"
+                 "which they do); webm at 0 is VP9's finest quality, but not lossless.\n"
                  "--total, --start and --end take 1 to 9999 with --size.\n"
                  "From two photos to a video, after laying the matrix in the editor:\n"
                  "  ZENTX me.jpg cat.jpg        (Save Matrix as FACES)\n"
@@ -61,8 +69,8 @@ void PrintMatchHelp(FILE* out) {
 }  // namespace
 
 void PrintUsage(FILE* out) {
+    std::fprintf(out, "Zentix %s: morphs one 320x200 true-colour picture into another.\n", ZENTIX_VERSION);
     std::fprintf(out,
-                 "Zentix 0.3: morphs one 320x200 true-colour picture into another.\n"
                  "Usage:  ZENTX [--fit crop|pad] [--] filename.TGA filename.TGA\n"
                  "        ZENTX --render [--matrix NAME.MTX] [--format tga|gif|fli|agif] [--delay N]\n"
                  "              [--mode morph|warp] [--fit crop|pad] [--total N] [--start N]\n"

@@ -24,6 +24,7 @@ struct Output {
     VideoWriterPtr video;
     GifPaletteMakerPtr palette;
     QuantisedGifPtr gif;
+    FrameNames frames;           // of frame files
     std::vector<uint8_t> bytes;  // a frame file's
 };
 
@@ -43,21 +44,24 @@ namespace {
 
 // ---- Frame files: each frame its own file, written whole ----
 
-Result BeginFrames(const OutputSettings& settings, OutputPtr& out) {
+Result BeginFrames(const OutputSettings& settings, OutputPtr& out, std::string_view format) {
     out.reset(new Output);
     out->settings = settings;
+    out->frames = FrameNamesOf(*FindOutputRow(format), settings.name);
     return Result::Ok();
 }
+Result BeginPng(const OutputSettings& s, OutputPtr& out) { return BeginFrames(s, out, "png"); }
+Result BeginTga(const OutputSettings& s, OutputPtr& out) { return BeginFrames(s, out, "tga"); }
 
-std::string FrameFileName(const std::string& prefix, size_t n, const char* extension) {
+std::string FrameFileName(const FrameNames& names, size_t n) {
     char number[16];
     std::snprintf(number, sizeof number, "%04zu", n);
-    return prefix + number + extension;
+    return names.prefix + number + names.extension;
 }
 
 Result AddPngFrame(Output& out, size_t n, const uint8_t* bgr) {
     const OutputSettings& s = out.settings;
-    const std::string name = FrameFileName(s.name, s.first_number + n, ".PNG");
+    const std::string name = FrameFileName(out.frames, s.first_number + n);
     if (const Result made = EncodeFramePng(bgr, s.width, s.height, out.bytes); !made)
         return Result::Fail(made.kind(), "Unable to write " + name, Access::Write, name, made.why());
     return core::WriteWholeFile(name, out.bytes.data(), out.bytes.size(), s.scratch);
@@ -66,7 +70,7 @@ Result AddPngFrame(Output& out, size_t n, const uint8_t* bgr) {
 Result AddTgaFrame(Output& out, size_t n, const uint8_t* bgr) {
     const OutputSettings& s = out.settings;
     out.bytes = EncodeFrameTga(bgr, s.width, s.height);
-    return core::WriteWholeFile(FrameFileName(s.name, s.first_number + n, ".TGA"), out.bytes.data(),
+    return core::WriteWholeFile(FrameFileName(out.frames, s.first_number + n), out.bytes.data(),
                                 out.bytes.size(), s.scratch);
 }
 
@@ -129,6 +133,14 @@ Result FinishVideoFile(Output& out) {
 
 double VideoSeconds(const OutputSettings& s, size_t frames) { return static_cast<double>(frames) / s.fps; }
 
+// libx264's crf 0 is lossless, which it makes in a profile of its own
+// that hardware decoders, and so most browsers and phones, do not take.
+const char* Mp4Note(const OutputSettings& s) {
+    return s.quality == 0 ? "--quality 0 makes a lossless H.264 video (High 4:4:4 Predictive), which most "
+                            "browsers and phones do not play; 1 to 51 make the High profile, which they do"
+                          : nullptr;
+}
+
 // ---- Animated GIFs: one palette for the run, chosen before the first frame ----
 
 Result BeginAgif(const OutputSettings& settings, OutputPtr& out) {
@@ -169,16 +181,16 @@ Result FinishAgif(Output& out) {
 double AgifSeconds(const OutputSettings& s, size_t frames) { return frames * s.delay / 100.0; }
 
 constexpr OutputRow kRows[] = {
-    {"png", "MORPH", ".PNG", false, false, BeginFrames, nullptr, AddPngFrame, FinishFrames, nullptr, nullptr,
-     nullptr},
-    {"tga", "MORPH", ".TGA", false, false, BeginFrames, nullptr, AddTgaFrame, FinishFrames, nullptr, nullptr,
-     nullptr},
-    {"mp4", "MORPH.MP4", nullptr, true, false, BeginMp4, nullptr, AddVideo, FinishVideoFile, VideoSeconds,
-     AddPlanes, PlaneColours},
-    {"webm", "MORPH.WEBM", nullptr, true, false, BeginWebm, nullptr, AddVideo, FinishVideoFile, VideoSeconds,
-     AddPlanes, PlaneColours},
-    {"agif", "MORPH.GIF", nullptr, false, true, BeginAgif, SampleAgif, AddAgif, FinishAgif, AgifSeconds,
+    {"png", "MORPH", ".PNG", false, false, BeginPng, nullptr, AddPngFrame, FinishFrames, nullptr, nullptr,
      nullptr, nullptr},
+    {"tga", "MORPH", ".TGA", false, false, BeginTga, nullptr, AddTgaFrame, FinishFrames, nullptr, nullptr,
+     nullptr, nullptr},
+    {"mp4", "MORPH.MP4", nullptr, true, false, BeginMp4, nullptr, AddVideo, FinishVideoFile, VideoSeconds,
+     AddPlanes, PlaneColours, Mp4Note},
+    {"webm", "MORPH.WEBM", nullptr, true, false, BeginWebm, nullptr, AddVideo, FinishVideoFile, VideoSeconds,
+     AddPlanes, PlaneColours, nullptr},
+    {"agif", "MORPH.GIF", nullptr, false, true, BeginAgif, SampleAgif, AddAgif, FinishAgif, AgifSeconds,
+     nullptr, nullptr, nullptr},
 };
 
 }  // namespace
@@ -191,17 +203,43 @@ const OutputRow* FindOutputRow(std::string_view name) {
     return nullptr;
 }
 
-std::string OutputFrameName(const OutputRow& row, const std::string& prefix, int n) {
-    return FrameFileName(prefix, static_cast<size_t>(n), row.extension);
+std::string_view NameExtension(std::string_view name) {
+    const size_t slash = name.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    const size_t dot = last.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? std::string_view{} : last.substr(dot);
 }
 
-std::vector<std::string> OutputFileNames(const OutputRow& row, const std::string& name, size_t frames,
+std::string_view OutputExtension(const OutputRow& row) {
+    return row.extension ? std::string_view(row.extension) : NameExtension(row.default_name);
+}
+
+const OutputRow* FindOutputRowByExtension(std::string_view extension) {
+    if (extension.empty()) return nullptr;
+    for (const OutputRow& row : kRows)
+        if (pc::equals_no_case(extension, OutputExtension(row))) return &row;
+    return nullptr;
+}
+
+FrameNames FrameNamesOf(const OutputRow& row, const std::string& name) {
+    const std::string_view extension = NameExtension(name);
+    if (!extension.empty() && pc::equals_no_case(extension, OutputExtension(row)))
+        return {name.substr(0, name.size() - extension.size()), std::string(extension)};
+    return {name, row.extension ? row.extension : ""};
+}
+
+std::string OutputFrameName(const OutputRow& row, const std::string& name, int n) {
+    return FrameFileName(FrameNamesOf(row, name), static_cast<size_t>(n));
+}
+
+std::vector<std::string> OutputFileNames(const OutputRow& row, const std::string& name, size_t count,
                                          int first_number) {
     if (!row.extension) return {name};
     std::vector<std::string> names;
-    names.reserve(frames);
-    for (size_t n = 0; n < frames; ++n)
-        names.push_back(OutputFrameName(row, name, first_number + static_cast<int>(n)));
+    names.reserve(count);
+    const FrameNames frames = FrameNamesOf(row, name);
+    for (size_t n = 0; n < count; ++n)
+        names.push_back(FrameFileName(frames, static_cast<size_t>(first_number) + n));
     return names;
 }
 

@@ -20,7 +20,7 @@ namespace encode {
 
 struct OutputSettings {
     int width = 0, height = 0;
-    std::string name;      // the file, or for frame files the folder and prefix of their names
+    std::string name;      // the file, or for frame files the name FrameNamesOf numbers
     std::string scratch;   // the run's own directory and "/", where files are made before they are whole
     int first_number = 1;  // of the first frame file: the run's first frame
     int fps = 25;          // videos
@@ -62,14 +62,37 @@ struct OutputRow {
     // The colours those planes are in, once the output has begun; null
     // where add_planes is.
     YuvCoefficients (*plane_colours)(const Output& out);
+    // What a user should know before the run about what these settings
+    // make, in a line; null when nothing (or for every setting of the row).
+    const char* (*note)(const OutputSettings& settings);
 };
 
 std::span<const OutputRow> OutputRows();
 // The row of a format name, whatever its case; null when there is none.
 const OutputRow* FindOutputRow(std::string_view name);
-// The file of frame number n of a row that writes frame files: the prefix,
-// four digits and the extension ("MORPH0001.PNG").
-std::string OutputFrameName(const OutputRow& row, const std::string& prefix, int n);
+
+// The extension of a name's last part, its dot included: "" for "take",
+// "out.d/take" and ".png" (a name that is all extension has none).
+std::string_view NameExtension(std::string_view name);
+// The extension of a row's own names, by which a name given to the run
+// chooses it: its frame files' (".PNG") or its file's (".MP4", ".GIF").
+std::string_view OutputExtension(const OutputRow& row);
+// The row whose own names end in `extension` (".mp4"), whatever its case;
+// null when there is none.
+const OutputRow* FindOutputRowByExtension(std::string_view extension);
+
+// How a row's frame files are named: the prefix, four digits, the extension.
+struct FrameNames {
+    std::string prefix, extension;
+};
+// The frame files of `name`: a name that ends in the row's own extension,
+// in any case, is numbered before it and keeps it as written
+// ("shots/take.png": shots/take0001.png); any other name is the prefix of
+// the row's own extension ("shots/take": shots/take0001.PNG).
+FrameNames FrameNamesOf(const OutputRow& row, const std::string& name);
+// The file of frame number n of a row that writes frame files, named by
+// `name` as FrameNamesOf says ("MORPH": "MORPH0001.PNG").
+std::string OutputFrameName(const OutputRow& row, const std::string& name, int n);
 // Every file a run of `frames` frames writes: the frame files, numbered from
 // `first_number` on, or the one file.
 std::vector<std::string> OutputFileNames(const OutputRow& row, const std::string& name, size_t frames,

@@ -18,25 +18,26 @@ namespace {
 constexpr int kUsageError = 2;
 
 void PrintUsage(std::FILE* out) {
-    std::fputs(
-        "Usage:  player [name]\n"
-        "        player -- name\n"
-        "        player --check name.FLI\n"
-        "        player --help | --version\n"
-        "  name.FLI   an animation, played over and over until a key or the right button\n"
-        "  name.GIF   a picture, shown for five seconds or until a key\n"
-        "  any other  a script of animations and pictures\n"
-        "After -- the name is a name, even one that starts with -.\n"
-        "Without a name the player shows its menu bar and control strip: FILE loads an\n"
-        "animation, a picture or a script; Enter plays, the arrows step, space hides the\n"
-        "interface, p and f open the menus and q quits.\n"
-        "Alt+Enter toggles full screen, Ctrl+F12 saves a screenshot.\n"
-        "--check decodes every frame of an animation without a display and prints\n"
-        "one line: its frames, size and speed and \"ok\", or the first problem.\n"
-        "Exit status: 0 when what was named was shown (or is sound, with --check),\n"
-        "1 when it could not be (one line on standard error says why), 2 for a wrong\n"
-        "command line.\n",
-        out);
+    std::fputs("Zentix " ZENTIX_VERSION
+               ": plays FLI animations, shows GIF pictures and runs shows.\n"
+               "Usage:  player [name]\n"
+               "        player -- name\n"
+               "        player --check name.FLI\n"
+               "        player --help | --version\n"
+               "  name.FLI   an animation, played over and over until a key or the right button\n"
+               "  name.GIF   a picture, shown for five seconds or until a key\n"
+               "  any other  a script of animations and pictures\n"
+               "After -- the name is a name, even one that starts with -.\n"
+               "Without a name the player shows its menu bar and control strip: FILE loads an\n"
+               "animation, a picture or a script; Enter plays, the arrows step, space hides the\n"
+               "interface, p and f open the menus and q quits.\n"
+               "Alt+Enter toggles full screen, Ctrl+F12 saves a screenshot.\n"
+               "--check decodes every frame of an animation without a display and prints\n"
+               "one line: its frames, size and speed and \"ok\", or the first problem.\n"
+               "Exit status: 0 when what was named was shown (or is sound, with --check),\n"
+               "1 when it could not be (one line on standard error says why), 2 for a wrong\n"
+               "command line.\n",
+               out);
 }
 
 int UsageError(const std::string& line) {

@@ -464,6 +464,11 @@ TEST_F(Batch, HelpNamesBothForms) {
     for (const char* option : {"--matrix", "--format", "--mode", "--total", "--start", "--end", "--jobs",
                                "--quiet", "agif", "--delay"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
+    // What the extension of --output chooses, and what mp4's --quality 0 makes.
+    for (const char* told :
+         {"Without --format its extension says the\nformat", ".png, .tga, .mp4, .webm or .gif",
+          "--quality 0 makes a lossless mp4 in H.264's High 4:4:4 Predictive profile"})
+        EXPECT_NE(text.find(told), std::string::npos) << told;
     // The 320x200 form and the full-size one each with its fits.
     const size_t small = text.find("ZENTX --render [");
     const size_t full = text.find("ZENTX --render --size WxH");
@@ -491,6 +496,10 @@ TEST_F(Batch, TheProgramsOwnOptionsAreAnsweredOrRefusedWithoutAWindow) {
     };
     std::string usage;
     ASSERT_EQ(run({"--help"}, usage), kExitDone);
+    // Its first line says the version --version says, the project's.
+    EXPECT_EQ(
+        usage.substr(0, usage.find('\n') + 1),
+        std::string("Zentix ") + ZENTIX_VERSION + ": morphs one 320x200 true-colour picture into another.\n");
     const auto unknown = [](const std::string& option) {
         return "ZENTX: unknown option " + option + " (ZENTX --help shows the usage)\n";
     };
@@ -740,6 +749,83 @@ TEST(Options, WrongLinesAreRefusedWithTheFirstProblem) {
         const ReadLine read = Read(c.args);
         EXPECT_EQ(read.status, c.status);
         EXPECT_EQ(read.err, "ZENTX: " + c.says + " (ZENTX --help shows the usage)\n");
+    }
+}
+
+// A full-size run's format from the extension of --output, as ffmpeg
+// takes it: without --format the extension decides, in any case; with it,
+// the two agree. An extension of a format no row writes is refused with
+// those it writes; a name without a known extension leaves --format alone.
+TEST(Options, TheOutputsExtensionChoosesTheFormat) {
+    const std::string written = "it writes .png, .tga, .mp4, .webm and .gif";
+    struct Case {
+        std::vector<std::string> args;  // before the size and the pictures
+        FullFormat format;              // when read
+        std::string says;               // a refusal, or ""
+    };
+    const std::vector<Case> cases = {
+        {{"--output", "clip.mp4"}, FullFormat::Mp4, ""},
+        {{"--output", "CLIP.MP4"}, FullFormat::Mp4, ""},
+        {{"--output", "out/clip.webm"}, FullFormat::Webm, ""},
+        {{"--output", "Clip.WebM"}, FullFormat::Webm, ""},
+        {{"--output", "loop.gif"}, FullFormat::Agif, ""},
+        {{"--output", "LOOP.GIF"}, FullFormat::Agif, ""},
+        {{"--output", "shots/take.png"}, FullFormat::Png, ""},
+        {{"--output", "shots/TAKE.PNG"}, FullFormat::Png, ""},
+        {{"--output", "shots/take.tga"}, FullFormat::Tga, ""},
+        {{"--output", "shots/take.Tga"}, FullFormat::Tga, ""},
+        // No extension: today's PNG frames, or the format given.
+        {{"--output", "shots/take"}, FullFormat::Png, ""},
+        {{"--output", "shots/take", "--format", "tga"}, FullFormat::Tga, ""},
+        // Only the last part of the name has an extension, and not when it is all extension.
+        {{"--output", "clip.mp4/take"}, FullFormat::Png, ""},
+        {{"--output", "shots/.mp4"}, FullFormat::Png, ""},
+        // An extension no format goes by is part of the name.
+        {{"--format", "mp4", "--output", "clip.video"}, FullFormat::Mp4, ""},
+        {{"--output", "take.v2"}, FullFormat::Png, ""},
+        // --format that agrees, in either order.
+        {{"--format", "mp4", "--output", "clip.MP4"}, FullFormat::Mp4, ""},
+        {{"--output", "loop.gif", "--format", "agif"}, FullFormat::Agif, ""},
+        // --format that does not.
+        {{"--format", "mp4", "--output", "video.webm"},
+         FullFormat::Png,
+         "--format mp4 does not match the extension of video.webm (webm)"},
+        {{"--output", "loop.GIF", "--format", "png"},
+         FullFormat::Png,
+         "--format png does not match the extension of loop.GIF (agif)"},
+        {{"--format", "tga", "--output", "take.png"},
+         FullFormat::Png,
+         "--format tga does not match the extension of take.png (png)"},
+        // Formats no row writes, with or without --format.
+        {{"--output", "clip.mkv"}, FullFormat::Png, "--output clip.mkv: ZENTX cannot write .mkv; " + written},
+        {{"--format", "mp4", "--output", "clip.MOV"},
+         FullFormat::Png,
+         "--output clip.MOV: ZENTX cannot write .mov; " + written},
+        {{"--output", "take.jpg"}, FullFormat::Png, "--output take.jpg: ZENTX cannot write .jpg; " + written},
+        {{"--output", "MORPH.FLI"},
+         FullFormat::Png,
+         "--output MORPH.FLI: ZENTX cannot write .fli; " + written},
+        // The format the name chose is checked as a given one is.
+        {{"--output", "clip.mp4", "--quality", "52"},
+         FullFormat::Png,
+         "--quality for mp4 needs a number from 0 to 51"},
+        {{"--output", "loop.gif", "--fps", "30"}, FullFormat::Png, "--fps is for mp4 and webm only"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--size", "64x48"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"A", "B"});
+        SCOPED_TRACE(Joined(args));
+        const ReadLine read = Read(args);
+        if (c.says.empty()) {
+            EXPECT_EQ(read.status, kExitDone) << read.err;
+            ASSERT_TRUE(read.options.size);
+            EXPECT_EQ(read.options.size->format, c.format);
+            EXPECT_EQ(read.err, "");
+        } else {
+            EXPECT_EQ(read.status, kExitUsage);
+            EXPECT_EQ(read.err, "ZENTX: " + c.says + " (ZENTX --help shows the usage)\n");
+        }
     }
 }
 

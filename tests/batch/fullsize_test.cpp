@@ -126,6 +126,10 @@ TEST_F(FullSize, WrongCommandLinesAreRefusedBeforeAnythingIsWritten) {
         {{"--size", "64x64", "--editor-fit", "stretch"}, "--editor-fit needs crop or pad"},
         {{"--size", "64x64", "--start", "30", "--end", "20", "--total", "40"},
          "--start 30 is after --end 20"},
+        {{"--size", "64x64", "--format", "mp4", "--output", "video.webm"},
+         "--format mp4 does not match the extension of video.webm (webm)"},
+        {{"--size", "64x64", "--output", "clip.mkv"}, "--output clip.mkv: ZENTX cannot write .mkv"},
+        {{"--size", "65x64", "--output", "clip.MP4"}, "--size 65x64: mp4 needs an even width and height"},
     };
     const std::vector<std::string> before = Names();
     for (const Case& c : cases) {
@@ -494,6 +498,85 @@ TEST_F(FullSize, VideosHaveTheSizeFramesRateAndPictureAsked) {
         }
         // And not just any picture: the frames differ enough that a shifted one fails.
         EXPECT_LT(Psnr(&decoded[2 * bytes], &frames[6 * bytes], bytes), 35.0);
+    }
+}
+
+// Without --format the extension of --output says what is written, in
+// any case: the file is what its name says to the tools that read it.
+TEST_F(FullSize, TheOutputsExtensionSaysWhatIsWritten) {
+    WritePictures();
+    SKIP_UNLESS_INSTALLED(support::HaveTool("ffprobe"), "ffmpeg", "ffmpeg");
+    fs::create_directory("shots");
+    struct Case {
+        const char* output;
+        std::vector<std::string> files;
+        const char* probe;  // ffprobe's codec and container of the first file
+    };
+    const std::vector<Case> cases = {
+        {"clip.mp4", {"clip.mp4"}, "h264,mov,mp4,m4a,3gp,3g2,mj2"},
+        {"Clip.WebM", {"Clip.WebM"}, "vp9,matroska,webm"},
+        {"LOOP.GIF", {"LOOP.GIF"}, "gif,gif"},
+        {"shots/take.png", {"shots/take0001.png", "shots/take0002.png"}, "png,png_pipe"},
+        {"shots/TAKE.TGA", {"shots/TAKE0001.TGA", "shots/TAKE0002.TGA"}, "targa,image2"},
+        {"shots/take", {"shots/take0001.PNG", "shots/take0002.PNG"}, "png,png_pipe"},
+    };
+    for (const Case& c : cases) {
+        const RunEnd run =
+            Render({"--size", "32x32", "--total", "2", "--output", c.output, "first.tga", "second.tga"});
+        ASSERT_EQ(run.status, 0) << c.output << ": " << run.err;
+        for (const std::string& file : c.files)
+            EXPECT_TRUE(fs::is_regular_file(file)) << c.output << ": " << file;
+        EXPECT_EQ(
+            Capture("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name:format=format_name "
+                    "-of default=nw=1:nk=1 " +
+                    c.files.front() + " | paste -sd, -"),
+            std::string(c.probe) + "\n")
+            << c.output;
+        for (const std::string& file : c.files) fs::remove(file);
+        // Nothing else: no frames named after the whole name.
+        EXPECT_EQ(Names(), (std::vector<std::string>{"first.tga", "second.tga", "shots"})) << c.output;
+    }
+}
+
+// --quality 0 makes x264's lossless profile, which most players refuse:
+// the run says so unless quiet, and the profile is the one it names. The
+// rest make the High profile, and webm's best quality is VP9's own profile.
+TEST_F(FullSize, QualityZeroOfAnMp4SaysWhatItMakes) {
+    WritePictures();
+    SKIP_UNLESS_INSTALLED(support::HaveTool("ffprobe"), "ffmpeg", "ffmpeg");
+    const std::string note =
+        "ZENTX: --quality 0 makes a lossless H.264 video (High 4:4:4 Predictive), which most browsers and "
+        "phones do not play; 1 to 51 make the High profile, which they do\n";
+    struct Case {
+        std::vector<std::string> args;
+        bool noted;
+        const char* profile;
+    };
+    const std::vector<Case> cases = {
+        {{"--output", "v.mp4", "--quality", "0"}, true, "High 4:4:4 Predictive"},
+        {{"--output", "v.mp4", "--quality", "0", "--quiet"}, false, "High 4:4:4 Predictive"},
+        {{"--output", "v.mp4", "--quality", "1"}, false, "High"},
+        {{"--output", "v.mp4"}, false, "High"},
+        {{"--output", "v.webm", "--quality", "0"}, false, "Profile 0"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--size", "32x32", "--total", "2"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"first.tga", "second.tga"});
+        const std::string what = testing::PrintToString(c.args);
+        const RunEnd run = Render(args);
+        ASSERT_EQ(run.status, 0) << what << ": " << run.err;
+        EXPECT_EQ(run.err.rfind(note, 0) == 0, c.noted) << what << ": " << run.err;
+        if (!c.noted) {
+            EXPECT_EQ(run.err.find("--quality 0"), std::string::npos) << what << ": " << run.err;
+        }
+        const std::string& file = c.args[1];
+        EXPECT_EQ(
+            Capture("ffprobe -v error -select_streams v:0 -show_entries stream=profile,pix_fmt -of csv=p=0 " +
+                    file),
+            std::string(c.profile) + ",yuv420p\n")
+            << what;
+        fs::remove(file);
     }
 }
 

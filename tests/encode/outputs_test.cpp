@@ -24,14 +24,15 @@ TEST(OutputTable, EachFormatHasOneRowWithItsFilesAndSides) {
         const char* name;  // null: no such row
         bool even_sides;
         std::vector<std::string> files;  // of a run of 3 frames into "out/shot"
+        const char* extension;           // of its own names
     } cases[] = {
-        {"png", "png", false, {"out/shot0001.PNG", "out/shot0002.PNG", "out/shot0003.PNG"}},
-        {"TGA", "tga", false, {"out/shot0001.TGA", "out/shot0002.TGA", "out/shot0003.TGA"}},
-        {"mp4", "mp4", true, {"out/shot"}},
-        {"WebM", "webm", true, {"out/shot"}},
-        {"agif", "agif", false, {"out/shot"}},
-        {"gif", nullptr, false, {}},
-        {"", nullptr, false, {}},
+        {"png", "png", false, {"out/shot0001.PNG", "out/shot0002.PNG", "out/shot0003.PNG"}, ".PNG"},
+        {"TGA", "tga", false, {"out/shot0001.TGA", "out/shot0002.TGA", "out/shot0003.TGA"}, ".TGA"},
+        {"mp4", "mp4", true, {"out/shot"}, ".MP4"},
+        {"WebM", "webm", true, {"out/shot"}, ".WEBM"},
+        {"agif", "agif", false, {"out/shot"}, ".GIF"},
+        {"gif", nullptr, false, {}, nullptr},
+        {"", nullptr, false, {}, nullptr},
     };
     for (const Case& c : cases) {
         const OutputRow* row = encode::FindOutputRow(c.asked);
@@ -43,6 +44,7 @@ TEST(OutputTable, EachFormatHasOneRowWithItsFilesAndSides) {
         EXPECT_STREQ(row->name, c.name);
         EXPECT_EQ(row->even_sides, c.even_sides) << c.asked;
         EXPECT_EQ(OutputFileNames(*row, "out/shot", 3), c.files) << c.asked;
+        EXPECT_EQ(encode::OutputExtension(*row), c.extension) << c.asked;
         // Every row can be begun, fed and finished; only the one that
         // wants the run's colours first has a way to take them.
         EXPECT_TRUE(row->begin && row->add && row->finish) << c.asked;
@@ -53,6 +55,41 @@ TEST(OutputTable, EachFormatHasOneRowWithItsFilesAndSides) {
         EXPECT_EQ(row->plane_colours != nullptr, row->even_sides) << c.asked;
     }
     EXPECT_EQ(encode::OutputRows().size(), 5u);
+}
+
+// A name chooses the row its extension is the extension of, in any case;
+// frame files named with it are numbered before it, as it was written.
+TEST(OutputTable, ANamesExtensionChoosesARowAndNamesItsFrames) {
+    struct Case {
+        const char* name;
+        const char* row;                 // the row its extension chooses; null: none
+        std::vector<std::string> files;  // of 2 frames from 9, by the row or png
+    } cases[] = {
+        {"out/shot.png", "png", {"out/shot0009.png", "out/shot0010.png"}},
+        {"out/SHOT.PNG", "png", {"out/SHOT0009.PNG", "out/SHOT0010.PNG"}},
+        {"out/shot.Tga", "tga", {"out/shot0009.Tga", "out/shot0010.Tga"}},
+        {"clip.mp4", "mp4", {"clip.mp4"}},
+        {"clip.WebM", "webm", {"clip.WebM"}},
+        {"loop.gif", "agif", {"loop.gif"}},
+        // No extension, or one of no row: the prefix of the row's own.
+        {"out/shot", nullptr, {"out/shot0009.PNG", "out/shot0010.PNG"}},
+        {"out.d/shot", nullptr, {"out.d/shot0009.PNG", "out.d/shot0010.PNG"}},
+        {"out/.png", nullptr, {"out/.png0009.PNG", "out/.png0010.PNG"}},
+        {"out/shot.", nullptr, {"out/shot.0009.PNG", "out/shot.0010.PNG"}},
+        {"out/shot.mkv", nullptr, {"out/shot.mkv0009.PNG", "out/shot.mkv0010.PNG"}},
+        {"out/shot.png.part", nullptr, {"out/shot.png.part0009.PNG", "out/shot.png.part0010.PNG"}},
+    };
+    for (const Case& c : cases) {
+        const OutputRow* row = encode::FindOutputRowByExtension(encode::NameExtension(c.name));
+        if (!c.row) {
+            EXPECT_EQ(row, nullptr) << c.name;
+            row = encode::FindOutputRow("png");
+        } else {
+            ASSERT_NE(row, nullptr) << c.name;
+            EXPECT_STREQ(row->name, c.row);
+        }
+        EXPECT_EQ(OutputFileNames(*row, c.name, 2, 9), c.files) << c.name;
+    }
 }
 
 using OutputFiles = support::ScratchDirTest;
@@ -83,7 +120,7 @@ TEST_F(OutputFiles, AnOutputDroppedBeforeItsEndLeavesNothing) {
         std::sort(left.begin(), left.end());
         // Frame files are each whole when written: the first stays.
         if (row.extension) {
-            EXPECT_EQ(left, (std::vector<std::string>{"./CLIP.tga0001.TGA", "./scratch"})) << format;
+            EXPECT_EQ(left, (std::vector<std::string>{"./CLIP0001.tga", "./scratch"})) << format;
         } else {
             EXPECT_EQ(left, (std::vector<std::string>{"./scratch"})) << format;
         }

@@ -40,7 +40,10 @@ class PlayerCommandLine : public support::ScratchDirTest {};
 
 TEST_F(PlayerCommandLine, OptionsAreAnsweredOrRefusedWithoutAWindow) {
     const std::string usage = RunPlayer({"--help"}).out;
-    ASSERT_EQ(usage.rfind("Usage:  player [name]\n", 0), 0u);
+    // The first line says the version --version says, the project's.
+    const std::string first = std::string("Zentix ") + ZENTIX_VERSION +
+                              ": plays FLI animations, shows GIF pictures and runs shows.\n";
+    ASSERT_EQ(usage.rfind(first + "Usage:  player [name]\n", 0), 0u) << usage;
     struct Case {
         std::vector<std::string> args;
         int status;

@@ -88,6 +88,11 @@ elif what == 'pillow':
     im.putpalette([c for rgb in palette(n) for c in rgb])
     im.putdata([index(x, y, n) for y in range(200) for x in range(320)])
     extra = {'duration': 100} if 'gce' in sys.argv[4:] else {}
+    if 'animated' in sys.argv[4:]:
+        # Two more frames, looping for ever: the loop and a graphic control
+        # come before the first image, as in ZENTX's animated GIFs.
+        later = [im.point(lambda i, k=k: (i + k) % n) for k in (1, 2)]
+        extra = {'save_all': True, 'append_images': later, 'loop': 0, 'duration': 60}
     im.save(out, optimize=False, interlace='plain' not in sys.argv[4:], **extra)
 elif what == 'gifbuild':
     # A 4-colour global table that a local table of n colours replaces,
@@ -292,6 +297,13 @@ const ToolCase kToolCases[] = {
      kInterlaced,
      {249}},
     {"Pillow, 256 colours, interlaced", "{py} pictures.py pillow 256 x.gif", 256, kInterlaced, {}},
+    // An animated GIF is shown as its first image, after the boxes of the
+    // loop and the graphic control before it.
+    {"Pillow, an animated GIF of 3 frames, looping",
+     "{py} pictures.py pillow 32 x.gif plain animated",
+     32,
+     kPlain,
+     {255, 249}},
     {"gifbuild, a 16-colour local table over a 4-colour global one, interlaced",
      "{py} pictures.py gifbuild 16 x.txt && gifbuild x.txt > x.gif",
      16,
