@@ -13,8 +13,8 @@ void PrintFullSizeUsage(FILE* out) {
                  "        ZENTX --render --size WxH [--fit crop|pad] [--editor-fit crop|pad]\n"
                  "              [--matrix NAME.MTX] [--format png|tga|mp4|webm|agif] [--fps N]\n"
                  "              [--quality N] [--dither diffusion|none] [--delay N] [--bounce]\n"
-                 "              [--output NAME] [--mode morph|warp] [--total N] [--start N] [--end N]\n"
-                 "              [--jobs N] [--quiet] [--] first second\n");
+                 "              [--output NAME] [--mode morph|warp] [--total N] [--start N]\n"
+                 "              [--end N] [--jobs N] [--quiet] [--] first second\n");
 }
 
 void PrintFullSizeHelp(FILE* out) {
