@@ -68,8 +68,10 @@ uint8_t NearestColour::find(int r, int g, int b, int& distance) {
 
 GifFrameMapper::GifFrameMapper(const std::vector<GifColour>& palette, int width, int height,
                                const GifMapSettings& settings)
-    : palette_(palette),
-      nearest_(palette),
+    // An empty palette maps every pixel to a black entry 0 rather than
+    // reading past it.
+    : palette_(palette.empty() ? std::vector<GifColour>(1) : palette),
+      nearest_(palette_),
       width_(width),
       height_(height),
       settings_(settings),
