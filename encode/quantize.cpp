@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "encode/agifmake.h"
 #include "encode/gifmake.h"
