@@ -107,8 +107,9 @@ demo: programs
 
 # Whole-process timings against ImageMagick and ffmpeg (the MP4 run also
 # against libx264 alone on the same frames, its floor), and the animated GIF's
-# size against gifsicle, side by side in one run; the match of two large
-# photos with its error against a known bend.
+# size against gifsicle, side by side in one run; the full-size animated GIF's
+# size and SSIM against ffmpeg's two-pass palette GIF of the same frames; the
+# match of two large photos with its error against a known bend.
 bench: build bench-deps
 	RUNS=9 bash bench/render_bench.sh $(BUILD)/bin/ZENTX
 	RUNS=9 bash bench/run_cost_bench.sh $(BUILD)/bin/ZENTX
@@ -122,6 +123,7 @@ bench: build bench-deps
 	RUNS=3 bash bench/encoder_floor_bench.sh $(BUILD)
 	RUNS=9 bash bench/frame_count_bench.sh $(BUILD)/bin/ZENTX
 	bash bench/gif_bench.sh $(BUILD)
+	bash bench/agif_bench.sh $(BUILD)
 	RUNS=5 bash bench/match_bench.sh $(BUILD)
 
 # The tests again under AddressSanitizer and UndefinedBehaviorSanitizer.

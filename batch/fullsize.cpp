@@ -278,7 +278,7 @@ OutputSettings SettingsOf(const FullOptions& o, const std::string& output, const
     settings.fps = o.fps.value_or(25);
     settings.quality = o.quality;
     settings.delay = static_cast<uint16_t>(o.delay.value_or(kDefaultGifDelay));
-    settings.dither = o.dither;
+    settings.dither = o.dither.value_or(encode::GifDither::Diffusion);
     return settings;
 }
 

@@ -95,6 +95,8 @@ constexpr std::string_view kModes[] = {"morph", "warp"};
 constexpr std::string_view kSmallFormats[] = {"tga", "gif", "fli", "agif"};
 constexpr std::string_view kFullFormats[] = {"png", "tga", "mp4", "webm", "agif"};
 constexpr std::string_view kFits[] = {"crop", "pad"};
+constexpr std::string_view kDithers[] = {"diffusion", "none"};
+constexpr encode::GifDither kDitherValues[] = {encode::GifDither::Diffusion, encode::GifDither::None};
 constexpr photo::Fit kFitValues[] = {photo::Fit::Crop, photo::Fit::Pad};
 constexpr OutputFormat kSmallFormatValues[] = {OutputFormat::Tga, OutputFormat::Gif, OutputFormat::Fli,
                                                OutputFormat::AnimatedGif};
@@ -184,7 +186,8 @@ constexpr OptionRow kFullRows[] = {
     kHelp,
     kQuiet,
     Flag("--bounce", [](RenderOptions& o, long, std::string_view) { o.size->bounce = true; }),
-    Flag("--dither", [](RenderOptions& o, long, std::string_view) { o.size->dither = true; }),
+    Word("--dither", kDithers, "--dither needs diffusion or none",
+         [](RenderOptions& o, long word, std::string_view) { o.size->dither = kDitherValues[word]; }),
     Size("--size", "WIDTHxHEIGHT", morph::kMinFullSide, morph::kMaxFullSide,
          [](RenderOptions& o, long w, long h) {
              o.size->width = static_cast<int>(w);

@@ -12,6 +12,7 @@
 
 #include "batch/exit_status.h"
 #include "core/matrix.h"
+#include "encode/gifmap.h"
 #include "match/match.h"
 #include "photo/photo.h"
 
@@ -43,7 +44,8 @@ struct SizeOptions {
     FullFormat format = FullFormat::Png;
     std::string output;  // "" for the format's own name
     std::optional<int> quality, fps;
-    bool bounce = false, dither = false;
+    std::optional<encode::GifDither> dither;  // as given; diffusion unless given
+    bool bounce = false;
     bool operator==(const SizeOptions&) const = default;
 };
 

@@ -12,9 +12,9 @@ void PrintFullSizeUsage(FILE* out) {
     std::fprintf(out,
                  "        ZENTX --render --size WxH [--fit crop|pad] [--editor-fit crop|pad]\n"
                  "              [--matrix NAME.MTX] [--format png|tga|mp4|webm|agif] [--fps N]\n"
-                 "              [--quality N] [--dither] [--delay N] [--bounce] [--output NAME]\n"
-                 "              [--mode morph|warp] [--total N] [--start N] [--end N] [--jobs N]\n"
-                 "              [--quiet] [--] first second\n");
+                 "              [--quality N] [--dither diffusion|none] [--delay N] [--bounce]\n"
+                 "              [--output NAME] [--mode morph|warp] [--total N] [--start N]\n"
+                 "              [--end N] [--jobs N] [--quiet] [--] first second\n");
 }
 
 void PrintFullSizeHelp(FILE* out) {
@@ -36,7 +36,8 @@ void PrintFullSizeHelp(FILE* out) {
                  "shots/take (no extension) shots/take0001.PNG and on.\n"
                  "--fps sets the video's rate (25 unless\n"
                  "given), --quality its constant rate factor (mp4 0 to 51, 20 unless given;\n"
-                 "webm 0 to 63, 32 unless given); --dither dithers the agif's palette.\n"
+                 "webm 0 to 63, 32 unless given). The agif is dithered to its palette by error\n"
+                 "diffusion unless --dither none is given.\n"
                  "--bounce adds the frames back to the first picture, for a seamless loop.\n"
                  "--quality 0 makes a lossless mp4 in H.264's High 4:4:4 Predictive profile,\n"
                  "which most browsers and phones do not play (1 to 51 make the High profile,\n"

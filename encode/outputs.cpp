@@ -162,7 +162,7 @@ Result AddAgif(Output& out, size_t, const uint8_t* bgr) {
     const OutputSettings& s = out.settings;
     if (!out.gif) {
         if (Result begun = BeginQuantisedGif(out.temp.file.get(), s.name.c_str(), s.width, s.height, s.delay,
-                                             s.dither, *out.palette, out.gif);
+                                             GifMapSettings{.dither = s.dither}, *out.palette, out.gif);
             !begun)
             return begun;
     }

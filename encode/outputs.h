@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "encode/agifmake.h"
+#include "encode/gifmap.h"
 #include "encode/video.h"
 
 namespace encode {
@@ -24,9 +25,9 @@ struct OutputSettings {
     std::string scratch;   // the run's own directory and "/", where files are made before they are whole
     int first_number = 1;  // of the first frame file: the run's first frame
     int fps = 25;          // videos
-    std::optional<int> quality;         // videos: the codec's own default unless given
-    uint16_t delay = kDefaultGifDelay;  // animated GIFs: hundredths of a second a frame
-    bool dither = false;                // animated GIFs
+    std::optional<int> quality;               // videos: the codec's own default unless given
+    uint16_t delay = kDefaultGifDelay;        // animated GIFs: hundredths of a second a frame
+    GifDither dither = GifDither::Diffusion;  // animated GIFs
 };
 
 // One output being written. Dropped before it is finished, it leaves no

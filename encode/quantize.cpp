@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "encode/agifmake.h"
 #include "encode/gifmake.h"
@@ -27,9 +26,8 @@ struct QuantisedGif {
     std::string name;
     int width = 0, height = 0;
     uint16_t delay = 0;
-    liq_attr* attr = nullptr;
-    liq_result* result = nullptr;
-    std::vector<uint8_t> rgba, indices, prev, bytes;
+    std::unique_ptr<GifFrameMapper> mapper;
+    std::vector<uint8_t> indices, prev, rect, bytes;
     int frames = 0;
     int write_error = 0;
 };
@@ -78,18 +76,18 @@ void GifPaletteMakerDelete::operator()(GifPaletteMaker* m) const {
 
 void QuantisedGifDelete::operator()(QuantisedGif* g) const {
     if (!g) return;
-    if (g->result) liq_result_destroy(g->result);
-    if (g->attr) liq_attr_destroy(g->attr);
     delete g;
 }
 
 GifPaletteMakerPtr StartGifPalette() {
     GifPaletteMakerPtr m(new GifPaletteMaker);
     m->attr = liq_attr_create();
-    liq_set_max_colors(m->attr, 256);
-    // Remapping every frame of a run at full size is the slow part: the
-    // quickest setting, whose palettes differ little from the slower ones.
-    liq_set_speed(m->attr, 10);
+    // The last index is left for the pixels a frame leaves as they were.
+    liq_set_max_colors(m->attr, kGifTransparent);
+    // libimagequant's own default: the palette of a run of 240 frames at
+    // 640x360 then costs about a second more than at the quickest setting,
+    // and its frames come out measurably closer to the rendered ones.
+    liq_set_speed(m->attr, 4);
     m->histogram = liq_histogram_create(m->attr);
     return m;
 }
@@ -107,31 +105,34 @@ Result AddToGifPalette(GifPaletteMaker& m, const uint8_t* bgr, int width, int he
 }
 
 Result BeginQuantisedGif(std::FILE* file, const char* name, int width, int height, uint16_t delay,
-                         bool dither, GifPaletteMaker& maker, QuantisedGifPtr& out) {
+                         const GifMapSettings& map, GifPaletteMaker& maker, QuantisedGifPtr& out) {
     QuantisedGifPtr g(new QuantisedGif);
     g->file = file;
     g->name = name;
     g->width = width;
     g->height = height;
     g->delay = delay;
-    g->attr = liq_attr_copy(maker.attr);
-    if (const liq_error chosen = liq_histogram_quantize(maker.histogram, g->attr, &g->result);
+    liq_result* result = nullptr;
+    if (const liq_error chosen = liq_histogram_quantize(maker.histogram, maker.attr, &result);
         chosen != LIQ_OK)
         return QuantiseFailed(*g, chosen, Failure::CannotCreate, "no palette could be chosen");
-    liq_set_dithering_level(g->result, dither ? 1.0f : 0.0f);
-    const liq_palette* pal = liq_get_palette(g->result);
+    const liq_palette* pal = liq_get_palette(result);
+    std::vector<GifColour> colours(pal->count);
+    for (unsigned i = 0; i < pal->count; ++i)
+        colours[i] = {pal->entries[i].r, pal->entries[i].g, pal->entries[i].b};
+    liq_result_destroy(result);
+    g->mapper = std::make_unique<GifFrameMapper>(colours, width, height, map);
 
     std::vector<uint8_t>& b = g->bytes;
     append_gif_signature(b, kGif89a);
-    // A global table of 256 colours of 8 bits, in libimagequant's order.
+    // A global table of 256 colours of 8 bits, in libimagequant's order,
+    // the transparent index last.
     append_gif_screen(b, {.width = static_cast<uint16_t>(width),
                           .height = static_cast<uint16_t>(height),
                           .flags = kGifTablePresent | GifScreen::kEightBitColour | kGifTableOf256});
     for (unsigned i = 0; i < 256; ++i) {
-        const bool used = i < pal->count;
-        b.push_back(used ? pal->entries[i].r : 0);
-        b.push_back(used ? pal->entries[i].g : 0);
-        b.push_back(used ? pal->entries[i].b : 0);
+        const GifColour c = i < colours.size() ? colours[i] : GifColour{};
+        b.insert(b.end(), {c.r, c.g, c.b});
     }
     append_gif_loop(b, {.count = 0});  // for ever
     if (Result r = Flush(*g); !r) return r;
@@ -141,35 +142,33 @@ Result BeginQuantisedGif(std::FILE* file, const char* name, int width, int heigh
 
 Result AddQuantisedGifFrame(QuantisedGif& g, const uint8_t* bgr) {
     const size_t pixels = static_cast<size_t>(g.width) * g.height;
-    ToRgba(bgr, pixels, g.rgba);
-    liq_image* image = liq_image_create_rgba(g.attr, g.rgba.data(), g.width, g.height, 0);
     g.indices.resize(pixels);
-    // The sizes are ours and sound: an image not made is memory run out.
-    const liq_error mapped =
-        image ? liq_write_remapped_image(g.result, image, g.indices.data(), pixels) : LIQ_OUT_OF_MEMORY;
-    if (image) liq_image_destroy(image);
-    if (mapped != LIQ_OK)
-        return QuantiseFailed(g, mapped, Failure::WriteFailed, "a frame could not be mapped");
+    const bool first = g.frames == 0;
+    g.mapper->map(bgr, first ? nullptr : g.prev.data(), g.indices.data());
 
-    const GifRect r = g.frames > 0 ? ChangedRect(g.prev.data(), g.indices.data(), g.width, g.height)
-                                   : GifRect{0, 0, g.width, g.height};
-    const int left = r.left, top = r.top, width = r.width, height = r.height;
+    const GifRect r = first ? GifRect{0, 0, g.width, g.height}
+                            : ChangedRect(g.prev.data(), g.indices.data(), g.width, g.height);
+    // The rectangle, what it leaves as it was transparent: long runs of
+    // one index that LZW codes in a few codes.
+    g.rect.resize(static_cast<size_t>(r.width) * r.height);
+    for (int y = 0; y < r.height; ++y) {
+        const size_t from = static_cast<size_t>(r.top + y) * g.width + r.left;
+        uint8_t* row = &g.rect[static_cast<size_t>(y) * r.width];
+        for (int x = 0; x < r.width; ++x)
+            row[x] =
+                !first && g.indices[from + x] == g.prev[from + x] ? kGifTransparent : g.indices[from + x];
+    }
     std::vector<uint8_t>& b = g.bytes;
     // Each frame is drawn over the one before, which stays.
-    append_gif_control(b, {.flags = GifControl::kKeepImage, .delay = g.delay});
-    append_gif_image_head(b, {.left = static_cast<uint16_t>(left),
-                              .top = static_cast<uint16_t>(top),
-                              .width = static_cast<uint16_t>(width),
-                              .height = static_cast<uint16_t>(height)});
-    if (g.frames > 0 && (width != g.width || height != g.height)) {
-        std::vector<uint8_t> rect(static_cast<size_t>(width) * height);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(&rect[static_cast<size_t>(y) * width],
-                        &g.indices[static_cast<size_t>(top + y) * g.width + left], width);
-        AppendGifImageData(b, rect.data(), rect.size());
-    } else {
-        AppendGifImageData(b, g.indices.data(), pixels);
-    }
+    append_gif_control(
+        b, {.flags = static_cast<uint8_t>(GifControl::kKeepImage | (first ? 0 : GifControl::kHasTransparent)),
+            .delay = g.delay,
+            .transparent = kGifTransparent});
+    append_gif_image_head(b, {.left = static_cast<uint16_t>(r.left),
+                              .top = static_cast<uint16_t>(r.top),
+                              .width = static_cast<uint16_t>(r.width),
+                              .height = static_cast<uint16_t>(r.height)});
+    AppendGifImageData(b, g.rect.data(), g.rect.size());
     g.prev.swap(g.indices);
     ++g.frames;
     return Flush(g);

@@ -1,7 +1,8 @@
 // Animated GIFs at any size with a palette worth looking at: one palette of
-// 256 colours chosen by libimagequant over the run's frames, each frame
-// mapped to it (dithered or not) and written as it comes, the rectangle
-// that changed after the first, looping for ever.
+// 255 colours chosen by libimagequant over the run's frames, each frame
+// mapped to it (dithered or not, the dither standing still between frames)
+// and written as it comes: after the first, the rectangle that changed with
+// what it leaves as it was transparent; looping for ever.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -10,8 +11,13 @@
 #include <vector>
 
 #include "base/result.h"
+#include "encode/gifmap.h"
 
 namespace encode {
+
+// The index of the pixels a frame leaves as they were; the palette's
+// colours come before it.
+constexpr uint8_t kGifTransparent = 255;
 
 struct GifPaletteMaker;
 struct GifPaletteMakerDelete {
@@ -32,10 +38,10 @@ using QuantisedGifPtr = std::unique_ptr<QuantisedGif, QuantisedGifDelete>;
 
 // Chooses the palette from what `maker` counted and starts the GIF on
 // `file` (the caller's): width by height, each frame shown `delay`
-// hundredths of a second, dithered when `dither`. `name` is what failures
-// call it.
+// hundredths of a second, its frames mapped as `map` says. `name` is what
+// failures call it.
 base::Result BeginQuantisedGif(std::FILE* file, const char* name, int width, int height, uint16_t delay,
-                               bool dither, GifPaletteMaker& maker, QuantisedGifPtr& out);
+                               const GifMapSettings& map, GifPaletteMaker& maker, QuantisedGifPtr& out);
 base::Result AddQuantisedGifFrame(QuantisedGif& gif, const uint8_t* bgr);
 base::Result EndQuantisedGif(QuantisedGif& gif);
 

@@ -49,7 +49,7 @@ void PrintTo(const RenderOptions& o, std::ostream* os) {
         *os << ", size " << s.width << "x" << s.height << " fit " << static_cast<int>(s.fit) << " editor fit "
             << static_cast<int>(s.editor_fit) << " format " << static_cast<int>(s.format) << " output \""
             << s.output << "\" quality " << number(s.quality) << " fps " << number(s.fps) << " bounce "
-            << s.bounce << " dither " << s.dither;
+            << s.bounce << " dither " << (s.dither ? static_cast<int>(*s.dither) : -1);
     }
     *os << "}";
 }
@@ -635,13 +635,20 @@ TEST(Options, BothFormsAreReadIntoOneRecord) {
                  s.quality = 63;
              });
          })},
-        {{"--size", "64x48", "--format", "agif", "--delay", "1", "--dither", "A", "B"},
+        {{"--size", "64x48", "--format", "agif", "--delay", "1", "--dither", "none", "A", "B"},
          Expected([](RenderOptions& o) {
              o.size = Size64x48([](SizeOptions& s) {
                  s.format = FullFormat::Agif;
-                 s.dither = true;
+                 s.dither = encode::GifDither::None;
              });
              o.delay = 1;
+         })},
+        {{"--size", "64x48", "--format", "agif", "--dither=DIFFUSION", "A", "B"},
+         Expected([](RenderOptions& o) {
+             o.size = Size64x48([](SizeOptions& s) {
+                 s.format = FullFormat::Agif;
+                 s.dither = encode::GifDither::Diffusion;
+             });
          })},
         // How the editor showed the pictures: as --fit unless given,
         // wherever either stands.
@@ -720,10 +727,20 @@ TEST(Options, WrongLinesAreRefusedWithTheFirstProblem) {
          "--quality for mp4 needs a number from 0 to 51"},
         {{"--size", "64x48", "--quality", "20", "A", "B"}, kExitUsage, "--quality is for mp4 and webm only"},
         {{"--size", "64x48", "--fps", "30", "A", "B"}, kExitUsage, "--fps is for mp4 and webm only"},
-        {{"--size", "64x48", "--dither", "A", "B"}, kExitUsage, "--dither is for --format agif only"},
-        {{"--size", "64x48", "--dither", "--delay", "6", "A", "B"},
+        {{"--size", "64x48", "--dither", "none", "A", "B"}, kExitUsage, "--dither is for --format agif only"},
+        {{"--size", "64x48", "--dither", "diffusion", "--delay", "6", "A", "B"},
          kExitUsage,
          "--delay is for --format agif only"},
+        // --dither takes its value: a bare one takes what follows, or is missing.
+        {{"--size", "64x48", "--format", "agif", "--dither", "bad", "A", "B"},
+         kExitUsage,
+         "--dither needs diffusion or none, not \"bad\""},
+        {{"--size", "64x48", "--format", "agif", "--dither", "--delay", "6", "A", "B"},
+         kExitUsage,
+         "--dither needs diffusion or none, not \"--delay\""},
+        {{"--size", "64x48", "--format", "agif", "A", "B", "--dither"},
+         kExitUsage,
+         "--dither needs diffusion or none"},
         {{"--size", "65x48", "--format", "mp4", "--quality", "52", "A", "B"},
          kExitUsage,
          "--size 65x48: mp4 needs an even width and height"},

@@ -121,7 +121,9 @@ TEST_F(FullSize, WrongCommandLinesAreRefusedBeforeAnythingIsWritten) {
         {{"--size", "64x64", "--fps", "30"}, "--fps is for mp4 and webm only"},
         {{"--size", "64x64", "--format", "mp4", "--quality", "52"},
          "--quality for mp4 needs a number from 0 to 51"},
-        {{"--size", "64x64", "--dither"}, "--dither is for --format agif only"},
+        {{"--size", "64x64", "--dither", "none"}, "--dither is for --format agif only"},
+        {{"--size", "64x64", "--format", "agif", "--dither", "--quiet"},
+         "--dither needs diffusion or none, not \"--quiet\""},
         {{"--size", "64x64", "--fit", "stretch"}, "--fit needs crop or pad"},
         {{"--size", "64x64", "--editor-fit", "stretch"}, "--editor-fit needs crop or pad"},
         {{"--size", "64x64", "--start", "30", "--end", "20", "--total", "40"},
@@ -726,11 +728,11 @@ TEST_F(FullSize, Mp4sHaveTheirIndexBeforeTheirFrames) {
 TEST_F(FullSize, AnimatedGifHoldsTheFramesInOrderWithItsDelayAndLoop) {
     WritePictures();
     SKIP_UNLESS_INSTALLED(support::HavePillow(), "Pillow", "python3-pil");
-    for (const bool dither : {false, true}) {
+    for (const char* dither : {"none", "diffusion"}) {
         std::vector<std::string> args = {"--size",   "80x50",   "--total",   "5",
                                          "--format", "agif",    "--delay",   "7",
                                          "--output", "out.gif", "first.tga", "second.tga"};
-        if (dither) args.insert(args.begin(), "--dither");
+        args.insert(args.begin(), {"--dither", dither});
         const RunEnd run = Render(args);
         ASSERT_EQ(run.status, 0) << run.err;
         ASSERT_EQ(Render({"--size", "80x50", "--total", "5", "first.tga", "second.tga"}).status, 0);
@@ -751,9 +753,62 @@ for i in range(gif.n_frames):
     print(gif.info.get("duration"), (best if clear else "unclear") if inner else "end")
 )";
         const std::string out = Capture(support::Python() + " check.py");
-        EXPECT_EQ(out, "7 0\n70 end\n70 0\n70 1\n70 2\n70 3\n70 4\n70 end\n")
-            << (dither ? "dithered" : "plain");
+        EXPECT_EQ(out, "7 0\n70 end\n70 0\n70 1\n70 2\n70 3\n70 4\n70 end\n") << dither;
     }
+}
+
+// The mean SSIM (ffmpeg's, of red, green and blue) of `frames` frames of
+// `gif` from frame `skip` on against MORPH0001.PNG and on, and how many
+// frames it compared.
+std::pair<double, int> GifSsim(const std::string& gif, int skip, int frames) {
+    const std::string pace = "setpts=N/(25*TB)";
+    const std::string stats =
+        Capture("ffmpeg -v error -i " + gif + " -i MORPH%04d.PNG -lavfi \"[0:v]trim=start_frame=" +
+                std::to_string(skip) + ":end_frame=" + std::to_string(skip + frames) + "," + pace +
+                "[a];[1:v]" + pace + "[b];[a][b]ssim=stats_file=-\" -f null - 2>/dev/null");
+    std::istringstream lines(stats);
+    double sum = 0;
+    int n = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("All:");
+        if (at == std::string::npos) continue;
+        sum += std::stod(line.substr(at + 4));
+        ++n;
+    }
+    return {n > 0 ? sum / n : 0, n};
+}
+
+// ffmpeg's two-pass palette GIF of the same frames as the peer: ours,
+// dithered as it is by default, is no larger and no further from the
+// rendered frames. Its dither stays still between frames, so that most of
+// each frame is left transparent.
+TEST_F(FullSize, AnimatedGifIsNoLargerThanFfmpegsTwoPassGifAndNoWorse) {
+    WritePictures();
+    SKIP_UNLESS_INSTALLED(support::HaveTool("ffmpeg"), "ffmpeg", "ffmpeg");
+    SKIP_UNLESS_INSTALLED(support::HaveTool("giftext"), "giftext", "giflib-tools");
+    constexpr int kFrames = 20;
+    const auto run = [](std::vector<std::string> args) {
+        args.insert(args.end(),
+                    {"--size", "320x180", "--total", std::to_string(kFrames), "first.tga", "second.tga"});
+        return Render(args).status;
+    };
+    ASSERT_EQ(run({}), 0);
+    ASSERT_EQ(run({"--format", "agif", "--output", "ours.gif"}), 0);
+    ASSERT_EQ(run({"--format", "agif", "--dither", "none", "--output", "plain.gif"}), 0);
+    ASSERT_EQ(
+        support::Shell("ffmpeg -v error -framerate 25 -i MORPH%04d.PNG -vf palettegen pal.png && "
+                       "ffmpeg -v error -framerate 25 -i MORPH%04d.PNG -i pal.png -lavfi paletteuse ff.gif"),
+        0);
+    EXPECT_NE(support::ReadFile("ours.gif"), support::ReadFile("plain.gif")) << "the default is dithered";
+    // Ours holds the two pictures besides: its frames 1 to 20 are the PNGs.
+    const auto [ours, ours_frames] = GifSsim("ours.gif", 1, kFrames);
+    const auto [peer, peer_frames] = GifSsim("ff.gif", 0, kFrames);
+    EXPECT_EQ(ours_frames, kFrames);
+    EXPECT_EQ(peer_frames, kFrames);
+    EXPECT_LE(fs::file_size("ours.gif"), fs::file_size("ff.gif"));
+    EXPECT_GE(ours, peer);
+    // giflib reads it too: the two pictures and the 20 frames.
+    EXPECT_EQ(Capture("giftext ours.gif | grep -c '^Image #'"), "22\n");
 }
 
 TEST_F(FullSize, AFullDiskLeavesNoPartialVideoAndTheOldOneWhole) {
