@@ -34,7 +34,9 @@ cp "$build/install_new_folders.txt" "$work/folders.txt"
 expected=(
   bin/ZENTX bin/player bin/zentx
   share/man/man1/ZENTX.1 share/man/man1/zentx.1 share/man/man1/player.1
-  share/applications/zentx.desktop share/applications/zentix-player.desktop
+  share/applications/zentx.desktop share/applications/zentx-pictures.desktop
+  share/applications/zentix-player.desktop
+  share/zentix/samples/FIRST.TGA share/zentix/samples/SECOND.TGA share/zentix/samples/FACES.MTX
   share/bash-completion/completions/ZENTX share/bash-completion/completions/zentx
   share/bash-completion/completions/player
   share/doc/zentix/copyright
@@ -65,7 +67,10 @@ done
 mkdir "$work/run" && cd "$work/run" || exit 1
 [ "$("$prefix/bin/zentx" --version)" = "ZENTX (Zentix) $version" ] || fail "zentx --version"
 [ "$("$prefix/bin/player" --version)" = "player (Zentix) $version" ] || fail "player --version"
-"$prefix/bin/ZENTX" --render --quiet --format fli --total 5 "$src/samples/FIRST.TGA" "$src/samples/SECOND.TGA" ||
+# The menu's entry names the installed samples: render them as it would open them.
+read -r -a menu <<< "$(sed -n 's/^Exec=//p' "$prefix/share/applications/zentx.desktop")"
+[ "${menu[0]}" = zentx ] && [ ${#menu[@]} = 3 ] || fail "the menu's entry runs: ${menu[*]}"
+"$prefix/bin/ZENTX" --render --quiet --format fli --total 5 "$dest${menu[1]}" "$dest${menu[2]}" ||
   fail "ZENTX --render ended with status $?"
 check=$("$prefix/bin/player" --check MORPH.FLI 2>&1)
 [[ $check == "MORPH.FLI: 7 frames, 320x200, speed 3: ok" ]] || fail "the installed render: $check"
