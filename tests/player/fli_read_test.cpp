@@ -474,7 +474,7 @@ TEST_F(FliTest, EditorsMorphFramesAreTheRenderedFramesThroughThePalette) {
     BufferScreen s;
     for (int k = 1; k <= header.frames; ++k) {
         ASSERT_EQ(fli_read_frame("MORPH.FLI", handle, s.screen, 0), 1) << k;
-        char name[16];
+        char name[32];  // room for any int the format could print
         std::snprintf(name, sizeof name, "MORPH%03d.TGA", k - 1);
         const std::string source = k == 1 ? "FIRST.TGA" : k == header.frames ? "SECOND.TGA" : name;
         Bytes rendered;
