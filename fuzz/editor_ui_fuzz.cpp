@@ -1,15 +1,17 @@
 // The whole editor, started on two pictures of its own, driven by any
 // stream of keys, characters, mouse events, pauses and closes of the
-// window; then the way out (Escape, Enter, Quit, Y). It must end, within the
-// input's pumps, without a sanitizer's report or an exception; its
-// matrices keep their rules at every pump; the matrices it holds at the end
-// save through its own save and load back equal; and it writes only in the
-// run's directory, leaving nothing half-written there.
+// window; then the way out (Escape, Enter, Quit, Y). It must end, within
+// the input's pumps, without a sanitizer's report or an exception; its
+// matrices keep their rules at every pump; the preview gives back the
+// editing screen and the palette as it found them; the matrices it holds
+// at the end save through its own save and load back equal; and it writes
+// only in the run's directory, leaving nothing half-written there.
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "core/matrix.h"
 #include "core/matrixfile.h"
@@ -19,6 +21,7 @@
 #include "editor/matrix_files.h"
 #include "editor/model.h"
 #include "input_file.h"
+#include "pc/display.h"
 #include "pc/headless.h"
 #include "pc/key_words.h"
 #include "ui_events.h"
@@ -85,6 +88,60 @@ void ExpectMatrixRules() {
     }
 }
 
+// The editing screen (both pages and the palette) as it was at the last
+// pump before another screen (the preview's) took the display.
+struct EditingScreen {
+    std::vector<uint8_t> pages;
+    std::array<std::array<uint8_t, 3>, 256> dac{};
+};
+EditingScreen last_editing;
+bool away = false;
+
+constexpr int kEditWidth = 640, kEditHeight = 350;
+
+bool OnEditingScreen() {
+    return pc::display_is_open() && pc::screen_width() == kEditWidth && pc::screen_height() == kEditHeight;
+}
+
+EditingScreen EditingNow() {
+    EditingScreen now;
+    const size_t page_bytes = static_cast<size_t>(kEditWidth) * kEditHeight;
+    for (int p = 0; p < pc::page_count(); ++p)
+        now.pages.insert(now.pages.end(), pc::page(p), pc::page(p) + page_bytes);
+    for (int i = 0; i < 256; ++i) now.dac[static_cast<size_t>(i)] = pc::get_dac(i);
+    return now;
+}
+
+// Once the preview gives the display back, the editing screen is as it was
+// before the preview took it.
+void WatchPreview() {
+    if (!OnEditingScreen()) {
+        if (!last_editing.pages.empty() && pc::display_is_open()) away = true;
+        return;
+    }
+    EditingScreen now = EditingNow();
+    if (away) {
+        away = false;
+        if (now.pages != last_editing.pages) {
+            for (size_t i = 0; i < now.pages.size(); ++i)
+                if (now.pages[i] != last_editing.pages[i]) {
+                    const size_t page = i / (kEditWidth * kEditHeight), at = i % (kEditWidth * kEditHeight);
+                    std::fprintf(stderr, "page %zu pixel (%zu, %zu) is %d, was %d\n", page, at % kEditWidth,
+                                 at / kEditWidth, now.pages[i], last_editing.pages[i]);
+                    break;
+                }
+            fuzz::Broken("the editing screen is not as before the preview");
+        }
+        fuzz::Expect(now.dac == last_editing.dac, "the palette is not as before the preview");
+    }
+    last_editing = std::move(now);
+}
+
+void WatchEveryPump() {
+    ExpectMatrixRules();
+    WatchPreview();
+}
+
 // The matrices held at the end, saved by the editor's own save, load back
 // as they were.
 void ExpectSaveLoadsBack() {
@@ -110,7 +167,9 @@ void ExpectSaveLoadsBack() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const core::Picture first = Ramp(0), second = Ramp(128);
-    fuzz::UiRun run(ExpectMatrixRules);
+    last_editing = EditingScreen{};
+    away = false;
+    fuzz::UiRun run(WatchEveryPump);
     fuzz::Expect(core::WriteTga("A.TGA", first) && core::WriteTga("B.TGA", second),
                  "cannot write the pictures");
 
