@@ -43,6 +43,8 @@ constexpr std::array<fuzz::Spot, 26> kSpots = {{
     {160, 0},   {160, 199}, {0, 100},  {319, 100}, {480, 0},   {480, 199}, {320, 100}, {639, 100},
 }};
 constexpr fuzz::Spot kQuit{160, 228};
+// The keys the BIOS keyboard buffer holds.
+constexpr int kKeyBufferWords = 15;
 
 // Two pictures with something to see, different from each other.
 core::Picture Ramp(int turn) {
@@ -183,10 +185,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hl::wait(50);
     hl::key(pc::kKeyEnter);
     fuzz::QueueEscape(1);
-    hl::wait(50);
-    hl::click(kQuit.x, kQuit.y);
-    hl::wait(50);
-    hl::type("y");
+    // Keys typed ahead wait in the keyboard's buffer and answer the quit
+    // question first: an N among them says no. Quit and Y again, until a
+    // full buffer has been used up.
+    for (int k = 0; k < kKeyBufferWords + 1; ++k) {
+        hl::wait(50);
+        hl::click(kQuit.x, kQuit.y);
+        hl::wait(50);
+        hl::type("y");
+    }
 
     std::string program = "ZENTX", a = "A.TGA", b = "B.TGA";
     char* argv[] = {program.data(), a.data(), b.data(), nullptr};

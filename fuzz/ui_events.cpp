@@ -68,9 +68,11 @@ Queued QueueEvents(const uint8_t* data, size_t size, const Surface& surface, siz
                 // Ctrl+F12 saves a screenshot where the process started,
                 // outside the run's directory by design.
                 if (scancode == kHostF12) mods &= ~kHostCtrl;
-                if ((mods & kHostCtrl) != 0 && scancode < kHostA + 26) queued.ctrl_letter = true;
+                // Ctrl with a letter, Enter and the like gives a control
+                // character: the player's lock.
+                if ((mods & kHostCtrl) != 0) queued.ctrl_letter = true;
                 hl::host_key(scancode, mods, (m & 8) != 0);
-                hl::host_key_up(scancode, mods);
+                hl::host_key_up(scancode, 0);  // the modifiers let go with it
                 break;
             }
             case EventKind::Move: {

@@ -41,9 +41,9 @@ enum class EventKind : uint8_t {
 
 struct Queued {
     size_t events = 0;
-    // A host key with Ctrl and a character of 1..26 was among them: the
-    // player takes one as a lock on the show, which then yields only to the
-    // same key or to the window's close.
+    // A host key with Ctrl was among them: the player takes one that gives
+    // a control character (Ctrl and a letter, Ctrl+Enter) as a lock on the
+    // show, which then yields only to the same key or the window's close.
     bool ctrl_letter = false;
 };
 
