@@ -6,6 +6,7 @@
 // editing screen and the palette as it found them; the matrices it holds
 // at the end save through its own save and load back equal; and it writes
 // only in the run's directory, leaving nothing half-written there.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "editor/main_loop.h"
 #include "editor/matrix_files.h"
 #include "editor/model.h"
+#include "editor/preview.h"
 #include "input_file.h"
 #include "pc/display.h"
 #include "pc/headless.h"
@@ -90,24 +92,16 @@ void ExpectMatrixRules() {
     }
 }
 
-// The editing screen (both pages and the palette) as it was at the last
-// pump before another screen (the preview's) took the display.
+// The editing screen (both pages and the palette) as the preview found it.
 struct EditingScreen {
     std::vector<uint8_t> pages;
     std::array<std::array<uint8_t, 3>, 256> dac{};
 };
-EditingScreen last_editing;
-bool away = false;
-
-constexpr int kEditWidth = 640, kEditHeight = 350;
-
-bool OnEditingScreen() {
-    return pc::display_is_open() && pc::screen_width() == kEditWidth && pc::screen_height() == kEditHeight;
-}
+EditingScreen before_preview;
 
 EditingScreen EditingNow() {
     EditingScreen now;
-    const size_t page_bytes = static_cast<size_t>(kEditWidth) * kEditHeight;
+    const size_t page_bytes = static_cast<size_t>(pc::screen_width()) * pc::screen_height();
     for (int p = 0; p < pc::page_count(); ++p)
         now.pages.insert(now.pages.end(), pc::page(p), pc::page(p) + page_bytes);
     for (int i = 0; i < 256; ++i) now.dac[static_cast<size_t>(i)] = pc::get_dac(i);
@@ -116,32 +110,26 @@ EditingScreen EditingNow() {
 
 // Once the preview gives the display back, the editing screen is as it was
 // before the preview took it.
-void WatchPreview() {
-    if (!OnEditingScreen()) {
-        if (!last_editing.pages.empty() && pc::display_is_open()) away = true;
+void WatchPreview(bool given_back) {
+    if (!given_back) {
+        before_preview = EditingNow();
         return;
     }
-    EditingScreen now = EditingNow();
-    if (away) {
-        away = false;
-        if (now.pages != last_editing.pages) {
-            for (size_t i = 0; i < now.pages.size(); ++i)
-                if (now.pages[i] != last_editing.pages[i]) {
-                    const size_t page = i / (kEditWidth * kEditHeight), at = i % (kEditWidth * kEditHeight);
-                    std::fprintf(stderr, "page %zu pixel (%zu, %zu) is %d, was %d\n", page, at % kEditWidth,
-                                 at / kEditWidth, now.pages[i], last_editing.pages[i]);
-                    break;
-                }
-            fuzz::Broken("the editing screen is not as before the preview");
-        }
-        fuzz::Expect(now.dac == last_editing.dac, "the palette is not as before the preview");
+    const EditingScreen now = EditingNow();
+    if (now.pages != before_preview.pages) {
+        const size_t page_bytes = static_cast<size_t>(pc::screen_width()) * pc::screen_height();
+        for (size_t i = 0; i < std::min(now.pages.size(), before_preview.pages.size()); ++i)
+            if (now.pages[i] != before_preview.pages[i]) {
+                const size_t at = i % page_bytes;
+                std::fprintf(stderr, "page %zu pixel (%zu, %zu) is %d, was %d\n", i / page_bytes,
+                             at % static_cast<size_t>(pc::screen_width()),
+                             at / static_cast<size_t>(pc::screen_width()), now.pages[i],
+                             before_preview.pages[i]);
+                break;
+            }
+        fuzz::Broken("the editing screen is not as before the preview");
     }
-    last_editing = std::move(now);
-}
-
-void WatchEveryPump() {
-    ExpectMatrixRules();
-    WatchPreview();
+    fuzz::Expect(now.dac == before_preview.dac, "the palette is not as before the preview");
 }
 
 // The matrices held at the end, saved by the editor's own save, load back
@@ -169,9 +157,8 @@ void ExpectSaveLoadsBack() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const core::Picture first = Ramp(0), second = Ramp(128);
-    last_editing = EditingScreen{};
-    away = false;
-    fuzz::UiRun run(WatchEveryPump);
+    preview_watch = WatchPreview;
+    fuzz::UiRun run(ExpectMatrixRules);
     fuzz::Expect(core::WriteTga("A.TGA", first) && core::WriteTga("B.TGA", second),
                  "cannot write the pictures");
 
@@ -206,6 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "exception: %s\n", e.what());
         fuzz::Broken("an exception escaped the editor");
     }
+    preview_watch = nullptr;
     fuzz::Expect(status == 0, "the editor ended with a failure");
     ExpectMatrixRules();
     ExpectSaveLoadsBack();

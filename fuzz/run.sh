@@ -53,7 +53,7 @@ done
 wait
 
 status=0
-printf '%-10s %14s %10s %8s %9s\n' harness executions exec/s edges findings
+printf '%-10s %14s %10s %8s %9s %12s %9s\n' harness executions exec/s edges findings events events/s
 for h in "${names[@]}"; do
     log=$build/fuzz-logs/$h.log
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
@@ -61,7 +61,14 @@ for h in "${names[@]}"; do
     edges=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
     findings=$(find "$build/fuzz-findings/$h" -type f | wc -l)
     if grep -q '^==[0-9]*==ERROR\|^SUMMARY\|broken promise\|ALARM' "$log"; then findings=$((findings > 0 ? findings : 1)); fi
-    printf '%-10s %14s %10s %8s %9s\n' "$h" "${runs:-?}" "${rate:-?}" "${edges:-?}" "$findings"
+    # The interfaces' harnesses also count the events their inputs held.
+    events=$(sed -n 's/^stat::ui_events: *//p' "$log" | tail -1)
+    event_rate=
+    if [ -n "$events" ] && [ -n "$runs" ] && [ "${rate:-0}" -gt 0 ]; then
+        event_rate=$((events * rate / (runs > 0 ? runs : 1)))
+    fi
+    printf '%-10s %14s %10s %8s %9s %12s %9s\n' "$h" "${runs:-?}" "${rate:-?}" "${edges:-?}" "$findings" \
+        "${events:--}" "${event_rate:--}"
     if [ "$findings" -gt 0 ] || [ -z "$runs" ]; then
         status=1
         echo "  see $log and $build/fuzz-findings/$h/" >&2

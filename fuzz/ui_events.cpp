@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "pc/headless.h"
@@ -43,9 +45,17 @@ int Scale(uint8_t b, int extent) { return b * (extent - 1) / 255; }
 
 int Buttons(uint8_t b) { return 1 + b % 3; }
 
+// Every event queued in this process, said at its end for the summary of
+// fuzz/run.sh: an input holds from one to hundreds of them.
+unsigned long long total_events = 0;
+
+void SayTotal() { std::fprintf(stderr, "stat::ui_events: %llu\n", total_events); }
+
 }  // namespace
 
 Queued QueueEvents(const uint8_t* data, size_t size, const Surface& surface, size_t max_events) {
+    static const bool said_at_exit = std::atexit(SayTotal) == 0;
+    static_cast<void>(said_at_exit);
     Reader in(data, size);
     Queued queued;
     size_t& events = queued.events;
@@ -134,6 +144,7 @@ Queued QueueEvents(const uint8_t* data, size_t size, const Surface& surface, siz
                 break;
         }
     }
+    total_events += events;
     return queued;
 }
 
