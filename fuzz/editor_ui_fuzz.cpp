@@ -153,9 +153,7 @@ void ExpectSaveLoadsBack() {
     fuzz::Expect(same, "the saved matrices load back different");
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+fuzz::Outcome RunInput(const uint8_t* data, size_t size) {
     static const core::Picture first = Ramp(0), second = Ramp(128);
     preview_watch = WatchPreview;
     fuzz::UiRun run(ExpectMatrixRules);
@@ -198,6 +196,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ExpectMatrixRules();
     ExpectSaveLoadsBack();
     run.ExpectFilesConfined();
+    return {status, run.pumps(), fuzz::UiRun::Files(), MatrixText()};
+}
+
+const uint8_t* input = nullptr;
+size_t input_size = 0;
+fuzz::Outcome RunAgain() { return RunInput(input, input_size); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    input = data;
+    input_size = size;
+    fuzz::ExpectSameAfterItself(RunInput(data, size), RunAgain);
     fuzz::ExpectHeapBounded();
     return 0;
 }

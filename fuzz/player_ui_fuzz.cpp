@@ -141,13 +141,8 @@ void WatchUnder(bool put_back) {
     fuzz::Expect(now.cursor == before.cursor, "the pointer is not as before the box or the pull-down");
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+fuzz::Outcome RunInput(const uint8_t* data, size_t size) {
     static const std::vector<uint8_t> animation = Animation();
-    // As the program's main hands the interface in.
-    static const PlayerHooksInstalled hooks(interface_hooks());
-    if (size == 0) return -1;
     const auto start = static_cast<Start>(data[0] % static_cast<int>(Start::Count));
 
     opened.clear();
@@ -191,17 +186,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char* argv[] = {program.data(), name.data(), nullptr};
     const int argc = start == Start::Idle ? 1 : 2;
     if (start == Start::Idle) argv[1] = nullptr;
+    int status = -1;
     try {
-        static_cast<void>(player_main(argc, argv));
+        status = player_main(argc, argv);
     } catch (const hl::ScriptEnded&) {
         fuzz::Broken("the player did not end after the way out");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "exception: %s\n", e.what());
         fuzz::Broken("an exception escaped the player");
     }
+    // What is on show at the end, before the reset clears it.
+    std::string shown;
+    if (vga_screen.pixels != nullptr) shown.assign(vga_screen.pixels, vga_screen.pixels + kScreenBytes);
     reset_player_state();
     under_watch = nullptr;
     run.ExpectFilesConfined();
+    return {status, run.pumps(), fuzz::UiRun::Files(), shown};
+}
+
+const uint8_t* input = nullptr;
+size_t input_size = 0;
+fuzz::Outcome RunAgain() { return RunInput(input, input_size); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // As the program's main hands the interface in.
+    static const PlayerHooksInstalled hooks(interface_hooks());
+    if (size == 0) return -1;
+    input = data;
+    input_size = size;
+    fuzz::ExpectSameAfterItself(RunInput(data, size), RunAgain);
     fuzz::ExpectHeapBounded();
     return 0;
 }

@@ -128,6 +128,27 @@ void UiRun::ExpectFilesConfined() const {
     }
 }
 
+std::string UiRun::Files() {
+    std::string text;
+    for (const auto& [name, entry] : ListDir(run_dir))
+        text += name + " " + std::to_string(entry.first) + "\n";
+    return text;
+}
+
+void ExpectSameAfterItself(const Outcome& first, Outcome (*run_again)()) {
+    constexpr long kEvery = 16;
+    static long inputs = 0;
+    if (++inputs % kEvery != 0) return;
+    const Outcome again = run_again();
+    if (again == first) return;
+    std::fprintf(stderr, "after the input before: status %d, %ld pumps, files:\n%s", first.status,
+                 first.pumps, first.files.c_str());
+    std::fprintf(stderr, "after itself: status %d, %ld pumps, files:\n%s", again.status, again.pumps,
+                 again.files.c_str());
+    if (first.model != again.model) std::fprintf(stderr, "and what the program held at its end differs\n");
+    Broken("an input ran differently after another: state left over from one run to the next");
+}
+
 void ExpectHeapBounded() {
     constexpr long kWarmInputs = 1000, kEvery = 500;
     // Generous: the fuzzer's own corpus grows in the same heap.

@@ -32,11 +32,28 @@ class UiRun {
     // own directory holds the run's directory alone, and the directory the
     // fuzzer started in is as it was at the first input.
     void ExpectFilesConfined() const;
+    // The names and sizes of the files in the run's directory, in order.
+    static std::string Files();
 
   private:
     long pumps_ = 0;
     int back_ = -1;
 };
+
+// What a run of an input came to, to compare with another run of it.
+struct Outcome {
+    int status = 0;
+    long pumps = 0;
+    std::string files;  // UiRun::Files()
+    std::string model;  // what the program holds at its end
+    bool operator==(const Outcome&) const = default;
+};
+
+// Every so many inputs, the input is run a second time, right after itself:
+// it must come to the same outcome as after the input before it, or some
+// state was left over from one run to the next that the program's reset
+// does not cover.
+void ExpectSameAfterItself(const Outcome& first, Outcome (*run_again)());
 
 // The heap in use after the run, sampled every so many inputs: after the
 // first thousand inputs have warmed every cache, it may not grow past a
