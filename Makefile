@@ -14,7 +14,7 @@ PACKAGES := $(PROGRAM_PACKAGES) $(MATCH_PACKAGES) libgtest-dev xvfb xdotool x11-
 # What the benchmarks add: gifsicle, the peer of the animated GIF's size;
 # libvips-tools, vipsthumbnail the peer of a PNG photo's import.
 BENCH_PACKAGES := gifsicle libvips-tools
-# The readers' fuzzing (make fuzz, make fuzz-smoke): clang and its libFuzzer.
+# The fuzzing (make fuzz, make fuzz-ui, make fuzz-smoke): clang and its libFuzzer.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 180
 PREFIX ?= /usr/local
@@ -22,7 +22,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: all deps program-deps match-deps match-programs bench-deps fuzz-deps build programs test test-unit demo bench asan fuzz-build fuzz fuzz-smoke format clean install uninstall deb
+.PHONY: all deps program-deps match-deps match-programs bench-deps fuzz-deps build programs test test-unit demo bench asan fuzz-build fuzz fuzz-ui fuzz-smoke format clean install uninstall deb
 
 all: build
 
@@ -132,15 +132,20 @@ asan: deps
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
-# The readers' libFuzzer harnesses, built with clang under AddressSanitizer
-# and UndefinedBehaviorSanitizer, each run for FUZZ_SECONDS: executions,
-# edges and findings per harness; a finding fails the run.
+# The libFuzzer harnesses of the readers and of both programs' interfaces,
+# built with clang under AddressSanitizer and UndefinedBehaviorSanitizer,
+# each run for FUZZ_SECONDS: executions, edges and findings per harness; a
+# finding fails the run and is kept with the command that replays it.
 fuzz-build: fuzz-deps
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DZENTIX_FUZZ=ON >/dev/null
 	cmake --build build-fuzz -j $(JOBS)
 
 fuzz: fuzz-build
 	bash fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
+# The interfaces alone: the editor and the player driven by event streams.
+fuzz-ui: fuzz-build
+	bash fuzz/run.sh build-fuzz $(FUZZ_SECONDS) editor_ui player_ui
 
 # The seeds and every earlier finding replayed, then 30 seconds a harness.
 fuzz-smoke: fuzz-build

@@ -185,17 +185,21 @@ void ShowPreview() {
         MouseOn();
         return;
     }
+    if (preview_watch) preview_watch(false);
     const EditingScreen kept = KeepEditingScreen();
     std::string why;
     const bool opened = pc::display_switch(kPreviewWidth, kPreviewHeight, 1, kScreenTitle, why);
     const PreviewEnd end = opened ? Play(r.fli) : PreviewEnd::Back;
     if (!BringBackEditingScreen(kept)) LeaveWithoutScreen();
+    if (preview_watch) preview_watch(true);
     if (!opened) ShowEndText({"The preview could not be shown.", why});
     if (end == PreviewEnd::WindowClosed) CloseAsked = true;
     MouseOn();
 }
 
 }  // namespace
+
+PreviewWatch preview_watch = nullptr;
 
 void Preview(const std::vector<uint16_t>& keys_before) {
     ShowPreview();

@@ -13,4 +13,11 @@ namespace editor {
 // CloseAsked.
 void Preview(const std::vector<uint16_t>& keys_before);
 
+// Told as the preview is about to take the display from the editing screen
+// (false) and once it has given the screen back (true), so that the
+// interface's fuzzing can hold the pages and the palette to being as
+// before. None unless set.
+using PreviewWatch = void (*)(bool given_back);
+extern PreviewWatch preview_watch;
+
 }  // namespace editor

@@ -29,7 +29,7 @@ std::string failure;
 
 // The folder of the running program, from the kernel: never the current
 // directory or a search path, so that no other file is loaded by that name.
-std::string ProgramFolder() {
+[[maybe_unused]] std::string ProgramFolder() {
     char path[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0) return {};

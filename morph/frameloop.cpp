@@ -96,7 +96,7 @@ ParallelRun RenderInParallel(const Matrices& matrices, const RunSettings& settin
             const int a = f.start + static_cast<int>(i);
             w->wview.record = &record;
             try {
-                FailureTally frame_tables, frame_files;  // every failure reaches the record
+                FailureTally frame_files;  // every failure reaches the record
                 const int weight = FrameWeight(a, f.total);
                 const std::string fname = FrameName(a, settings.format);
                 if (settings.format == OutputFormat::Gif) CLEARHIST(w->frame_hist);

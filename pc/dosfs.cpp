@@ -213,6 +213,20 @@ bool wild_match(std::string_view pattern, std::string_view name) {
     return false;
 }
 
+std::string confined_root;  // canonical; empty when names may go anywhere
+
+// Whether `host` lies in the confinement, once its links and dots are followed.
+bool within_confinement(const std::string& host) {
+    if (confined_root.empty()) return true;
+    std::error_code ec;
+    const std::string real =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(host, ec), ec).string();
+    if (ec) return false;
+    return real == confined_root ||
+           (real.size() > confined_root.size() && real.compare(0, confined_root.size(), confined_root) == 0 &&
+            real[confined_root.size()] == '/');
+}
+
 // Whether the host directory `dir` is the root, however it is named.
 bool is_host_root(const std::string& dir) {
     const std::optional<FileIdentity> here = host_identity(dir);
@@ -278,7 +292,16 @@ bool dos_resolve(std::string_view name, std::string& host, bool for_create) {
         path = join(path, found);
     }
     host = path.empty() ? "." : path;
+    if (!within_confinement(host)) {
+        host.clear();
+        return false;
+    }
     return true;
+}
+
+void dos_confine(const std::string& root) {
+    std::error_code ec;
+    confined_root = root.empty() ? std::string() : std::filesystem::weakly_canonical(root, ec).string();
 }
 
 FilePtr dos_fopen(std::string_view name, const char* mode) {
@@ -418,7 +441,7 @@ bool dos_findfirst(std::string_view pattern, uint8_t attrib, FindState& st, Find
     } else if (!dos_resolve(rest.substr(0, cut), dir)) {
         return false;
     }
-    if (!is_directory(dir)) return false;
+    if (!is_directory(dir) || !within_confinement(dir)) return false;
 
     bool want_dirs = (attrib & kAttrDirectory) != 0;
     if (want_dirs && !is_host_root(dir)) {

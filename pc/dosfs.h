@@ -20,6 +20,13 @@ namespace pc {
 // (another drive, a missing directory, an empty name).
 bool dos_resolve(std::string_view name, std::string& host, bool for_create = false);
 
+// Confines every name to the host directory `root` (absolute) and what
+// lies beneath it: a name that resolves elsewhere, through a drive, a
+// leading backslash, "..", or a link, resolves to nothing, as a name on a
+// missing drive does. For the interface's fuzzing, where any name can be
+// typed; an empty root lifts the confinement.
+void dos_confine(const std::string& root);
+
 // While one of these lives, the case-blind search lists a directory once
 // and answers from that listing afterwards, instead of listing it for every
 // name that does not exist as written: a run that makes hundreds of new

@@ -127,6 +127,7 @@ void menu_close() {
     open_under = nullptr;
     open_pulldown = nullptr;
     open_title = -1;
+    if (under_watch) under_watch(true);
 }
 
 void clear_tracking() {
@@ -147,9 +148,11 @@ bool open_pulldown_of(int index, Menu* title, int tx, int ty) {
     open_pulldown = title->children;
     open_x = static_cast<int16_t>(tx + open_pulldown->x);
     open_y = static_cast<int16_t>(ty + open_pulldown->y);
+    if (under_watch) under_watch(false);
     open_under = menu_save_draw(open_x, open_y, open_pulldown);
     if (open_under == nullptr) {
         open_pulldown = nullptr;
+        if (under_watch) under_watch(true);  // nothing was drawn
         return false;
     }
     open_title = static_cast<int16_t>(index);

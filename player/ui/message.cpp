@@ -79,6 +79,7 @@ int box_open(char** lines, int room) {
     box_under =
         static_cast<uint8_t*>(player_hooks().heap_allocate(static_cast<size_t>(w) * static_cast<size_t>(h)));
     if (!box_under) return 0;
+    if (under_watch) under_watch(false);
     copy_under(false);
     return 1;
 }
@@ -87,6 +88,7 @@ void box_close() {
     copy_under(true);
     std::free(box_under);
     box_under = nullptr;
+    if (under_watch) under_watch(true);
 }
 
 // Draws a line cut to its shown length; the caller's bytes that change to

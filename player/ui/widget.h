@@ -47,6 +47,13 @@ struct SliderState {
 // dialog while one runs); every use tests it.
 extern Widget* active_panel;
 
+// Told as a box or a pull-down is about to take the pixels under it
+// (false) and once it has put them back (true), so that the interface's
+// fuzzing can hold the screen and the palette to being as before. None
+// unless set.
+using UnderWatch = void (*)(bool put_back);
+extern UnderWatch under_watch;
+
 // ---- Dialog state ----
 // Ends `run_dialog` at its next test; `dialog_stop` is the click procedure
 // that sets it.

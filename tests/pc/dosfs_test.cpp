@@ -369,4 +369,49 @@ TEST_F(DosFs, SameFileHoweverItIsNamed) {
     EXPECT_FALSE(pc::dos_file_identity("nosuch"));
 }
 
+// Confined to Sub, a name resolves only to what lies in Sub, however it
+// climbs out; listings and changes of directory stop at its edge too.
+TEST_F(DosFs, ConfinedNamesStayInTheirDirectory) {
+    fs::create_symlink("..", "Sub/up");
+    ASSERT_TRUE(pc::dos_chdir("Sub"));
+    pc::dos_confine(root_ + "/Sub");
+    struct Case {
+        std::string name;
+        bool for_create;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"FILE.TXT", false, true},
+        {"new.mtx", true, true},
+        {".", false, true},
+        {dos_name(root_ + "/Sub/file.txt"), false, true},
+        {"..\\mesh.mtx", false, false},
+        {"..\\new.mtx", true, false},
+        {"..", false, false},
+        {"up\\mesh.mtx", false, false},
+        {"up\\new.mtx", true, false},
+        {dos_name(root_ + "/mesh.mtx"), false, false},
+        {"\\tmp", false, false},
+        {"C:\\", false, false},
+    };
+    for (const Case& c : cases) {
+        std::string host;
+        EXPECT_EQ(pc::dos_resolve(c.name, host, c.for_create), c.ok) << c.name;
+        if (!c.ok) {
+            EXPECT_EQ(host, "") << c.name;
+        }
+    }
+    pc::FindState state;
+    pc::FindData found;
+    EXPECT_TRUE(pc::dos_findfirst("*.TXT", 0, state, found));
+    EXPECT_FALSE(pc::dos_findfirst("..\\*.*", 0, state, found));
+    EXPECT_FALSE(pc::dos_findfirst("\\*.*", pc::kAttrDirectory, state, found));
+    EXPECT_FALSE(pc::dos_chdir(".."));
+    EXPECT_FALSE(pc::dos_fopen("..\\made.txt", "wb"));
+    pc::dos_confine("");
+    std::string host;
+    EXPECT_TRUE(pc::dos_resolve("..\\mesh.mtx", host)) << "the confinement lifted";
+    EXPECT_FALSE(fs::exists(fs::path(root_) / "made.txt"));
+}
+
 }  // namespace
