@@ -80,6 +80,10 @@ void NewPoint(int Matrix) {
     } else {
         x_max_1 = Matrix_X[Matrix][i - 1][j] + 1;
         x_max_2 = Matrix_X[Matrix][i + 1][j] - 1;
+        // Neighbours on one column leave no room between them; the driver
+        // would swap the ends and let the point past both, even out of its
+        // picture. It stays with them instead.
+        if (x_max_1 > x_max_2 + 1) x_max_1 = x_max_2 = Matrix_X[Matrix][i - 1][j];
     }
     if (j == 1) {
         y_max_1 = y_max_2 = 0;
@@ -88,6 +92,7 @@ void NewPoint(int Matrix) {
     } else {
         y_max_1 = Matrix_Y[Matrix][i][j - 1] + 1;
         y_max_2 = Matrix_Y[Matrix][i][j + 1] - 1;
+        if (y_max_1 > y_max_2 + 1) y_max_1 = y_max_2 = Matrix_Y[Matrix][i][j - 1];
     }
     pc::mouse_set_xrange(x_max_1, x_max_2);
     pc::mouse_set_yrange(y_max_1, y_max_2);

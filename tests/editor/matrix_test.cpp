@@ -115,6 +115,32 @@ TEST_F(MatrixEditing, DraggedPointsStayBetweenTheirNeighbours) {
     EXPECT_EQ(m.y, 349);
 }
 
+// Inserted lines can leave a point on the same column (or row) as both its
+// neighbours, as when two columns are put in where a row's points touch the
+// border. Such a point has no room to move that way, and must not be let
+// past its neighbours: out of its picture at the border.
+TEST_F(MatrixEditing, APointWithItsNeighboursOnOneLineStaysWithThem) {
+    // Row 2 of the second picture: (1,2), (2,2) and (3,2) on its left
+    // border's column, (2,2) a little lower; dragged left.
+    Grid();
+    for (int i = 1; i <= 3; ++i) Matrix_X[2][i][2] = 320;
+    Matrix_Y[2][2][2] = 61;
+    DrawMatrix();
+    Drag(2, {320, 62}, {300, 61});
+    EXPECT_EQ(Matrix_X[2][2][2], 320);
+    EXPECT_EQ(Matrix_Y[2][2][2], 61);
+
+    // Column 2 of the first picture: (2,2), (2,3) and (2,4) on its bottom
+    // border's row, (2,3) a little right; dragged down.
+    Grid();
+    for (int j = 2; j <= 4; ++j) Matrix_Y[1][2][j] = 199;
+    Matrix_X[1][2][3] = 101;
+    DrawMatrix();
+    Drag(1, {102, 199}, {101, 250});
+    EXPECT_EQ(Matrix_Y[1][2][3], 199);
+    EXPECT_EQ(Matrix_X[1][2][3], 101);
+}
+
 TEST_F(MatrixEditing, TheDragDrawsTheMovedLinesAndLeavesNoTrace) {
     Grid();
     Drag(1, {100, 60}, {130, 90});
