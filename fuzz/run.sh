@@ -23,6 +23,10 @@ declare -A extra=([tga]="FIRST.TGA SECOND.TGA" [matrix]="FACES.MTX" [script]="SH
 # An interface's input is a stream of events, 400 at most: longer inputs
 # only repeat the way out's checks at a higher cost.
 declare -A max_len=([editor_ui]=1200 [player_ui]=1200)
+# An editor input may press Go on 255 frames: about 6 s (11 s of processor
+# time) under the sanitizers on a quiet machine, more beside other work. A
+# hang is still caught, by the harnesses' own bound on pumps and by this.
+declare -A time_limit=([editor_ui]=60 [player_ui]=60)
 
 run_one() {
     local h=$1 time=$2 work=$build/fuzz-corpus/$1 found=$build/fuzz-findings/$1
@@ -34,7 +38,7 @@ run_one() {
     [ -n "${max_len[$h]:-}" ] && options+=(-max_len="${max_len[$h]}")
     mkdir -p "$here/corpus/$h"
     # Hangs are findings too: the interpreter and the interfaces promise to end.
-    "$build/bin/${h}_fuzz" -max_total_time="$time" -runs="${RUNS:--1}" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
+    "$build/bin/${h}_fuzz" -max_total_time="$time" -runs="${RUNS:--1}" -timeout="${time_limit[$h]:-10}" -rss_limit_mb=2048 -close_fd_mask=1 \
         -print_final_stats=1 "${options[@]}" -artifact_prefix="$found/" \
         "$work" "$here/corpus/$h" >"$build/fuzz-logs/$h.log" 2>&1
 }
