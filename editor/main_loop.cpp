@@ -66,6 +66,7 @@ int Initprgm(photo::Fit fit) {
 // True when the user answers yes; a second close of the window answers yes too.
 bool ReallyQuit() {
     ClearLeftMessage();
+    if (message_watch) message_watch(false);
     MouseOff();
     setcolor(15);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
@@ -87,6 +88,7 @@ bool ReallyQuit() {
     setfillstyle(SOLID_FILL, 14);
     bar(210, 275, 600, 310);
     MouseOn();
+    if (message_watch) message_watch(true);
     return yes;
 }
 

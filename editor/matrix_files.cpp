@@ -2,8 +2,11 @@
 // matrices as one line of decimal numbers.
 #include "editor/matrix_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "core/matrixfile.h"
@@ -31,6 +34,7 @@ void ClearPromptArea() {
 
 bool AskName(const char* prompt, char (&name)[50]) {
     ClearLeftMessage();
+    if (message_watch) message_watch(false);
     setcolor(15);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
     MouseOff();
@@ -40,6 +44,7 @@ bool AskName(const char* prompt, char (&name)[50]) {
     MouseOff();
     ClearPromptArea();
     MouseOn();
+    if (message_watch) message_watch(true);
     return name[0] != 0;
 }
 
@@ -49,18 +54,55 @@ std::string RecoveryName(int n) {
     return (n < 10 ? "RECOVER" : "RECOVE") + std::to_string(n) + ".MTX";
 }
 
+// The rows of the 8 by 8 font that the cleared area holds, from (206, 252)
+// to (600, 282): 49 characters, three rows.
+constexpr size_t kComplaintColumns = (600 - 206) / 8;
+constexpr size_t kComplaintRows = 3;
+
+// A text cut into rows of at most `columns` characters, at a space where
+// there is one.
+std::vector<std::string> Folded(std::string_view text, size_t columns) {
+    std::vector<std::string> rows;
+    while (text.size() > columns) {
+        size_t cut = text.rfind(' ', columns);
+        const bool at_space = cut != std::string_view::npos && cut > 0;
+        if (!at_space) cut = columns;
+        rows.emplace_back(text.substr(0, cut));
+        text.remove_prefix(at_space ? cut + 1 : cut);
+    }
+    rows.emplace_back(text);
+    return rows;
+}
+
 }  // namespace
 
+MessageWatch message_watch = nullptr;
+
 void Complain(const char* line1, const char* line2) {
+    if (message_watch) message_watch(false);
     MouseOff();
     setcolor(15);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
-    outtextxy(206, 252, line1);
-    if (line2) outtextxy(206, 262, line2);
+    // A long text would run past the message box onto the panel, where the
+    // clear below does not reach; the second line keeps its row (it is
+    // what to do), the first gives up the rows it cannot have.
+    std::vector<std::string> rows = Folded(line1 ? line1 : "", kComplaintColumns);
+    const std::vector<std::string> after =
+        line2 ? Folded(line2, kComplaintColumns) : std::vector<std::string>{};
+    const size_t room = kComplaintRows - std::min(after.size(), kComplaintRows - 1);
+    if (rows.size() > room) {
+        rows.resize(room);
+        std::string& last = rows.back();
+        last = last.substr(0, std::min(last.size(), kComplaintColumns - 3)) + "...";
+    }
+    rows.insert(rows.end(), after.begin(), after.end());
+    rows.resize(std::min(rows.size(), kComplaintRows));
+    for (size_t i = 0; i < rows.size(); ++i) outtextxy(206, 252 + 10 * static_cast<int>(i), rows[i].c_str());
     static_cast<void>(WaitKey());
     ClearPromptArea();
     DrawMatrix();
     MouseOn();
+    if (message_watch) message_watch(true);
 }
 
 std::string MatrixText() { return MatrixText(GatherMatrixSet()); }

@@ -8,8 +8,15 @@ namespace editor {
 
 void SaveMatrix();
 // A message in the message area, with a second line below it when given,
-// then a key press, and the screen as before.
+// then a key press, and the screen as before. A text too long for the
+// message box is folded at its spaces, three rows at most.
 void Complain(const char* line1, const char* line2);
+// Told as a prompt, a complaint or the quit question is about to write in
+// the message area (false) and once it has cleared it again (true), so
+// that the interface's fuzzing can hold the rest of the screen to being as
+// before. None unless set.
+using MessageWatch = void (*)(bool cleared);
+extern MessageWatch message_watch;
 void LoadMatrix();
 // The file text of the current matrices and frame settings.
 std::string MatrixText();
