@@ -3,9 +3,11 @@
 // window; then the way out (Escape, Enter, Quit, Y). It must end, within
 // the input's pumps, without a sanitizer's report or an exception; its
 // matrices keep their rules at every pump; the preview gives back the
-// editing screen and the palette as it found them; the matrices it holds
-// at the end save through its own save and load back equal; and it writes
-// only in the run's directory, leaving nothing half-written there.
+// editing screen and the palette as it found them, and the prompts,
+// complaints and the quit question all of it but their own rows; the
+// matrices it holds at the end save through its own save and load back
+// equal; and it writes only in the run's directory, leaving nothing
+// half-written there.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -132,6 +134,37 @@ void WatchPreview(bool given_back) {
     fuzz::Expect(now.dac == before_preview.dac, "the palette is not as before the preview");
 }
 
+// Where a prompt, a complaint and the quit question write and clear: the
+// text rows of the message box.
+constexpr int kMessageLeft = 206, kMessageTop = 252, kMessageRight = 600, kMessageBottom = 310;
+constexpr uint8_t kPanelFace = 14;
+EditingScreen before_message;
+
+// Once a prompt, a complaint or the quit question has cleared what it
+// wrote, the screen is as before it outside the message box's rows, and
+// inside them each pixel is as before or cleared to the panel's face.
+void WatchMessage(bool cleared) {
+    if (!cleared) {
+        before_message = EditingNow();
+        return;
+    }
+    const EditingScreen now = EditingNow();
+    const size_t width = static_cast<size_t>(pc::screen_width());
+    const size_t page_bytes = width * static_cast<size_t>(pc::screen_height());
+    for (size_t i = 0; i < std::min(now.pages.size(), before_message.pages.size()); ++i) {
+        if (now.pages[i] == before_message.pages[i]) continue;
+        const size_t at = i % page_bytes;
+        const int x = static_cast<int>(at % width), y = static_cast<int>(at / width);
+        const bool in_rows =
+            x >= kMessageLeft && x <= kMessageRight && y >= kMessageTop && y <= kMessageBottom;
+        if (in_rows && now.pages[i] == kPanelFace) continue;
+        std::fprintf(stderr, "page %zu pixel (%d, %d) is %d, was %d\n", i / page_bytes, x, y, now.pages[i],
+                     before_message.pages[i]);
+        fuzz::Broken("the editing screen is not as before the message");
+    }
+    fuzz::Expect(now.dac == before_message.dac, "the palette is not as before the message");
+}
+
 // The matrices held at the end, saved by the editor's own save, load back
 // as they were.
 void ExpectSaveLoadsBack() {
@@ -156,6 +189,7 @@ void ExpectSaveLoadsBack() {
 fuzz::Outcome RunInput(const uint8_t* data, size_t size) {
     static const core::Picture first = Ramp(0), second = Ramp(128);
     preview_watch = WatchPreview;
+    message_watch = WatchMessage;
     fuzz::UiRun run(ExpectMatrixRules);
     fuzz::Expect(core::WriteTga("A.TGA", first) && core::WriteTga("B.TGA", second),
                  "cannot write the pictures");
@@ -192,6 +226,7 @@ fuzz::Outcome RunInput(const uint8_t* data, size_t size) {
         fuzz::Broken("an exception escaped the editor");
     }
     preview_watch = nullptr;
+    message_watch = nullptr;
     fuzz::Expect(status == 0, "the editor ended with a failure");
     ExpectMatrixRules();
     ExpectSaveLoadsBack();

@@ -1,16 +1,18 @@
 // The whole player driven by any stream of keys, characters, mouse events,
 // pauses and closes of the window, started as the input's first byte
 // chooses: idle (menu bar and control strip), on an animation, or on the
-// sample script; then the way out (Escape, a click, q and y). It must end, within the
-// input's pumps, without a sanitizer's report or an exception; every box
-// and pull-down leaves the screen, the palette and the pointer as it found
-// them; and it writes only in the run's directory, leaving nothing
-// half-written there.
+// sample script; then the way out (Escape, a click, q and y). It must end,
+// within the input's pumps, without a sanitizer's report or an exception;
+// every box and pull-down leaves the screen, the palette and the pointer
+// as it found them, and the interface (bar and panel, the file selector
+// among them) the picture and the palette; and it writes only in the
+// run's directory, leaving nothing half-written there.
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,12 +143,41 @@ void WatchUnder(bool put_back) {
     fuzz::Expect(now.cursor == before.cursor, "the pointer is not as before the box or the pull-down");
 }
 
+// The picture and the palette as the interface (the menu bar and the
+// active panel: the control strip, the file selector) found them when it
+// was drawn; none while it is off the screen.
+std::optional<Under> under_interface;
+
+// Once the interface has been taken off the screen, the picture and the
+// palette are as they were when it was drawn (the pointer may have been
+// turned off or on meanwhile, by a play).
+void WatchInterface(bool put_back) {
+    if (!put_back) {
+        under_interface = Now();
+        return;
+    }
+    if (!under_interface) return;
+    const Under now = Now();
+    if (under_interface->pixels.size() == now.pixels.size()) {
+        for (size_t i = 0; i < now.pixels.size(); ++i)
+            if (now.pixels[i] != under_interface->pixels[i]) {
+                std::fprintf(stderr, "pixel (%zu, %zu) is %d, was %d\n", i % kScreenWidth, i / kScreenWidth,
+                             now.pixels[i], under_interface->pixels[i]);
+                fuzz::Broken("the picture is not as before the interface was shown");
+            }
+    }
+    fuzz::Expect(now.dac == under_interface->dac, "the palette is not as before the interface was shown");
+    under_interface.reset();
+}
+
 fuzz::Outcome RunInput(const uint8_t* data, size_t size) {
     static const std::vector<uint8_t> animation = Animation();
     const auto start = static_cast<Start>(data[0] % static_cast<int>(Start::Count));
 
     opened.clear();
+    under_interface.reset();
     under_watch = WatchUnder;
+    interface_watch = WatchInterface;
     fuzz::UiRun run;
     WriteFile("MORPH.FLI", animation.data(), animation.size());
     WriteFile("SHOW.TXT", kShow, std::strlen(kShow));
@@ -200,6 +231,7 @@ fuzz::Outcome RunInput(const uint8_t* data, size_t size) {
     if (vga_screen.pixels != nullptr) shown.assign(vga_screen.pixels, vga_screen.pixels + kScreenBytes);
     reset_player_state();
     under_watch = nullptr;
+    interface_watch = nullptr;
     run.ExpectFilesConfined();
     return {status, run.pumps(), fuzz::UiRun::Files(), shown};
 }

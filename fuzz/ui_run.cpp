@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sanitizer/allocator_interface.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -59,10 +62,30 @@ bool ProgramsName(const std::string& name) {
 std::string start_dir;
 Listing start_listing;
 
+constexpr const char* kOwnPrefix = "zentix-uifuzz-";
+
+// The directories of harnesses that ended without their exit (a crash, a
+// kill, libFuzzer's own timeout): each name carries its process's number,
+// and one whose process is gone is removed.
+void SweepLeftBehind(const std::string& base) {
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(base, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(kOwnPrefix, 0) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + std::strlen(kOwnPrefix), &end, 10);
+        if (end == nullptr || *end != '-' || pid <= 0) continue;
+        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        fs::remove_all(e.path(), ignored);
+    }
+}
+
 void MakeOwnDir() {
     const char* base = fs::is_directory("/dev/shm") ? "/dev/shm" : nullptr;
     if (base == nullptr) base = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
-    std::string pattern = std::string(base) + "/zentix-uifuzz-XXXXXX";
+    SweepLeftBehind(base);
+    std::string pattern = std::string(base) + "/" + kOwnPrefix + std::to_string(getpid()) + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) Broken("no directory for the runs");
     own_dir = pattern;
     run_dir = own_dir + "/run";

@@ -18,6 +18,7 @@ uint8_t* bar_under = nullptr;
 // they overlap each puts back what was there before it.
 void ui_show() {
     if (ui_show_count == 0) {
+        if (interface_watch) interface_watch(false);
         if (active_panel) panel_under = panel_save_draw(active_panel);
         bar_under = menu_save_draw(menu_bar.x, menu_bar.y, &menu_bar);
     }
@@ -37,6 +38,7 @@ void ui_hide() {
     }
     panel_under = nullptr;
     restore_ui_slots();
+    if (interface_watch) interface_watch(true);
 }
 
 int run_dialog(Widget* root, void (*idle)(), Widget* first) {

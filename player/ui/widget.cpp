@@ -14,6 +14,7 @@ namespace player {
 
 Widget* active_panel = nullptr;
 UnderWatch under_watch = nullptr;
+UnderWatch interface_watch = nullptr;
 uint8_t dialog_stop_flag = 0;
 uint8_t dialog_result = 0;
 uint16_t dispatch_code = 0;

@@ -53,6 +53,10 @@ extern Widget* active_panel;
 // unless set.
 using UnderWatch = void (*)(bool put_back);
 extern UnderWatch under_watch;
+// The same for the interface as a whole (the menu bar and the active
+// panel): told as `ui_show` is about to draw it over the picture (false)
+// and once `ui_hide` has put the picture back (true).
+extern UnderWatch interface_watch;
 
 // ---- Dialog state ----
 // Ends `run_dialog` at its next test; `dialog_stop` is the click procedure
