@@ -46,8 +46,12 @@ int Scale(uint8_t b, int extent) { return b * (extent - 1) / 255; }
 int Buttons(uint8_t b) { return 1 + b % 3; }
 
 // Every event queued in this process, said at its end for the summary of
-// fuzz/run.sh: an input holds from one to hundreds of them.
+// fuzz/run.sh: an input holds from one to hundreds of them. Said every so
+// many inputs too, as a run ended by a finding or an interrupt leaves
+// without its exit.
 unsigned long long total_events = 0;
+unsigned long long inputs = 0;
+constexpr unsigned long long kSayEvery = 1000;
 
 void SayTotal() { std::fprintf(stderr, "stat::ui_events: %llu\n", total_events); }
 
@@ -145,6 +149,7 @@ Queued QueueEvents(const uint8_t* data, size_t size, const Surface& surface, siz
         }
     }
     total_events += events;
+    if (++inputs % kSayEvery == 0) SayTotal();
     return queued;
 }
 
