@@ -110,6 +110,36 @@ EditingScreen EditingNow() {
     return now;
 }
 
+// Where a prompt, a complaint and the quit question write and clear: the
+// text rows of the message box.
+constexpr int kMessageLeft = 206, kMessageTop = 252, kMessageRight = 600, kMessageBottom = 310;
+constexpr uint8_t kPanelFace = 14;
+
+enum class Rows { Kept, MayBeCleared };
+
+// The pages and the palette are as `before`; with `Rows::MayBeCleared`, a
+// pixel of the message box's rows may also have been cleared to the
+// panel's face.
+void ExpectEditingAsBefore(const EditingScreen& before, Rows rows, const char* screen_broken,
+                           const char* palette_broken) {
+    const EditingScreen now = EditingNow();
+    const size_t width = static_cast<size_t>(pc::screen_width());
+    const size_t page_bytes = width * static_cast<size_t>(pc::screen_height());
+    for (size_t i = 0; i < std::min(now.pages.size(), before.pages.size()); ++i) {
+        if (now.pages[i] == before.pages[i]) continue;
+        const size_t at = i % page_bytes;
+        const int x = static_cast<int>(at % width), y = static_cast<int>(at / width);
+        const bool in_rows =
+            x >= kMessageLeft && x <= kMessageRight && y >= kMessageTop && y <= kMessageBottom;
+        if (rows == Rows::MayBeCleared && in_rows && now.pages[i] == kPanelFace) continue;
+        std::fprintf(stderr, "page %zu pixel (%d, %d) is %d, was %d\n", i / page_bytes, x, y, now.pages[i],
+                     before.pages[i]);
+        fuzz::Broken(screen_broken);
+    }
+    fuzz::Expect(now.pages.size() == before.pages.size(), screen_broken);
+    fuzz::Expect(now.dac == before.dac, palette_broken);
+}
+
 // Once the preview gives the display back, the editing screen is as it was
 // before the preview took it.
 void WatchPreview(bool given_back) {
@@ -117,27 +147,10 @@ void WatchPreview(bool given_back) {
         before_preview = EditingNow();
         return;
     }
-    const EditingScreen now = EditingNow();
-    if (now.pages != before_preview.pages) {
-        const size_t page_bytes = static_cast<size_t>(pc::screen_width()) * pc::screen_height();
-        for (size_t i = 0; i < std::min(now.pages.size(), before_preview.pages.size()); ++i)
-            if (now.pages[i] != before_preview.pages[i]) {
-                const size_t at = i % page_bytes;
-                std::fprintf(stderr, "page %zu pixel (%zu, %zu) is %d, was %d\n", i / page_bytes,
-                             at % static_cast<size_t>(pc::screen_width()),
-                             at / static_cast<size_t>(pc::screen_width()), now.pages[i],
-                             before_preview.pages[i]);
-                break;
-            }
-        fuzz::Broken("the editing screen is not as before the preview");
-    }
-    fuzz::Expect(now.dac == before_preview.dac, "the palette is not as before the preview");
+    ExpectEditingAsBefore(before_preview, Rows::Kept, "the editing screen is not as before the preview",
+                          "the palette is not as before the preview");
 }
 
-// Where a prompt, a complaint and the quit question write and clear: the
-// text rows of the message box.
-constexpr int kMessageLeft = 206, kMessageTop = 252, kMessageRight = 600, kMessageBottom = 310;
-constexpr uint8_t kPanelFace = 14;
 EditingScreen before_message;
 
 // Once a prompt, a complaint or the quit question has cleared what it
@@ -148,21 +161,9 @@ void WatchMessage(bool cleared) {
         before_message = EditingNow();
         return;
     }
-    const EditingScreen now = EditingNow();
-    const size_t width = static_cast<size_t>(pc::screen_width());
-    const size_t page_bytes = width * static_cast<size_t>(pc::screen_height());
-    for (size_t i = 0; i < std::min(now.pages.size(), before_message.pages.size()); ++i) {
-        if (now.pages[i] == before_message.pages[i]) continue;
-        const size_t at = i % page_bytes;
-        const int x = static_cast<int>(at % width), y = static_cast<int>(at / width);
-        const bool in_rows =
-            x >= kMessageLeft && x <= kMessageRight && y >= kMessageTop && y <= kMessageBottom;
-        if (in_rows && now.pages[i] == kPanelFace) continue;
-        std::fprintf(stderr, "page %zu pixel (%d, %d) is %d, was %d\n", i / page_bytes, x, y, now.pages[i],
-                     before_message.pages[i]);
-        fuzz::Broken("the editing screen is not as before the message");
-    }
-    fuzz::Expect(now.dac == before_message.dac, "the palette is not as before the message");
+    ExpectEditingAsBefore(before_message, Rows::MayBeCleared,
+                          "the editing screen is not as before the message",
+                          "the palette is not as before the message");
 }
 
 // The matrices held at the end, saved by the editor's own save, load back

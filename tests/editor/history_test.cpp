@@ -346,6 +346,15 @@ TEST_F(History, EscapeOrClosingTheWindowWhileMatchingChangesNothing) {
     }
 }
 
+// A matcher that is not available, for the reason given.
+std::function<void()> Unavailable(std::string why) {
+    return [why] {
+        UseMatcher(
+            Matcher{[why] { return base::Result::Fail(base::Failure::CannotRead, why, base::Access::Read); },
+                    [](const match::Request&, Matrices&) { return base::Result::Ok(); }});
+    };
+}
+
 TEST_F(History, AFailedMatchShowsWhyAndChangesNothing) {
     struct Case {
         const char* what;
@@ -365,31 +374,13 @@ TEST_F(History, AFailedMatchShowsWhyAndChangesNothing) {
          "No match found"},
         // Longer than the message box is wide: folded, nothing left beside the box.
         {"a reason longer than a row",
-         [] {
-             UseMatcher(Matcher{[] {
-                                    return base::Result::Fail(
-                                        base::Failure::CannotRead,
-                                        "Matching is not available: zentix_match.so is not installed beside "
-                                        "this program",
-                                        base::Access::Read);
-                                },
-                                [](const match::Request&, Matrices&) { return base::Result::Ok(); }});
-         },
+         Unavailable("Matching is not available: zentix_match.so is not installed beside this program"),
          "Matching is not available: zentix_match.so is not"},
         // More rows than the box holds, and a word wider than a row.
         {"a reason of many rows",
-         [] {
-             UseMatcher(Matcher{[] {
-                                    return base::Result::Fail(
-                                        base::Failure::CannotRead,
-                                        "Matching is not available: /usr/lib/zentix/zentix_match.so: "
-                                        "undefined symbol: "
-                                        "_ZN2cv3dnn14dnn4_v2023061210readNetFromCaffeERKNSt7__cxx1112basic_"
-                                        "stringIcSt11char_traitsIcESaIcEEES8_",
-                                        base::Access::Read);
-                                },
-                                [](const match::Request&, Matrices&) { return base::Result::Ok(); }});
-         },
+         Unavailable("Matching is not available: /usr/lib/zentix/zentix_match.so: undefined symbol: "
+                     "_ZN2cv3dnn14dnn4_v2023061210readNetFromCaffeERKNSt7__cxx1112basic_"
+                     "stringIcSt11char_traitsIcESaIcEEES8_"),
          "Matching is not available:"},
         {"the second picture is gone",
          [this] {
