@@ -98,10 +98,12 @@ void NewPoint(int Matrix) {
     pc::mouse_set_yrange(y_max_1, y_max_2);
 
     const bool interior = i > 1 && i < Max_X && j > 1 && j < Max_Y;
+    bool moved = false;
     pc::MouseState m;
     do {
         m = pc::mouse_state();
         if (m.x == oldx && m.y == oldy) continue;
+        moved = true;
         LineToNeighbours(Matrix, i, j, oldx, oldy, XLINE);
         Matrix_X[Matrix][i][j] = static_cast<int16_t>(m.x);
         Matrix_Y[Matrix][i][j] = static_cast<int16_t>(m.y);
@@ -110,6 +112,11 @@ void NewPoint(int Matrix) {
         LineToNeighbours(Matrix, i, j, oldx, oldy, SLINE);
         if (interior) RedrawRing(Matrix, i, j);
     } while (m.buttons & 1);
+    // Erasing a segment also erases any other segment on the same pixels
+    // (a point may lie on its neighbour, so two rows or columns can share
+    // one), which the ring does not bring back: the matrices are drawn
+    // whole once the point is let go.
+    if (moved) DrawMatrix();
 
     pc::mouse_set_xrange(0, 639);
     pc::mouse_set_yrange(0, 349);

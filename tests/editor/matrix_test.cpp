@@ -149,6 +149,28 @@ TEST_F(MatrixEditing, TheDragDrawsTheMovedLinesAndLeavesNoTrace) {
     EXPECT_EQ(std::vector<uint8_t>(pc::page(0), pc::page(0) + 640 * 200), after_drag);
 }
 
+// Two rows may share a segment (a point may lie on its neighbour): the
+// drag erases the segment of the row it moves, and the other row's, on the
+// same pixels, must still show once the button is up.
+TEST_F(MatrixEditing, ADragLeavesASegmentThatTwoRowsShareDrawn) {
+    Max_X = 2;
+    Max_Y = 4;
+    const int16_t left_y[] = {0, 50, 50, 199}, right_y[] = {0, 99, 99, 199};
+    for (int m = 1; m <= 2; ++m)
+        for (int j = 1; j <= 4; ++j) {
+            Matrix_X[m][1][j] = static_cast<int16_t>(320 * (m - 1));
+            Matrix_X[m][2][j] = static_cast<int16_t>(320 * m - 1);
+            Matrix_Y[m][1][j] = left_y[j - 1];
+            Matrix_Y[m][2][j] = right_y[j - 1];
+        }
+    DrawMatrix();
+    Drag(1, {319, 99}, {319, 90});
+    ASSERT_EQ(Matrix_Y[1][2][2], 90);
+    const std::vector<uint8_t> after_drag(pc::page(0), pc::page(0) + 640 * 200);
+    DrawMatrix();
+    EXPECT_EQ(std::vector<uint8_t>(pc::page(0), pc::page(0) + 640 * 200), after_drag);
+}
+
 TEST_F(MatrixEditing, RightClicksOnAnEdgeInsertColumnsAndRows) {
     hl::click(100, 2, 2);
     EXPECT_EQ(NextAction(), Action::None);
