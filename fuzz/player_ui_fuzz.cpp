@@ -120,6 +120,21 @@ Under Now() {
     return u;
 }
 
+// The screen and the palette are as `before`; `screen_broken` and
+// `palette_broken` say which was not.
+void ExpectAsBefore(const Under& before, const Under& now, const char* screen_broken,
+                    const char* palette_broken) {
+    if (before.pixels.size() == now.pixels.size()) {
+        for (size_t i = 0; i < now.pixels.size(); ++i)
+            if (now.pixels[i] != before.pixels[i]) {
+                std::fprintf(stderr, "pixel (%zu, %zu) is %d, was %d\n", i % kScreenWidth, i / kScreenWidth,
+                             now.pixels[i], before.pixels[i]);
+                fuzz::Broken(screen_broken);
+            }
+    }
+    fuzz::Expect(now.dac == before.dac, palette_broken);
+}
+
 // Once a box or a pull-down has put back what was under it, the screen,
 // the palette and the pointer are as they were before it opened.
 void WatchUnder(bool put_back) {
@@ -131,15 +146,8 @@ void WatchUnder(bool put_back) {
     const Under before = std::move(opened.back());
     opened.pop_back();
     const Under now = Now();
-    if (before.pixels.size() == now.pixels.size()) {
-        for (size_t i = 0; i < now.pixels.size(); ++i)
-            if (now.pixels[i] != before.pixels[i]) {
-                std::fprintf(stderr, "pixel (%zu, %zu) is %d, was %d\n", i % kScreenWidth, i / kScreenWidth,
-                             now.pixels[i], before.pixels[i]);
-                fuzz::Broken("the screen is not as before the box or the pull-down");
-            }
-    }
-    fuzz::Expect(now.dac == before.dac, "the palette is not as before the box or the pull-down");
+    ExpectAsBefore(before, now, "the screen is not as before the box or the pull-down",
+                   "the palette is not as before the box or the pull-down");
     fuzz::Expect(now.cursor == before.cursor, "the pointer is not as before the box or the pull-down");
 }
 
@@ -157,16 +165,8 @@ void WatchInterface(bool put_back) {
         return;
     }
     if (!under_interface) return;
-    const Under now = Now();
-    if (under_interface->pixels.size() == now.pixels.size()) {
-        for (size_t i = 0; i < now.pixels.size(); ++i)
-            if (now.pixels[i] != under_interface->pixels[i]) {
-                std::fprintf(stderr, "pixel (%zu, %zu) is %d, was %d\n", i % kScreenWidth, i / kScreenWidth,
-                             now.pixels[i], under_interface->pixels[i]);
-                fuzz::Broken("the picture is not as before the interface was shown");
-            }
-    }
-    fuzz::Expect(now.dac == under_interface->dac, "the palette is not as before the interface was shown");
+    ExpectAsBefore(*under_interface, Now(), "the picture is not as before the interface was shown",
+                   "the palette is not as before the interface was shown");
     under_interface.reset();
 }
 
